@@ -1,0 +1,57 @@
+// Rules that every part of the library shares: the error flag, case folding and the two
+// number forms of entry strings. Internal to the library; not installed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kova::detail {
+
+// The longest string the library builds or returns.
+inline constexpr std::size_t maxStringLength = 32767;
+
+// Error numbers left in the error flag (the classic BASIC run-time error numbers).
+namespace err {
+inline constexpr std::int16_t overflow = 6;
+inline constexpr std::int16_t subscriptOutOfRange = 9;
+inline constexpr std::int16_t outOfStringSpace = 14;
+inline constexpr std::int16_t badFileName = 52;
+inline constexpr std::int16_t fileNotFound = 53;
+inline constexpr std::int16_t diskFull = 61;
+inline constexpr std::int16_t tooManyFiles = 67;
+inline constexpr std::int16_t permissionDenied = 70;
+inline constexpr std::int16_t pathFileAccess = 75;
+inline constexpr std::int16_t pathNotFound = 76;
+} // namespace err
+
+// Every public operation starts with clearError(); a failing step calls recordError().
+void clearError();
+void recordError(std::int16_t number);
+// Sets the flag to any value, as WPPS does with -1 for "nothing to erase".
+void setErrorFlag(std::int16_t value);
+std::int16_t currentError();
+
+// Upper case of one byte: a-z, and the small accented letters of code page 850 by their
+// fixed table of 32 pairs. Every other byte is returned unchanged.
+unsigned char upperByte(unsigned char c);
+std::string upperCase(std::string_view text);
+
+// The integer text form: one blank before a value that is zero or positive, "-" before a
+// negative one, nothing after the digits (5 -> " 5", -3 -> "-3").
+std::string integerText(std::int16_t value);
+
+// The integer conversion of text: blanks, tabs, CR and LF are ignored anywhere; then an
+// optional sign, digits, an optional fraction and an optional exponent (E or D, either
+// case). Reading stops at the first byte that cannot continue the number; no number gives
+// 0. The value is rounded half to even. A rounded value outside the 16-bit range records
+// the overflow error and gives no value, so the caller keeps what it had.
+std::optional<std::int16_t> convertInteger(std::string_view text);
+
+// Appends more to target unless that would pass maxStringLength, in which case target is
+// left as it was, the out-of-string-space error is recorded and false is returned.
+bool appendLimited(std::string& target, std::string_view more);
+
+} // namespace kova::detail

@@ -1,0 +1,153 @@
+// Korvane profile library: reads and writes Windows-style profile (.INI) files in place.
+//
+// A profile file is a sequence of CR LF lines: section headers "[name]", entry lines
+// "name=string", comment lines beginning with ";" and empty lines. Names match without
+// regard to case (ASCII and the accented letters of code page 850) and are never trimmed.
+//
+// Conventions shared by every function below:
+// - Strings are byte strings (code page 437) of at most 32767 bytes.
+// - Truth values are -1 (true) and 0 (false); counts of 0 mean nothing was read.
+// - No function throws or prints. Each clears the error flag on entry; a failing file or
+//   number operation leaves its error number in errorFlag() and the function returns its
+//   failure value (0, or the default for GPPI).
+// - A file is opened and closed by each call, unless openProfile() holds one: then every
+//   call works on the held file and ignores its own filename.
+// - Not thread-safe: the library keeps one held file, one error flag and the tokenizer
+//   buffers as process-wide state.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kova {
+
+// ---------------------------------------------------------------------------------------
+// Error flag
+
+// The error flag as the last library operation left it: 0 for no failure, a positive
+// error number for the last failure caught (6 overflow, 9 subscript out of range, 14 out
+// of string space or a string past 32767 bytes, 52 bad file name or number, 53 file not
+// found, 61 disk full, 67 too many files, 70 permission denied, 75 path/file access error,
+// 76 path not found), or -1 after WPPS was asked to erase a missing section or entry.
+std::int16_t errorFlag();
+
+// ---------------------------------------------------------------------------------------
+// Holding a file open across calls
+
+std::int16_t openProfile(std::string& filename); // trims filename in place
+std::int16_t closeProfile();
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+std::int16_t GPPS(const std::string& section, const std::string& entry,
+                  const std::string& defaultText, std::string& returnbuffer,
+                  const std::string& filename);
+std::int16_t GPPI(const std::string& section, const std::string& entry,
+                  std::int16_t defaultValue, const std::string& filename);
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+std::int16_t WPPS(const std::string& section, const std::string& entry,
+                  const std::string& pstring, const std::string& filename);
+std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
+                  const std::string& filename);
+
+// ---------------------------------------------------------------------------------------
+// Tokenizers
+
+std::string getNextStr(const std::string& source, const std::string& delim);
+std::int16_t getNextInt(const std::string& source, const std::string& delim);
+std::string getNextEntry(const std::string& source, std::string& rbuffer);
+
+// ---------------------------------------------------------------------------------------
+// Arrays kept in one delimited entry
+
+enum class ArrayKind { Dynamic, Static };
+
+// A caller's one-dimensional array indexed from lbound() to ubound(), both inclusive.
+// A dynamic array may be re-dimensioned by the readers (keeping its lower bound) and can
+// be left with no elements at all; a static array keeps its bounds for its whole life.
+// T is std::string or std::int16_t.
+template <typename T> class BoundedArray {
+  public:
+    // An upper bound below the lower bound gives an array with no elements.
+    BoundedArray(std::int16_t lower, std::int16_t upper, ArrayKind kind = ArrayKind::Dynamic)
+        : lower_(lower), kind_(kind) {
+        resize(upper);
+    }
+
+    // False once a dynamic array was left with no elements.
+    bool hasElements() const { return !items_.empty(); }
+    std::int16_t lbound() const { return lower_; }
+    // lbound() - 1 while the array has no elements.
+    std::int16_t ubound() const {
+        return static_cast<std::int16_t>(lower_ + static_cast<int>(items_.size()) - 1);
+    }
+    bool isStatic() const { return kind_ == ArrayKind::Static; }
+    std::size_t size() const { return items_.size(); }
+
+    // index must lie within lbound()..ubound().
+    T& operator[](std::int16_t index) {
+        assert(index >= lower_ && index <= ubound());
+        return items_[static_cast<std::size_t>(index - lower_)];
+    }
+    const T& operator[](std::int16_t index) const {
+        assert(index >= lower_ && index <= ubound());
+        return items_[static_cast<std::size_t>(index - lower_)];
+    }
+
+    // Discards every element and gives the array the bounds lbound()..upper, the new
+    // elements "" or 0. An upper bound below lbound() leaves no elements and fails, as
+    // does any call on a static array (which is left untouched). True on success.
+    bool redimension(std::int16_t upper) {
+        if (isStatic()) return false;
+        items_.clear();
+        return resize(upper);
+    }
+
+  private:
+    bool resize(std::int16_t upper) {
+        if (upper < lower_) return false;
+        items_.assign(static_cast<std::size_t>(upper - lower_ + 1), T{});
+        return true;
+    }
+
+    std::int16_t lower_;
+    ArrayKind kind_;
+    std::vector<T> items_;
+};
+
+std::int16_t WPPSA(const std::string& section, const std::string& entry,
+                   const std::string& delim, const BoundedArray<std::string>& array,
+                   const std::string& filename);
+std::int16_t WPPIA(const std::string& section, const std::string& entry,
+                   const std::string& delim, const BoundedArray<std::int16_t>& array,
+                   const std::string& filename);
+std::int16_t GPPSAD(const std::string& section, const std::string& entry,
+                    const std::string& delim, BoundedArray<std::string>& array,
+                    const std::string& filename);
+std::int16_t GPPSAS(const std::string& section, const std::string& entry,
+                    const std::string& delim, BoundedArray<std::string>& array,
+                    const std::string& filename);
+std::int16_t GPPIAD(const std::string& section, const std::string& entry,
+                    const std::string& delim, BoundedArray<std::int16_t>& array,
+                    const std::string& filename);
+std::int16_t GPPIAS(const std::string& section, const std::string& entry,
+                    const std::string& delim, BoundedArray<std::int16_t>& array,
+                    const std::string& filename);
+
+// ---------------------------------------------------------------------------------------
+// Enciphered entries
+
+std::int16_t WPPSE(const std::string& section, const std::string& entry,
+                   const std::string& cipher, const std::string& pstring,
+                   const std::string& filename);
+std::int16_t GPPSE(const std::string& section, const std::string& entry,
+                   const std::string& defaultText, const std::string& cipher,
+                   std::string& returnval, const std::string& filename);
+
+} // namespace kova

@@ -1,0 +1,76 @@
+// The 80x25 colour text screen that the shell and every page print on. It is plain data:
+// a grid of cells (a code page 437 byte, a foreground 0-15, a background 0-7), the current
+// colours, the cursor and the text area, with the printing rules of a BASIC PRINT
+// statement. It knows nothing of terminals; the terminal backend reads the grid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kovademo {
+
+struct Cell {
+    unsigned char ch = ' ';
+    std::uint8_t fore = 7;
+    std::uint8_t back = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// How a print ends: with a line end, with the cursor left right behind the text, or as a
+// list item followed by a move to the next 14-column print zone.
+enum class End { Line, None, Zone };
+
+class TextScreen {
+  public:
+    static constexpr int rows = 25;
+    static constexpr int columns = 80;
+    static constexpr int zoneWidth = 14;
+
+    TextScreen();
+
+    // All rows in the current background; cursor to row 1, column 1.
+    void clearScreen();
+    // The text area's rows in the current background; cursor to its first row, column 1.
+    void clearTextArea();
+    // Makes rows first..last the text area; cursor to row first, column 1.
+    void setTextArea(int first, int last);
+    // Rows and columns count from 1.
+    void locate(int row, int column);
+    // Colours for everything written afterwards; taken modulo 16 (fore) and 8 (back).
+    void setColours(int fore, int back);
+
+    void print(std::string_view text, End end = End::Line);
+    // Digits with a leading blank (zero or positive) or minus sign, and one trailing blank.
+    void printNumber(std::int16_t value, End end = End::Line);
+
+    const Cell& cell(int row, int column) const;
+    // The 80 bytes of a row, as they stand.
+    std::string rowText(int row) const;
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }
+    int fore() const { return fore_; }
+    int back() const { return back_; }
+    int textAreaFirst() const { return areaFirst_; }
+    int textAreaLast() const { return areaLast_; }
+
+    // Grows by one whenever a cell changes, so a backend can skip frames with no change.
+    std::uint64_t revision() const { return revision_; }
+
+  private:
+    Cell cells_[rows][columns];
+    int row_ = 1;
+    int column_ = 1;
+    int fore_ = 7;
+    int back_ = 0;
+    int areaFirst_ = 1;
+    int areaLast_ = rows;
+    std::uint64_t revision_ = 0;
+    // A row was written up to column 80; the cursor moves on when the next byte comes.
+    bool pendingWrap_ = false;
+};
+
+// The program's one screen.
+TextScreen& screen();
+
+} // namespace kovademo
