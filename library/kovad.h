@@ -58,9 +58,40 @@ std::int16_t WPPI(const std::string& section, const std::string& entry, std::int
 
 // ---------------------------------------------------------------------------------------
 // Tokenizers
+//
+// Each tokenizer walks one text: the first call hands it over as source, every further call
+// passes "" as source and gets the next piece. Each keeps the rest of its text in a buffer
+// of its own, so the three can be interleaved; a non-empty source replaces whatever was
+// left of the tokenizer's previous text. Searches are exact and case-sensitive, and nothing
+// is trimmed (a source of one blank is not empty). Each clears the error flag on entry.
+// The array readers use the same buffers, so calling one of them in the middle of a walk
+// starts the tokenizer that it uses afresh.
 
+// The next piece of a text of values joined by delim ("dogs/cats/birds" by "/" gives
+// "dogs", "cats", "birds"): the text before the next occurrence of the whole of delim,
+// which is dropped. Without a further delim the rest of the text is returned and the
+// buffer emptied, so "" means the end, though an empty piece ("a//b") looks the same.
+// An empty delim returns source itself ("" while continuing) and empties the buffer.
 std::string getNextStr(const std::string& source, const std::string& delim);
+
+// The next integer of a text of numbers joined by delim (" 1, 2, 3" by "," gives 1, 2, 3),
+// read with the integer conversion of GPPI: blanks, tabs, CR and LF are ignored anywhere
+// in the number, a fraction is rounded half to even, and reading stops at the first byte
+// that cannot continue the number. delim counts as its first character only: the buffer
+// resumes one character after the start of each match. A token that does not start (after
+// blanks) with a digit or "-" is skipped, at most one per call ("x,5" gives 5; "+5,6"
+// gives 6). There is no end marker: when nothing is left the result is 0, so callers must
+// know how many values to take. A value outside -32768..32767 gives 0 and leaves error 6
+// (overflow); the buffer still moves past the next delim. An empty delim converts source
+// itself and empties the buffer.
 std::int16_t getNextInt(const std::string& source, const std::string& delim);
+
+// The next line of a section listing (the text GPPS returns for an empty entry and an
+// empty default: "name=string" lines, each ended by CR): returns the entry name, the text
+// before the line's first "=", and sets rbuffer to the rest of the line (which may hold
+// further "="); a line without "=" is the name, with rbuffer "". When no CR is left both
+// are "" and the text after the last CR stays unreturned. An LF after a CR is not dropped:
+// it begins the next line. An empty line also gives an empty name.
 std::string getNextEntry(const std::string& source, std::string& rbuffer);
 
 // ---------------------------------------------------------------------------------------
@@ -101,17 +132,18 @@ template <typename T> class BoundedArray {
     }
 
     // Discards every element and gives the array the bounds lbound()..upper, the new
-    // elements "" or 0. An upper bound below lbound() leaves no elements and fails, as
-    // does any call on a static array (which is left untouched). True on success.
-    bool redimension(std::int16_t upper) {
+    // elements "" or 0. An upper bound below lbound() or above 32767 leaves no elements
+    // and fails, as does any call on a static array (which is left untouched). True on
+    // success.
+    bool redimension(int upper) {
         if (isStatic()) return false;
         items_.clear();
         return resize(upper);
     }
 
   private:
-    bool resize(std::int16_t upper) {
-        if (upper < lower_) return false;
+    bool resize(int upper) {
+        if (upper < lower_ || upper > INT16_MAX) return false;
         items_.assign(static_cast<std::size_t>(upper - lower_ + 1), T{});
         return true;
     }
