@@ -92,7 +92,8 @@ std::int16_t hexValue(const std::string& digits) {
     // only overflow.
     const std::size_t from = last - first + 1 > 2 ? last - 1 : first;
     int value = 0;
-    for (std::size_t i = from; i <= last; ++i) value = value * 16 + hexDigitValue(folded[i]);
+    for (std::size_t i = from; i <= last; ++i)
+        value = value * 16 + hexDigitValue(folded[i]);
     return static_cast<std::int16_t>(value);
 }
 

@@ -153,12 +153,55 @@ template <typename T> class BoundedArray {
     std::vector<T> items_;
 };
 
+// An array is stored as one entry string: the texts of its elements from lbound() to
+// ubound() joined by delim, empty elements included ("a", "", "c" by "/" is "a//c"). An
+// integer's text has a blank before a value that is zero or positive (5, 6 by "," is
+// " 5, 6"). delim is meant to be one character other than CR or LF; nothing checks that,
+// and elements that hold delim read back as several items.
+
+// WPPSA stores a string array, WPPIA an integer array, through one WPPS call (the section
+// and the entry are created when missing, an existing entry string replaced). -1 when
+// written. 0, with nothing opened or written, when section, entry, delim or filename is
+// empty (also while a file is held), when section or entry begins with ";", when the
+// array has no elements (error 9), or when the entry string would pass 32767 bytes
+// (error 14); otherwise 0 on any failure of WPPS.
 std::int16_t WPPSA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::string>& array,
                    const std::string& filename);
 std::int16_t WPPIA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::int16_t>& array,
                    const std::string& filename);
+
+// The readers read one entry with one GPPS call and fill the array from its lower bound.
+// GPPSAD and GPPIAD re-dimension a dynamic array to the number of items read, keeping its
+// lower bound; GPPSAS and GPPIAS keep the array's bounds, fill at most as many elements as
+// it has and leave the elements after them unchanged. The result is the number of items
+// read (dynamic) or of elements filled (static).
+//
+// With an entry name, the entry string is cut at each delim: the string readers take the
+// pieces as getNextStr gives them, the integer readers as getNextInt gives them (so an item
+// that does not start with a digit or "-" is skipped and a later element gets 0; an item
+// out of range reads as 0). An empty delim makes the whole entry string one item.
+// With an empty entry, the array is filled from the whole section: the string readers
+// take the entry names when delim is not empty and the entry strings when it is; the
+// integer readers convert each entry string as GPPI does (an out-of-range one leaves its
+// element unchanged and error 6 in the flag). Comment lines and lines without "=" do not
+// count. With an empty section and an empty entry, the string readers with a non-empty
+// delim take the names of all sections of the file, in file order.
+//
+// Failures: 0 with the array untouched for a name beginning with ";", a file that cannot
+// be opened, an empty entry string, a section without entries, or a file without sections
+// (for the section names). A missing file, section or entry: the integer readers, and the
+// string readers with an empty delim, return 0 with the array untouched; the string readers
+// with a non-empty delim read delim itself as the entry string, that is two empty items
+// (GPPSAD re-dimensions to two elements "", GPPSAS sets up to two elements to ""). GPPSAD
+// asked for the entry names of a missing section is left with no elements, returns 0 and
+// leaves error 9. A dynamic reader handed a static array returns 0, reads nothing and
+// leaves the array untouched (error 9); a dynamic one that would need bounds past 32767
+// returns 0 and leaves it untouched (error 6).
+//
+// The readers restart the tokenizers they use: the string readers getNextStr's buffer,
+// the integer readers getNextInt's, and both getNextEntry's for a whole section.
 std::int16_t GPPSAD(const std::string& section, const std::string& entry,
                     const std::string& delim, BoundedArray<std::string>& array,
                     const std::string& filename);
@@ -174,10 +217,26 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry,
 
 // ---------------------------------------------------------------------------------------
 // Enciphered entries
+//
+// The entry string is pstring enciphered with the key cipher (see kova/crypto.h): two
+// upper-case hex digits per character, so the file stays plain text. Only the first ten
+// characters of cipher count; a shorter key counts as padded with blanks, a NUL in it as a
+// blank. Nothing checks the key: a wrong one gives other text of the same length.
 
+// Writes pstring enciphered, as WPPS does (creating the file, section or entry when
+// missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
+// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes).
 std::int16_t WPPSE(const std::string& section, const std::string& entry,
                    const std::string& cipher, const std::string& pstring,
                    const std::string& filename);
+
+// Reads an entry as GPPS does and deciphers it into returnval; the result is the length of
+// the deciphered text (half the stored length, rounded up). Characters below code 32 come
+// back as ".", so tabs, CR and LF do not survive. Stored text may use small letters and
+// blanks around a pair; an odd last digit is read alone, and a character that is no hex
+// digit counts as 0. When nothing is read the result is 0 and returnval is what GPPS left:
+// defaultText, not deciphered, for a missing file, section or entry; "" for an empty entry
+// string or a name beginning with ";".
 std::int16_t GPPSE(const std::string& section, const std::string& entry,
                    const std::string& defaultText, const std::string& cipher,
                    std::string& returnval, const std::string& filename);

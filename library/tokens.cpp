@@ -16,8 +16,10 @@ std::string entryBuffer;
 // getNextInt treat its delimiter as a single character.
 void dropThroughDelimiter(std::string& buffer, const std::string& delim) {
     const auto at = buffer.find(delim);
-    if (at == std::string::npos) buffer.clear();
-    else buffer.erase(0, at + 1);
+    if (at == std::string::npos)
+        buffer.clear();
+    else
+        buffer.erase(0, at + 1);
 }
 
 bool startsANumber(const std::string& buffer) {

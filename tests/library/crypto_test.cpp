@@ -46,7 +46,8 @@ TEST(CipherKey, NulCountsAsABlank) {
 // Catches a lossy round trip over every byte that deciphering must give back unchanged.
 TEST(DecipherHex, RoundTripsEveryCodeFrom32Up) {
     std::string text;
-    for (int c = 32; c < 256; ++c) text += static_cast<char>(c);
+    for (int c = 32; c < 256; ++c)
+        text += static_cast<char>(c);
     for (const std::string key : {"", "a", "Korvane:1", "0123456789ABC", "\xFF\x80~"})
         EXPECT_EQ(kova::decipherHex(kova::encipherHex(text, key), key), text) << key;
 }
@@ -88,12 +89,11 @@ TEST_P(HexValue, ReadsOneOrTwoDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, HexValue,
-    testing::Values(HexCase{"41", 65}, HexCase{"00", 0}, HexCase{"FF", 255},
-                    HexCase{"ff", 255}, HexCase{"aB", 171}, HexCase{"5", 5},
-                    HexCase{" 5", 5}, HexCase{"5 ", 5}, HexCase{"  ", 0}, HexCase{"", 0},
+    testing::Values(HexCase{"41", 65}, HexCase{"00", 0}, HexCase{"FF", 255}, HexCase{"ff", 255},
+                    HexCase{"aB", 171}, HexCase{"5", 5}, HexCase{" 5", 5}, HexCase{"5 ", 5},
+                    HexCase{"  ", 0}, HexCase{"", 0},
                     // Anything that is no hex digit counts as the digit 0, in its place.
-                    HexCase{"G5", 5}, HexCase{"5G", 80}, HexCase{"\xFF\xFF", 0},
-                    HexCase{"-1", 1},
+                    HexCase{"G5", 5}, HexCase{"5G", 80}, HexCase{"\xFF\xFF", 0}, HexCase{"-1", 1},
                     // Longer text: only the last two digits, the value modulo 256.
                     HexCase{"ABC", 188}, HexCase{"FFFFF", 255}));
 

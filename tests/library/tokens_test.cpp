@@ -17,7 +17,9 @@ struct StrCase {
     std::string delim;
     std::vector<std::string> pieces;
 };
-void PrintTo(const StrCase& c, std::ostream* os) { *os << '"' << c.source << "\" by \"" << c.delim << '"'; }
+void PrintTo(const StrCase& c, std::ostream* os) {
+    *os << '"' << c.source << "\" by \"" << c.delim << '"';
+}
 
 class GetNextStrSequence : public testing::TestWithParam<StrCase> {};
 
@@ -36,15 +38,10 @@ TEST_P(GetNextStrSequence, GivesEachPieceThenEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, GetNextStrSequence,
     testing::Values(StrCase{"dogs/cats/birds", "/", {"dogs", "cats", "birds"}},
-                    StrCase{"a//b", "/", {"a", "", "b"}},
-                    StrCase{"a/b/", "/", {"a", "b"}},
-                    StrCase{"/a", "/", {"", "a"}},
-                    StrCase{"a::b", "::", {"a", "b"}},
-                    StrCase{"a:b::c", "::", {"a:b", "c"}},
-                    StrCase{"Ab/aB", "b", {"A", "/aB"}},
-                    StrCase{" ", "/", {" "}},
-                    StrCase{"x/y", "", {"x/y"}},
-                    StrCase{"", "", {}}));
+                    StrCase{"a//b", "/", {"a", "", "b"}}, StrCase{"a/b/", "/", {"a", "b"}},
+                    StrCase{"/a", "/", {"", "a"}}, StrCase{"a::b", "::", {"a", "b"}},
+                    StrCase{"a:b::c", "::", {"a:b", "c"}}, StrCase{"Ab/aB", "b", {"A", "/aB"}},
+                    StrCase{" ", "/", {" "}}, StrCase{"x/y", "", {"x/y"}}, StrCase{"", "", {}}));
 
 // A second non-empty source replaces what was left of the first.
 TEST(GetNextStr, NewSourceDiscardsTheRest) {
@@ -66,7 +63,9 @@ struct IntCase {
     std::string delim;
     std::vector<std::int16_t> values;
 };
-void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.source << "\" by \"" << c.delim << '"'; }
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << '"' << c.source << "\" by \"" << c.delim << '"';
+}
 
 class GetNextIntSequence : public testing::TestWithParam<IntCase> {};
 
@@ -84,19 +83,12 @@ TEST_P(GetNextIntSequence, GivesEachValueThenZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GetNextIntSequence,
-    testing::Values(IntCase{" 1, 2, 3, 4", ",", {1, 2, 3, 4}},
-                    IntCase{"x,5,6", ",", {5, 6}},
-                    IntCase{"x,y,5", ",", {0, 5}},
-                    IntCase{"+5,6", ",", {6}},
-                    IntCase{".5,7", ",", {7}},
-                    IntCase{"12abc,3", ",", {12, 3}},
-                    IntCase{"-7;8", ";", {-7, 8}},
-                    IntCase{"2.5,3.5", ",", {2, 4}},
-                    IntCase{"1 2 3", " ", {123, 23, 3}},
-                    IntCase{"1;;2", ";;", {1}},
-                    IntCase{"  -3,  9", ",", {-3, 9}},
-                    IntCase{"7", "", {7}},
-                    IntCase{"", "", {}}));
+    testing::Values(IntCase{" 1, 2, 3, 4", ",", {1, 2, 3, 4}}, IntCase{"x,5,6", ",", {5, 6}},
+                    IntCase{"x,y,5", ",", {0, 5}}, IntCase{"+5,6", ",", {6}},
+                    IntCase{".5,7", ",", {7}}, IntCase{"12abc,3", ",", {12, 3}},
+                    IntCase{"-7;8", ";", {-7, 8}}, IntCase{"2.5,3.5", ",", {2, 4}},
+                    IntCase{"1 2 3", " ", {123, 23, 3}}, IntCase{"1;;2", ";;", {1}},
+                    IntCase{"  -3,  9", ",", {-3, 9}}, IntCase{"7", "", {7}}, IntCase{"", "", {}}));
 
 // An item out of range gives 0 and leaves the overflow error; the next item is still read.
 TEST(GetNextInt, OverflowGivesZeroAndMovesOn) {
@@ -111,7 +103,9 @@ struct EntryCase {
     std::string source;
     EntryPieces pieces;
 };
-void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.pieces.size() << " pieces"; }
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.pieces.size() << " pieces";
+}
 
 class GetNextEntrySequence : public testing::TestWithParam<EntryCase> {};
 
@@ -133,16 +127,14 @@ TEST_P(GetNextEntrySequence, GivesEachNameAndStringThenEmpty) {
     EXPECT_EQ(got, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listings, GetNextEntrySequence,
-    testing::Values(EntryCase{"a=1\rb=x=y\r", {{"a", "1"}, {"b", "x=y"}}},
-                    EntryCase{"a=1\rb=2", {{"a", "1"}}},
-                    EntryCase{"note\r", {{"note", ""}}},
-                    EntryCase{" k = v \r", {{" k ", " v "}}},
-                    EntryCase{"a=1\r\nb=2\r", {{"a", "1"}, {"\nb", "2"}}},
-                    EntryCase{"\ra=1\r", {{"", ""}, {"a", "1"}}},
-                    EntryCase{"=v\r", {{"", "v"}}},
-                    EntryCase{"", {}}));
+INSTANTIATE_TEST_SUITE_P(Listings, GetNextEntrySequence,
+                         testing::Values(EntryCase{"a=1\rb=x=y\r", {{"a", "1"}, {"b", "x=y"}}},
+                                         EntryCase{"a=1\rb=2", {{"a", "1"}}},
+                                         EntryCase{"note\r", {{"note", ""}}},
+                                         EntryCase{" k = v \r", {{" k ", " v "}}},
+                                         EntryCase{"a=1\r\nb=2\r", {{"a", "1"}, {"\nb", "2"}}},
+                                         EntryCase{"\ra=1\r", {{"", ""}, {"a", "1"}}},
+                                         EntryCase{"=v\r", {{"", "v"}}}, EntryCase{"", {}}));
 
 // Text after the last CR stays in the buffer until a new source replaces it.
 TEST(GetNextEntry, NewSourceReplacesAnUnfinishedLine) {
