@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screencell.h"
+
 namespace kovademo {
 
-struct Cell {
-    unsigned char ch = ' ';
-    std::uint8_t fore = 7;
-    std::uint8_t back = 0;
-    friend bool operator==(const Cell&, const Cell&) = default;
-};
+// A code page 437 byte with a foreground 0-15 and a background 0-7.
+using Cell = kovaterm::Cell;
 
 // How a print ends: with a line end, with the cursor left right behind the text, or as a
 // list item followed by a move to the next 14-column print zone.
@@ -44,6 +42,7 @@ class TextScreen {
     // Digits with a leading blank (zero or positive) or minus sign, and one trailing blank.
     void printNumber(std::int16_t value, End end = End::Line);
 
+    // Rows and columns count from 1.
     const Cell& cell(int row, int column) const;
     // The 80 bytes of a row, as they stand.
     std::string rowText(int row) const;
@@ -54,11 +53,14 @@ class TextScreen {
     int textAreaFirst() const { return areaFirst_; }
     int textAreaLast() const { return areaLast_; }
 
+    // All cells, grid[row - 1][column - 1]: what the terminal backend shows.
+    const kovaterm::Grid& grid() const { return cells_; }
+
     // Grows by one whenever a cell changes, so a backend can skip frames with no change.
     std::uint64_t revision() const { return revision_; }
 
   private:
-    Cell cells_[rows][columns];
+    kovaterm::Grid cells_{};
     int row_ = 1;
     int column_ = 1;
     int fore_ = 7;
