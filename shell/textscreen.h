@@ -38,6 +38,11 @@ class TextScreen {
     // Colours for everything written afterwards; taken modulo 16 (fore) and 8 (back).
     void setColours(int fore, int back);
 
+    // Prints a text. An item longer than what is left of the row, with the cursor not at
+    // column 1, starts on the next row; CR (13) and LF (10) end the row; a line end on
+    // the text area's last row scrolls the text area (and nothing else) up by one row.
+    // A list item (End::Zone) is followed by blanks up to the next print zone (columns 1,
+    // 15, 29, 43, 57, 71) strictly right of the cursor, or by a line end after column 71.
     void print(std::string_view text, End end = End::Line);
     // Digits with a leading blank (zero or positive) or minus sign, and one trailing blank.
     void printNumber(std::int16_t value, End end = End::Line);
@@ -60,6 +65,12 @@ class TextScreen {
     std::uint64_t revision() const { return revision_; }
 
   private:
+    void put(unsigned char byte);
+    void lineEnd();
+    void nextZone();
+    void scrollTextArea();
+    void blankRow(int row);
+
     kovaterm::Grid cells_{};
     int row_ = 1;
     int column_ = 1;
