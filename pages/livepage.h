@@ -1,13 +1,14 @@
 // Small printing helpers shared by the pages that make live library calls: each page is a
-// list of lines in colour roles, so these keep the page routines close to that list.
+// list of lines in colour roles, so these keep the page routines close to that list. The
+// opening and closing steps (beginPage, endPage) are those of every page.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "pages/pagesteps.h"
 #include "pages/ppsdisp.h"
-#include "shell/mouse.h"
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
 
@@ -35,16 +36,6 @@ inline void sayNumber(const ColourPair& role, std::int16_t value, End end = End:
     useColours(role);
     screen().printNumber(value, end);
 }
-
-// The common start of a page: pointer hidden, body cleared in the current background,
-// title bar drawn. The Main colours are selected afterwards and the cursor is at row 2.
-inline void beginPage(std::int16_t page) {
-    hideMouse(shell().mousePresent);
-    screen().clearTextArea();
-    drawTitleBar(pageTitle(page));
-}
-
-inline void endPage() { showMouse(shell().mousePresent); }
 
 // The "RESULTS:" heading line of the writing pages, with its hint.
 inline constexpr std::string_view resultsAdvanceHint =
