@@ -42,6 +42,9 @@ struct Blocks {
     const char* name;
     detail::BlockLengths lengths;
 };
+inline void PrintTo(const Blocks& blocks, std::ostream* os) {
+    *os << blocks.name;
+}
 inline const std::vector<Blocks>& allBlocks() {
     static const std::vector<Blocks> blocks = {
         {"usual", detail::BlockLengths{}},

@@ -19,6 +19,9 @@ struct ReadCase {
     std::string buffer;
     int result;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ReadCase readCases[] = {
     // One entry: the string after "=", unchanged, with its leading blank.
@@ -124,6 +127,9 @@ struct IntCase {
     std::int16_t result;
     std::int16_t flag;
 };
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const IntCase intCases[] = {
     {"BlankBeforeDigits", "[A]\r\nBaud= 9600\r\n", "A", "Baud", 1, 9600, 0},

@@ -20,6 +20,9 @@ struct WriteCase {
     std::optional<std::string> after;
     int flag;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const WriteCase writeCases[] = {
     // New file, new section, new entry.
@@ -203,6 +206,9 @@ struct IntWriteCase {
     std::int16_t pint;
     const char* line;
 };
+void PrintTo(const IntWriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WppiWrites : public TempDirTest, public ::testing::WithParamInterface<IntWriteCase> {};
 
