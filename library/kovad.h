@@ -164,7 +164,8 @@ template <typename T> class BoundedArray {
 // written. 0, with nothing opened or written, when section, entry, delim or filename is
 // empty (also while a file is held), when section or entry begins with ";", when the
 // array has no elements (error 9), or when the entry string would pass 32767 bytes
-// (error 14); otherwise 0 on any failure of WPPS.
+// (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
+// entry line of name, "=" and entry string past 32767 bytes).
 std::int16_t WPPSA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::string>& array,
                    const std::string& filename);
@@ -225,7 +226,8 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry,
 
 // Writes pstring enciphered, as WPPS does (creating the file, section or entry when
 // missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
-// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes).
+// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes;
+// WPPS refuses a little less already, an entry line past 32767 bytes).
 std::int16_t WPPSE(const std::string& section, const std::string& entry,
                    const std::string& cipher, const std::string& pstring,
                    const std::string& filename);
