@@ -163,27 +163,52 @@ void readLineAt(int file, FilePos& pos, std::string& line) {
         recordError(failure);
         return;
     }
-    FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return;
-    }
-    const FilePos cr = findText(pos, file, "\r");
-    if (currentError()) return;
-    // The line, and behind it the CR and the byte taken as its LF.
-    const FilePos lineLength = cr > 0 ? cr - pos : std::max<FilePos>(length - pos + 1, 0);
-    const FilePos after = cr > 0 ? std::min(cr + 2, length + 1) : std::max(pos, length + 1);
-    if (lineLength > FilePos(maxStringLength)) {
-        recordError(err::outOfStringSpace);
-        fileio::seek(file, after);
-        return;
-    }
+    // The listings call this once per line, so it reads each line once, in blocks that
+    // start small and grow, and takes the line from the bytes read: one read for a line
+    // of ordinary length.
+    static std::vector<char> buffer;
+    const std::size_t most = std::max<std::size_t>(lengths.searchMax, 1);
+    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
     std::string bytes;
-    if (auto failure = fileio::readBytes(file, static_cast<std::size_t>(lineLength), bytes)) {
-        recordError(failure);
-        return;
+    bool tooLong = false;
+    FilePos next = pos;
+    FilePos after = pos; // behind the line's CR and the byte taken as its LF
+    for (;;) {
+        if (buffer.size() < block) buffer.resize(block);
+        std::size_t got = 0;
+        if (auto failure = fileio::readAt(file, next, buffer.data(), block, got)) {
+            recordError(failure);
+            return;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(buffer.data(), '\r', got));
+        const auto taken = cr ? static_cast<std::size_t>(cr - buffer.data()) : got;
+        tooLong = tooLong || bytes.size() + taken > maxStringLength;
+        if (!tooLong) bytes.append(buffer.data(), taken);
+        if (cr) {
+            // The byte after the CR is taken as its LF, if the file has one.
+            std::size_t lf = taken + 1 < got ? 1 : 0;
+            if (lf == 0 && got == block) {
+                char byte = 0;
+                if (auto failure = fileio::readAt(file, next + FilePos(got), &byte, 1, lf)) {
+                    recordError(failure);
+                    return;
+                }
+            }
+            after = next + FilePos(taken) + 1 + FilePos(lf);
+            break;
+        }
+        next += FilePos(got);
+        if (got < block) { // the end of the file: a last line without CR
+            after = next;
+            break;
+        }
+        block = std::min(block * 2, most);
     }
     fileio::seek(file, after);
+    if (tooLong) {
+        recordError(err::outOfStringSpace);
+        return;
+    }
     line = std::move(bytes);
 }
 
