@@ -36,23 +36,81 @@ std::int16_t errorFlag();
 // ---------------------------------------------------------------------------------------
 // Holding a file open across calls
 
-std::int16_t openProfile(std::string& filename); // trims filename in place
+// Holds filename open, so that every later call works on it (whatever filename it is
+// given) until closeProfile(). Leading and trailing blanks are removed from filename, in the
+// caller's string too. A missing file is created empty. A file whose mode has no write bit,
+// or that this process may not write, is held for reading only: reads work, every write
+// fails. If the name equals the held one without regard to case, nothing happens (also when
+// both are ""); otherwise a held file is closed first.
+// Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
+// bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
+// when no file number or descriptor is free); nothing is held then.
+std::int16_t openProfile(std::string& filename);
+
+// Closes the held file. Result: -1 when one was held, 0 when none was.
 std::int16_t closeProfile();
 
 // ---------------------------------------------------------------------------------------
 // Reading
 
+// Reads from filename; never changes or creates a file. The mode follows from the
+// arguments:
+// - section "": the names of all section headers (a line "[name]..." at the start of the
+//   file or after a CR LF), each followed by CR. Result: the number of names.
+// - section and entry given: the entry string of the first line "entry=..." of the section,
+//   everything after the first "=" up to the line's CR, unchanged. Result: its length. An
+//   empty entry string gives "" and 0 (the default is not used).
+// - entry "", defaultText not "": the entry names of the section, each followed by CR.
+// - entry "", defaultText "": every entry line of the section whole, each followed by CR.
+//   Listings skip comment lines (";..."), empty lines and lines without "=". Result: the
+//   number of items.
+// A section runs from its header to the first "[" after it, wherever that stands.
+// returnbuffer receives defaultText when the file is not present (missing, not a regular
+// file, or read-only and not held), when the section is missing, and when the entry is
+// missing; the result is 0 then.
+// Failures, with returnbuffer "" and result 0: section or entry beginning with ";"; the
+// open fails; a line or a listing would pass 32767 bytes (14); a read fails.
 std::int16_t GPPS(const std::string& section, const std::string& entry,
                   const std::string& defaultText, std::string& returnbuffer,
                   const std::string& filename);
+
+// Reads an entry through GPPS (with defaultValue in integer text form as the default) and
+// converts it: blanks, tabs, CR and LF are ignored anywhere; a sign, digits, a fraction and
+// an exponent (E or D) are read up to the first byte that cannot continue the number; the
+// value is rounded half to even (2.5 -> 2, 3.5 -> 4). Text without a number gives 0.
+// Result: the value, or defaultValue when nothing was read (missing file, section or entry,
+// empty entry string, any GPPS failure) or the value lies outside -32768..32767 (the
+// overflow error 6 is left in the flag).
 std::int16_t GPPI(const std::string& section, const std::string& entry,
                   std::int16_t defaultValue, const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Writing
 
+// Writes into filename in place, creating a missing file (in every mode). The mode:
+// - entry "" or NUL (the one-byte string "\0"): erases the section, from its header line
+//   up to the next "[" or the end of the file.
+// - pstring NUL: erases the entry's line with its CR LF.
+// - otherwise: sets the entry. An existing line "entry=..." is rewritten in its place as
+//   entry "=" pstring (the entry name as given here); a missing entry is inserted as a new
+//   line after the last line of the section, in front of the empty line that closes it
+//   (where no empty line closes it, at the section's end, never inside a line); a missing
+//   section is appended at the end of the file as "[section]" CR LF, the entry line,
+//   CR LF and an empty line (after a CR LF first if the file does not end with one).
+// pstring is written unchanged: a CR in it ends the entry string for readers, a "[" in it
+// ends the section.
+// Result: -1 on success, 0 on failure. Failures: section "", section or entry beginning
+// with ";" (nothing is opened); a header or entry line past 32767 bytes (14, nothing is
+// opened); the open fails; a read-only file (70, the file is unchanged); erasing a missing
+// section or entry (the flag is -1); a failure while writing or moving (for example 61 when
+// the disk is full: a file that was to grow is left unchanged).
 std::int16_t WPPS(const std::string& section, const std::string& entry,
                   const std::string& pstring, const std::string& filename);
+
+// Writes pint through WPPS in integer text form: a blank before a value of zero or more,
+// "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
+// Result: -1 on success; 0 when section, entry or filename is "" (even while a file is
+// held) or WPPS fails.
 std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
                   const std::string& filename);
 
@@ -164,7 +222,8 @@ template <typename T> class BoundedArray {
 // written. 0, with nothing opened or written, when section, entry, delim or filename is
 // empty (also while a file is held), when section or entry begins with ";", when the
 // array has no elements (error 9), or when the entry string would pass 32767 bytes
-// (error 14); otherwise 0 on any failure of WPPS.
+// (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
+// entry line of name, "=" and entry string past 32767 bytes).
 std::int16_t WPPSA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::string>& array,
                    const std::string& filename);
@@ -225,7 +284,8 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry,
 
 // Writes pstring enciphered, as WPPS does (creating the file, section or entry when
 // missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
-// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes).
+// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes;
+// WPPS refuses a little less already, an entry line past 32767 bytes).
 std::int16_t WPPSE(const std::string& section, const std::string& entry,
                    const std::string& cipher, const std::string& pstring,
                    const std::string& filename);
