@@ -173,6 +173,7 @@ TEST_F(StartupTest, PageUpOnTheFirstPageOnlyRedrawsTheStatusLine) {
         EXPECT_TRUE(bodyMarked());
         EXPECT_EQ(readFile("test.ini"), "written since");
         expectPageShown(1);
+        EXPECT_EQ(screenRow(25).substr(0, 11), " <Esc=Quit>");
     });
     runScripted();
 }
@@ -248,6 +249,30 @@ TEST_F(StartupTest, PageThreeWritesMissingSettingsBeforeListingThem) {
     });
     runScripted();
     EXPECT_EQ(kova::GPPI("Main", "Forecolor", -1, "kovademo.ini"), 7);
+}
+
+// Page 3 not holding the settings file, page 5 not holding test.ini, or page 1 not
+// letting go of the held file: later calls would read or write the wrong file.
+TEST_F(StartupTest, PageStepsHoldAndReleaseTheLibrarysFile) {
+    writeFile("kovademo.ini", crlfLines({"[Main]", "Forecolor= 7", "Page Number= 4", "", "[Held]",
+                                         "which=settings"}));
+    writeFile("test.ini", crlfLines({"[Held]", "which=scratch"}));
+    const auto heldBy = [] {
+        std::string value;
+        kova::GPPS("Held", "which", "nothing held", value, "unrelated.ini");
+        return value;
+    };
+    press(pageDown, [&] { EXPECT_EQ(heldBy(), "nothing held"); }); // page 4
+    press(pageUp, [&] { EXPECT_EQ(heldBy(), "scratch"); });        // page 5
+    press(pageUp, [&] { EXPECT_EQ(heldBy(), "scratch"); });        // page 4
+    press(pageUp, [&] { EXPECT_EQ(heldBy(), "settings"); });       // page 3
+    press(pageUp, [&] { EXPECT_EQ(heldBy(), "settings"); });       // page 2
+    press(esc, [&] {                                               // page 1
+        expectPageShown(1);
+        EXPECT_EQ(heldBy(), "nothing held");
+    });
+    runScripted();
+    EXPECT_FALSE(fs::exists("unrelated.ini"));
 }
 
 // A settings file that cannot be opened (here a directory of that name) stopping the
