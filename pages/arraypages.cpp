@@ -16,7 +16,9 @@ namespace {
 void printItem(const std::string& item) {
     say(roles().sampleCodeOutput, item, End::Zone);
 }
-void printItem(std::int16_t item) { sayNumber(roles().sampleCodeOutput, item, End::Zone); }
+void printItem(std::int16_t item) {
+    sayNumber(roles().sampleCodeOutput, item, End::Zone);
+}
 
 // What every reading page prints, as its sample code does: the count, the items 0 to
 // count - 1 in print zones, and on the row where they end the array's upper bound.
@@ -147,8 +149,7 @@ void page24() {
 void page25(kova::BoundedArray<std::string>& staticpet) {
     const ColourRoles& c = roles();
     beginPage(25);
-    say(c.main,
-        "Now let's assume we have a static string array, staticpet$(10).  We'll use the");
+    say(c.main, "Now let's assume we have a static string array, staticpet$(10).  We'll use the");
     say(c.main, "GPPSAS% (Get Private Profile String Array Static) function to fill it with the");
     say(c.main, "'Pets' entry string from the INI file.  Remember that the 'Pets' entry was");
     say(c.main, "originally filled from three separate string variables, using the token '/'.");
@@ -170,12 +171,9 @@ void page25(kova::BoundedArray<std::string>& staticpet) {
 void page26() {
     const ColourRoles& c = roles();
     beginPage(26);
-    say(c.main,
-        "Now let's assume you have an integer array that you would like to store under");
-    say(c.main,
-        "a single entry name.  This is just as easy as writing a string array.  Use the");
-    say(c.main,
-        "WPPIA% (Write Private Profile Integer Array) function, which looks like this:");
+    say(c.main, "Now let's assume you have an integer array that you would like to store under");
+    say(c.main, "a single entry name.  This is just as easy as writing a string array.  Use the");
+    say(c.main, "WPPIA% (Write Private Profile Integer Array) function, which looks like this:");
     say(c.special, "WPPIA%(section$, entry$, delim$, array%(), filename$)");
     say(c.main, "");
     say(c.main, "For example:");
@@ -187,7 +185,8 @@ void page26() {
     say(c.highlight, resultsAdvanceHint);
 
     kova::BoundedArray<std::int16_t> sset(0, 3);
-    for (std::int16_t x = 0; x <= 3; ++x) sset[x] = static_cast<std::int16_t>(5 + x);
+    for (std::int16_t x = 0; x <= 3; ++x)
+        sset[x] = static_cast<std::int16_t>(5 + x);
     const std::int16_t success = kova::WPPIA("Numbers", "Second Set", ",", sset, shell().testFile);
 
     printSuccess(success);
@@ -225,17 +224,14 @@ void page28() {
 void page29(kova::BoundedArray<std::int16_t>& staticset) {
     const ColourRoles& c = roles();
     beginPage(29);
-    say(c.main,
-        "Now let's assume we have a static integer array, staticset%(10).  We'll use the");
-    say(c.main,
-        "GPPIAS% (Get Private Profile Integer Array Static) function to fill it with the");
+    say(c.main, "Now let's assume we have a static integer array, staticset%(10).  We'll use the");
+    say(c.main, "GPPIAS% (Get Private Profile Integer Array Static) function to fill it with the");
     say(c.main, "'First Set' entry string from the INI file.  Remember that 'First Set' was");
     say(c.main, "originally filled from four separate integer variables, using the token ','.");
     say(c.main, "GPPIAS% looks like this:");
     printDeclaration("GPPIAS%(section$, entry$, delim$, array%(), filename$)");
-    say(c.sampleCode, "    itemcount% = GPPIAS%(" + quoted("Numbers") + ", " +
-                          quoted("First Set") + ", " + quoted(",") + ", staticset%(), " +
-                          quoted("test.ini") + ")");
+    say(c.sampleCode, "    itemcount% = GPPIAS%(" + quoted("Numbers") + ", " + quoted("First Set") +
+                          ", " + quoted(",") + ", staticset%(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticset%",
                         "    PRINT " + quoted("UBOUND(staticset%) =") + "; UBOUND(staticset%)");
     say(c.highlight, "");

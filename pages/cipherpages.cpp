@@ -19,8 +19,8 @@ const std::string defaultText = "invalid password";
 
 // The opening text, the sample code and the first results of pages 32 and 33, which
 // differ only in their opening rows, the key and the RESULTS heading.
-void printReadPage(std::string_view firstRow, std::string_view secondRow,
-                   const std::string& cipher, std::string_view resultsHeading) {
+void printReadPage(std::string_view firstRow, std::string_view secondRow, const std::string& cipher,
+                   std::string_view resultsHeading) {
     const ColourRoles& c = roles();
     say(c.main, firstRow);
     say(c.main, secondRow);
@@ -86,12 +86,9 @@ void page30() {
     say(c.sampleCodeOutput, "success% =", End::None);
     sayNumber(c.sampleCodeOutput, success);
     say(c.main, "");
-    say(c.main,
-        "NOTE:  In the above function call, success% = -1 if WPPSE was successful, and");
-    say(c.main,
-        "       success% = 0 if not successful.  If the section or entry are not found, ");
-    say(c.main,
-        "       they will be created.  Cipher$ can be any combination of characters, but ");
+    say(c.main, "NOTE:  In the above function call, success% = -1 if WPPSE was successful, and");
+    say(c.main, "       success% = 0 if not successful.  If the section or entry are not found, ");
+    say(c.main, "       they will be created.  Cipher$ can be any combination of characters, but ");
     say(c.main, "       only the first ten characters are significant.", End::None);
     endPage();
 }

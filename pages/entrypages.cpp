@@ -138,14 +138,12 @@ void page8() {
     say(c.sampleCode, "    section$ = " + quoted(section));
     say(c.sampleCode, "    entry$ = " + quoted(entry));
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
-    say(c.sampleCode,
-        "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
+    say(c.sampleCode, "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
     say(c.sampleCode, "    PRINT " + quoted("charcount% =") + "; charcount%");
     say(c.sampleCode, "    PRINT " + quoted("returnval$ = ") + "; returnval$");
 
     std::string returnval;
-    const std::int16_t count =
-        kova::GPPS(section, entry, defaultText, returnval, shell().testFile);
+    const std::int16_t count = kova::GPPS(section, entry, defaultText, returnval, shell().testFile);
 
     say(c.sampleCode, "");
     say(c.highlight, "");
@@ -169,8 +167,7 @@ void page9() {
     const ColourRoles& c = roles();
     const std::string& file = shell().testFile;
     beginPage(9);
-    say(c.main,
-        "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
+    say(c.main, "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
     say(c.main, "(Write Private Profile Integer) function, which looks like this:");
     say(c.special, "WPPI%(section$, entry$, pint%, filename$)");
     say(c.main, "");
@@ -198,8 +195,7 @@ void page11() {
     const std::int16_t defaultValue = 75;
     beginPage(11);
     say(c.main, "Now, let's say your program needs the value for 'First' under 'Numbers'.");
-    say(c.main,
-        "To do this, we'll use the GPPI% (Get Private Profile Integer) function, which");
+    say(c.main, "To do this, we'll use the GPPI% (Get Private Profile Integer) function, which");
     say(c.main, "looks like this:");
     say(c.special, "GPPI%(section$, entry$, default%, filename$)");
     say(c.special, "");

@@ -14,7 +14,9 @@
 
 namespace kovademo::livepage {
 
-inline const ColourRoles& roles() { return shell().colours; }
+inline const ColourRoles& roles() {
+    return shell().colours;
+}
 
 // The value between the double quotes that sample code prints around string literals.
 inline std::string quoted(std::string_view text) {

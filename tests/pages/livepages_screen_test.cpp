@@ -13,7 +13,9 @@ namespace {
 
 constexpr char Q = '"';
 
-std::string q(std::string_view text) { return Q + std::string(text) + Q; }
+std::string q(std::string_view text) {
+    return Q + std::string(text) + Q;
+}
 
 class LivePageScreen : public testing::Test {
   protected:
@@ -23,48 +25,44 @@ class LivePageScreen : public testing::Test {
 
 } // namespace
 
-// Catches wrong texts, colour roles, call order and the last-row rule of the writing pages:
-// page 6 on a missing scratch file, both writes succeeding, the note ending on row 24
-// without scrolling the body.
+// Fault: a writing page with a wrong text, colour or result, or a last row that scrolls.
 TEST_F(LivePageScreen, Page6WritesTwoEntriesAndShowsBothResults) {
     kovademo::page6();
-    expectPage("Korvane:  Writing a string to an INI file", 19,
-               {
-                   {"Now let's write some information to the INI file, using the WPPS%", {'M'}},
-                   {"(Write Private Profile String) function, which looks like this:", {'M'}},
-                   {"WPPS%(section$, entry$, pstring$, filename$)", {'S'}},
-                   {"", {}},
-                   {"Here's how it works:", {'M'}},
-                   {"    filename$ = " + q("test.ini"), {'C'}},
-                   {"    section$ = " + q("Animals"), {'C'}},
-                   {"    entry$ = " + q("First"), {'C'}},
-                   {"    pstring$ = " + q("armadillo"), {'C'}},
-                   {"    success% = WPPS% (section$, entry$, pstring$, filename$)", {'C'}},
-                   {"    PRINT " + q("success% = ") + "; success% ", {'C'}},
-                   {"", {}},
-                   {"Literal string constants work just as well.", {'M'}},
-                   {"    success% = WPPS% (" + q("Animals") + ", " + q("Second") + ", " +
-                        q("buffalo") + ", " + q("test.ini") + ")",
-                    {'C'}},
-                   {"    PRINT " + q("success% = ") + "; success% ", {'C'}},
-                   {"", {}},
-                   {"RESULTS:     (Advance to the next screen to view the results in the INI "
-                    "file.)",
-                    {'H'}},
-                   {"success% =-1", {'O'}},
-                   {"success% =-1", {'O'}},
-                   {"", {}},
-                   {"NOTE:  In each of the above function calls, success% = -1 if WPPS was",
-                    {'M'}},
-                   {"       successful, and success% = 0 if not successful.  If the section or",
-                    {'M'}},
-                   {"       entry are not found, they will be created.", {'M'}},
-               });
+    expectPage(
+        "Korvane:  Writing a string to an INI file", 19,
+        {
+            {"Now let's write some information to the INI file, using the WPPS%", {'M'}},
+            {"(Write Private Profile String) function, which looks like this:", {'M'}},
+            {"WPPS%(section$, entry$, pstring$, filename$)", {'S'}},
+            {"", {}},
+            {"Here's how it works:", {'M'}},
+            {"    filename$ = " + q("test.ini"), {'C'}},
+            {"    section$ = " + q("Animals"), {'C'}},
+            {"    entry$ = " + q("First"), {'C'}},
+            {"    pstring$ = " + q("armadillo"), {'C'}},
+            {"    success% = WPPS% (section$, entry$, pstring$, filename$)", {'C'}},
+            {"    PRINT " + q("success% = ") + "; success% ", {'C'}},
+            {"", {}},
+            {"Literal string constants work just as well.", {'M'}},
+            {"    success% = WPPS% (" + q("Animals") + ", " + q("Second") + ", " + q("buffalo") +
+                 ", " + q("test.ini") + ")",
+             {'C'}},
+            {"    PRINT " + q("success% = ") + "; success% ", {'C'}},
+            {"", {}},
+            {"RESULTS:     (Advance to the next screen to view the results in the INI "
+             "file.)",
+             {'H'}},
+            {"success% =-1", {'O'}},
+            {"success% =-1", {'O'}},
+            {"", {}},
+            {"NOTE:  In each of the above function calls, success% = -1 if WPPS was", {'M'}},
+            {"       successful, and success% = 0 if not successful.  If the section or", {'M'}},
+            {"       entry are not found, they will be created.", {'M'}},
+        });
     EXPECT_EQ(dir.read("test.ini"), "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n\r\n");
 }
 
-// Catches the multiple-value reader printing its heading after the calls, the print zones
-// of the three sub-strings, and a line end on row 24 that would scroll the body.
+// Fault: sub-strings outside their 14-column zones, or a line end on row 24 scrolling.
 TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
     dir.write("test.ini", "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n"
                           "Pets=dogs/cats/birds\r\n\r\n");
@@ -105,8 +103,7 @@ TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
         });
 }
 
-// Catches the static integer reader losing the zone layout or the deferred wrap: the
-// upper-bound label and its number end exactly at column 80 and take a single row.
+// Fault: the label ending at column 80 taking two rows, or numbers out of their zones.
 TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
     dir.write("test.ini", "[Numbers]\r\nFirst= 25\r\nSecond= 50\r\nFirst Set= 1, 2, 3, 4\r\n\r\n");
     kova::BoundedArray<std::int16_t> staticset(0, 10, kova::ArrayKind::Static);
@@ -119,8 +116,7 @@ TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
             {"GPPIAS% (Get Private Profile Integer Array Static) function to fill it with the",
              {'M'}},
             {"'First Set' entry string from the INI file.  Remember that 'First Set' was", {'M'}},
-            {"originally filled from four separate integer variables, using the token ','.",
-             {'M'}},
+            {"originally filled from four separate integer variables, using the token ','.", {'M'}},
             {"GPPIAS% looks like this:", {'M'}},
             {"GPPIAS%(section$, entry$, delim$, array%(), filename$)", {'S'}},
             {"", {}},
@@ -136,12 +132,12 @@ TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
             {"", {}},
             {"RESULTS:", {'H'}},
             {"itemcount% = 4", {'O'}},
-            {rowAt({{1, " 1"}, {15, " 2"}, {29, " 3"}, {43, " 4"}, {57, "UBOUND(staticset%) = 10"}}),
+            {rowAt(
+                 {{1, " 1"}, {15, " 2"}, {29, " 3"}, {43, " 4"}, {57, "UBOUND(staticset%) = 10"}}),
              {'O'}},
             {"", {}},
             {"Note:  GPPIAS% does not attempt to redim the static array.  It merely fills", {'M'}},
-            {"       the array starting at the array's lower bound, and returns the number",
-             {'M'}},
+            {"       the array starting at the array's lower bound, and returns the number", {'M'}},
             {"       of items read.", {'M'}},
             {"", {}},
         });
@@ -150,11 +146,9 @@ TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
     EXPECT_EQ(staticset[3], 4);
 }
 
-// Catches a lost Highlight piece in the middle of a row and the last piece of the row not
-// starting the next row when it does not fit behind the others.
+// Fault: a lost Highlight piece mid-row, or a piece that does not fit not starting a row.
 TEST_F(LivePageScreen, Page33DeciphersWithTheRightKey) {
-    ASSERT_EQ(kova::WPPSE("Private", "Password", "amber:wind", "Blue fish swim fast.",
-                          "test.ini"),
+    ASSERT_EQ(kova::WPPSE("Private", "Password", "amber:wind", "Blue fish swim fast.", "test.ini"),
               -1);
     kovademo::page33();
     expectPage(

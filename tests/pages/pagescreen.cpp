@@ -48,13 +48,20 @@ constexpr int titleBack = 4;
 
 char roleLetter(int fore) {
     switch (fore) {
-    case 7: return 'M';
-    case 10: return 'C';
-    case 11: return 'O';
-    case 15: return 'H';
-    case 14: return 'S';
-    case 13: return 'K';
-    default: return '?';
+    case 7:
+        return 'M';
+    case 10:
+        return 'C';
+    case 11:
+        return 'O';
+    case 15:
+        return 'H';
+    case 14:
+        return 'S';
+    case 13:
+        return 'K';
+    default:
+        return '?';
     }
 }
 

@@ -26,7 +26,8 @@ using kovatest::TmuxSession;
 
 std::string crlf(std::initializer_list<std::string_view> lines) {
     std::string bytes;
-    for (std::string_view line : lines) bytes.append(line).append("\r\n");
+    for (std::string_view line : lines)
+        bytes.append(line).append("\r\n");
     return bytes;
 }
 
@@ -82,6 +83,7 @@ const std::map<int, RowChecks> firstPass = {
     {11, {{18, "firstnum% =  25"}}},
     {12, {{15, "entrycount% =  2"}, {16, "First=armadillo"}, {17, "Second=buffalo"}, {18, ""}}},
     {13, {{13, "entrycount% =  2"}, {14, "First"}, {15, "Second"}, {16, ""}}},
+    {14, {{15, "(To view the example code, advance to the next screen.)"}}},
     {15,
      {{16, "entrycount% = 2"},
       {17, rowAt({{1, "First"}, {15, "armadillo"}})},
@@ -132,7 +134,11 @@ const std::map<int, RowChecks> fourAnimals = {
       {19, "Wild=lions/tigers/bears"},
       {20, ""}}},
     {13,
-     {{13, "entrycount% =  4"}, {14, "First"}, {15, "Second"}, {16, "Pets"}, {17, "Wild"},
+     {{13, "entrycount% =  4"},
+      {14, "First"},
+      {15, "Second"},
+      {16, "Pets"},
+      {17, "Wild"},
       {18, ""}}},
     {15,
      {{16, "entrycount% = 4"},
@@ -172,8 +178,8 @@ const std::map<int, RowChecks> emptyFile = {
 
 std::string statusRow(int page) {
     const std::string counter = (page < 10 ? " " : "") + std::to_string(page);
-    return " <Esc=Quit> <PageUp=Previous> <PageDown=Next>" + std::string(22, ' ') + "│ " +
-           counter + " of 35";
+    return " <Esc=Quit> <PageUp=Previous> <PageDown=Next>" + std::string(22, ' ') + "│ " + counter +
+           " of 35";
 }
 
 std::string trimmed(std::string row) {
@@ -195,7 +201,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 // The number of characters in UTF-8 text.
 std::size_t characters(std::string_view utf8) {
     std::size_t count = 0;
-    for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+    for (unsigned char byte : utf8)
+        count += (byte & 0xC0) != 0x80;
     return count;
 }
 
@@ -276,9 +283,7 @@ class Directory {
 // ---------------------------------------------------------------------------------------
 // Tests
 
-// A wrong live result on any page, a write that lands in the wrong place or is repeated
-// when a writing page is shown again, a reading page that does not see the entries added
-// after its first visit, or a scratch file that differs from the one the calls imply.
+// Fault: a wrong live result, a misplaced or repeated write, or a stale section listing.
 TEST(TutorialEndToEnd, FirstPassForwardAndBackDevelopsTheScratchFile) {
     Directory dir;
     Demo demo(dir.path());
@@ -332,9 +337,7 @@ TEST(TutorialEndToEnd, FirstPassForwardAndBackDevelopsTheScratchFile) {
     expectFullScratchFile(readFile(dir.scratch()));
 }
 
-// Reading pages that do not show the library's results for a missing section or entry
-// (defaults, zero counts, unchanged static arrays) when they are entered without the
-// pages that write what they read: started on them right after page 1 emptied the file.
+// Fault: a reading page entered without its writer not showing the missing-entry results.
 TEST(TutorialEndToEnd, PagesEnteredOutOfOrderShowTheMissingEntryResults) {
     Directory dir;
     writeFile(dir.scratch(), afterPage26);
