@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/keydecoder.h"
 #include "platform/mousereports.h"
@@ -43,6 +44,7 @@ struct Session {
     bool tooSmall = false;
     bool utf8 = false;
     bool mouse = false;
+    std::uint8_t held = 0; // mouse buttons held, bit 0 left, 1 right, 2 middle
     ColourMode colours = ColourMode::None;
     std::deque<std::string> keys;
 };
@@ -168,6 +170,21 @@ void onResize() {
     present();
 }
 
+// Turns one ncurses mouse event into driver reports. ncurses gives no button state with
+// motion, so the buttons held are tracked here from press to release.
+void queueMouseEvent(const MEVENT& event) {
+    const mmask_t b = event.bstate;
+    const auto button = [&](mmask_t pressed, mmask_t released, mmask_t clicked, std::uint8_t bit) {
+        if (b & (pressed | clicked)) session.held |= bit;
+        if (b & clicked) queueMouseReport({event.x, event.y, session.held});
+        if (b & (released | clicked)) session.held &= static_cast<std::uint8_t>(~bit);
+    };
+    button(BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, 1);
+    button(BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, 2);
+    button(BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, 4);
+    queueMouseReport({event.x, event.y, session.held});
+}
+
 // Reads everything the terminal has sent, waiting up to waitMilliseconds for the first
 // byte when nothing is pending.
 void pumpInput(int waitMilliseconds) {
@@ -191,27 +208,23 @@ void pumpInput(int waitMilliseconds) {
         if (isKeyCode && key == KEY_RESIZE) {
             onResize();
         } else if (isKeyCode && key == KEY_MOUSE) {
+            // When several reports arrived together, getmouse hands out the newest first.
+            std::vector<MEVENT> events;
             MEVENT event;
-            while (getmouse(&event) == OK) {
-                static std::uint8_t held = 0;
-                const mmask_t b = event.bstate;
-                const auto press = [&](mmask_t pressed, mmask_t released, mmask_t clicked,
-                                       std::uint8_t bit) {
-                    if (b & (pressed | clicked)) held |= bit;
-                    if (b & clicked) queueMouseReport({event.x, event.y, held});
-                    if (b & (released | clicked)) held &= static_cast<std::uint8_t>(~bit);
-                };
-                press(BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, 1);
-                press(BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, 2);
-                press(BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, 4);
-                queueMouseReport({event.x, event.y, held});
-            }
+            while (getmouse(&event) == OK) events.push_back(event);
+            for (auto e = events.rbegin(); e != events.rend(); ++e) queueMouseEvent(*e);
         } else {
             auto text = dosKeyText(isKeyCode, static_cast<unsigned>(key));
             if (!text.empty()) session.keys.push_back(std::move(text));
         }
     }
     if (continued) pumpInput(0);
+}
+
+// The mouse driver's way in: whatever the mouse step drew (a highlight) goes out first.
+void pumpForMouse(int waitMilliseconds) {
+    present();
+    pumpInput(waitMilliseconds);
 }
 
 } // namespace
@@ -253,11 +266,12 @@ void startTerminal(const Grid& grid) {
     setUpColours();
 
     resetMouseDriverState();
+    session.held = 0;
     mouseinterval(0);
     const mmask_t wanted = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
     session.mouse = mousemask(wanted, nullptr) != 0 && has_mouse();
     setMouseAvailable(session.mouse);
-    setMouseInputPump(pumpInput);
+    setMouseInputPump(pumpForMouse);
 
     session.grid = &grid;
     session.sentValid = false;

@@ -198,7 +198,7 @@ TmuxSession::~TmuxSession() {
     if (started_) run({"tmux", "-S", socket_, "kill-server"});
     std::error_code ignored;
     if (ownDirectory_) std::filesystem::remove_all(directory_, ignored);
-    for (const char* name : {"socket", "tmux.conf", "pid", "status", "status.new"})
+    for (const char* name : {"socket", "tmux.conf", "pid", "status", "status.new", "output.log"})
         std::filesystem::remove(home_ + "/" + name, ignored);
     std::filesystem::remove(home_, ignored);
 }
@@ -340,6 +340,15 @@ bool TmuxSession::waitForFormat(std::string_view format, std::string_view value,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+void TmuxSession::startOutputLog() {
+    tmux({"pipe-pane", "-O", "-t", "test", "cat >> " + shellQuoted(home_ + "/output.log")});
+}
+
+std::string TmuxSession::outputLog() {
+    std::ifstream file(home_ + "/output.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::string TmuxSession::paneFormat(std::string_view format) {
