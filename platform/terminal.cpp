@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Session {
     bool tooSmall = false;
     bool utf8 = false;
     bool mouse = false;
+    int cursor = 1; // the cursor visibility to give back
     std::uint8_t held = 0; // mouse buttons held, bit 0 left, 1 right, 2 middle
     ColourMode colours = ColourMode::None;
     std::deque<std::string> keys;
@@ -251,8 +253,16 @@ void startTerminal(const Grid& grid) {
         std::exit(1);
     }
     session.started = true;
-    static bool exitHook = false;
-    if (!exitHook) std::atexit(stopTerminal), exitHook = true;
+    static bool exitHooks = false;
+    if (!exitHooks) {
+        exitHooks = true;
+        std::atexit(stopTerminal);
+        // An exception nobody catches ends the program without exit(): restore first.
+        static const std::terminate_handler previous = std::set_terminate([] {
+            stopTerminal();
+            (previous ? previous : std::abort)();
+        });
+    }
 
     cbreak();
     noecho();
@@ -260,7 +270,8 @@ void startTerminal(const Grid& grid) {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    curs_set(0);
+    const int cursor = curs_set(0);
+    session.cursor = cursor == ERR ? 1 : cursor;
     set_escdelay(25);
     defineKeySequences();
     setUpColours();
@@ -293,7 +304,7 @@ void stopTerminal() {
         [[maybe_unused]] auto written = write(STDOUT_FILENO, off, sizeof off - 1);
         mousemask(0, nullptr);
     }
-    curs_set(1);
+    curs_set(session.cursor);
     endwin();
     std::fflush(stdout);
     delscreen(session.screen);

@@ -49,7 +49,7 @@ class EveryTerm : public testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Terms, EveryTerm,
                          testing::Values("tmux-256color", "xterm-256color", "screen-256color",
-                                         "xterm", "linux"),
+                                         "screen", "xterm", "linux", "vt100"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (auto& c : name)
@@ -101,6 +101,21 @@ TEST(TerminalScreen, ColoursAndCharacters) {
     EXPECT_EQ(cells[24][0].fore, 0);
     EXPECT_EQ(cells[24][0].back, 7);
     EXPECT_EQ(cells[24][79].back, 7);
+}
+
+// Catches bright DOS colours lost on a terminal with eight colours: there they are bold.
+TEST(TerminalScreen, EightColoursShowBrightAsBold) {
+    Demo demo("xterm");
+    ASSERT_TRUE(demo.ready) << demo.session.captureWithEscapes();
+    const auto cells = demo.session.captureCells();
+    EXPECT_EQ(cells[0][2].fore, 3) << "yellow is bold brown";
+    EXPECT_TRUE(cells[0][2].bold);
+    EXPECT_EQ(cells[0][2].back, 1);
+    EXPECT_EQ(cells[1][0].fore, 7) << "light grey stays plain";
+    EXPECT_FALSE(cells[1][0].bold);
+    EXPECT_EQ(cells[1][0].back, 4);
+    EXPECT_EQ(cells[24][0].fore, 0);
+    EXPECT_EQ(cells[24][0].back, 7);
 }
 
 // Catches a terminal without Unicode getting UTF-8 bytes it cannot show.
