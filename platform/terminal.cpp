@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/keydecoder.h"
 #include "platform/mousereports.h"
@@ -43,6 +45,8 @@ struct Session {
     bool tooSmall = false;
     bool utf8 = false;
     bool mouse = false;
+    int cursor = 1; // the cursor visibility to give back
+    std::uint8_t held = 0; // mouse buttons held, bit 0 left, 1 right, 2 middle
     ColourMode colours = ColourMode::None;
     std::deque<std::string> keys;
 };
@@ -168,6 +172,21 @@ void onResize() {
     present();
 }
 
+// Turns one ncurses mouse event into driver reports. ncurses gives no button state with
+// motion, so the buttons held are tracked here from press to release.
+void queueMouseEvent(const MEVENT& event) {
+    const mmask_t b = event.bstate;
+    const auto button = [&](mmask_t pressed, mmask_t released, mmask_t clicked, std::uint8_t bit) {
+        if (b & (pressed | clicked)) session.held |= bit;
+        if (b & clicked) queueMouseReport({event.x, event.y, session.held});
+        if (b & (released | clicked)) session.held &= static_cast<std::uint8_t>(~bit);
+    };
+    button(BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, 1);
+    button(BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, 2);
+    button(BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, 4);
+    queueMouseReport({event.x, event.y, session.held});
+}
+
 // Reads everything the terminal has sent, waiting up to waitMilliseconds for the first
 // byte when nothing is pending.
 void pumpInput(int waitMilliseconds) {
@@ -191,27 +210,23 @@ void pumpInput(int waitMilliseconds) {
         if (isKeyCode && key == KEY_RESIZE) {
             onResize();
         } else if (isKeyCode && key == KEY_MOUSE) {
+            // When several reports arrived together, getmouse hands out the newest first.
+            std::vector<MEVENT> events;
             MEVENT event;
-            while (getmouse(&event) == OK) {
-                static std::uint8_t held = 0;
-                const mmask_t b = event.bstate;
-                const auto press = [&](mmask_t pressed, mmask_t released, mmask_t clicked,
-                                       std::uint8_t bit) {
-                    if (b & (pressed | clicked)) held |= bit;
-                    if (b & clicked) queueMouseReport({event.x, event.y, held});
-                    if (b & (released | clicked)) held &= static_cast<std::uint8_t>(~bit);
-                };
-                press(BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, 1);
-                press(BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, 2);
-                press(BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED, 4);
-                queueMouseReport({event.x, event.y, held});
-            }
+            while (getmouse(&event) == OK) events.push_back(event);
+            for (auto e = events.rbegin(); e != events.rend(); ++e) queueMouseEvent(*e);
         } else {
             auto text = dosKeyText(isKeyCode, static_cast<unsigned>(key));
             if (!text.empty()) session.keys.push_back(std::move(text));
         }
     }
     if (continued) pumpInput(0);
+}
+
+// The mouse driver's way in: whatever the mouse step drew (a highlight) goes out first.
+void pumpForMouse(int waitMilliseconds) {
+    present();
+    pumpInput(waitMilliseconds);
 }
 
 } // namespace
@@ -238,8 +253,16 @@ void startTerminal(const Grid& grid) {
         std::exit(1);
     }
     session.started = true;
-    static bool exitHook = false;
-    if (!exitHook) std::atexit(stopTerminal), exitHook = true;
+    static bool exitHooks = false;
+    if (!exitHooks) {
+        exitHooks = true;
+        std::atexit(stopTerminal);
+        // An exception nobody catches ends the program without exit(): restore first.
+        static const std::terminate_handler previous = std::set_terminate([] {
+            stopTerminal();
+            (previous ? previous : std::abort)();
+        });
+    }
 
     cbreak();
     noecho();
@@ -247,17 +270,19 @@ void startTerminal(const Grid& grid) {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    curs_set(0);
+    const int cursor = curs_set(0);
+    session.cursor = cursor == ERR ? 1 : cursor;
     set_escdelay(25);
     defineKeySequences();
     setUpColours();
 
     resetMouseDriverState();
+    session.held = 0;
     mouseinterval(0);
     const mmask_t wanted = ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION;
     session.mouse = mousemask(wanted, nullptr) != 0 && has_mouse();
     setMouseAvailable(session.mouse);
-    setMouseInputPump(pumpInput);
+    setMouseInputPump(pumpForMouse);
 
     session.grid = &grid;
     session.sentValid = false;
@@ -279,7 +304,7 @@ void stopTerminal() {
         [[maybe_unused]] auto written = write(STDOUT_FILENO, off, sizeof off - 1);
         mousemask(0, nullptr);
     }
-    curs_set(1);
+    curs_set(session.cursor);
     endwin();
     std::fflush(stdout);
     delscreen(session.screen);

@@ -156,8 +156,8 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
     home_ = (fs::temp_directory_path() / "kovatest-XXXXXX").string();
     if (!mkdtemp(home_.data())) throw std::runtime_error("mkdtemp failed");
     if (options_.directory.empty()) {
-        directory_ = home_ + "/run";
-        fs::create_directory(directory_);
+        directory_ = (fs::temp_directory_path() / "kovatest-run-XXXXXX").string();
+        if (!mkdtemp(directory_.data())) throw std::runtime_error("mkdtemp failed");
         ownDirectory_ = !options_.keepDirectory;
     } else {
         directory_ = options_.directory;
@@ -195,12 +195,19 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
 }
 
 TmuxSession::~TmuxSession() {
+    // A program still running would get SIGHUP from kill-server and might still write
+    // into its directory while that is being removed: end it for good first.
+    if (started_ && running()) {
+        try {
+            signalProgram(SIGKILL);
+            waitForExit(std::chrono::seconds(5));
+        } catch (const std::exception&) {
+        }
+    }
     if (started_) run({"tmux", "-S", socket_, "kill-server"});
     std::error_code ignored;
     if (ownDirectory_) std::filesystem::remove_all(directory_, ignored);
-    for (const char* name : {"socket", "tmux.conf", "pid", "status", "status.new"})
-        std::filesystem::remove(home_ + "/" + name, ignored);
-    std::filesystem::remove(home_, ignored);
+    std::filesystem::remove_all(home_, ignored);
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, bool mustSucceed) {
@@ -340,6 +347,15 @@ bool TmuxSession::waitForFormat(std::string_view format, std::string_view value,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+void TmuxSession::startOutputLog() {
+    tmux({"pipe-pane", "-O", "-t", "test", "cat >> " + shellQuoted(home_ + "/output.log")});
+}
+
+std::string TmuxSession::outputLog() {
+    std::ifstream file(home_ + "/output.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::string TmuxSession::paneFormat(std::string_view format) {

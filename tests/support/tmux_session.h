@@ -90,6 +90,11 @@ class TmuxSession {
     // Sends a signal (SIGTERM, SIGINT, SIGHUP...) to the program.
     void signalProgram(int signal);
 
+    // From now on, copies every byte the program writes to the terminal into a file;
+    // outputLog() gives what has been written so far.
+    void startOutputLog();
+    std::string outputLog();
+
     // A tmux format evaluated for the pane, e.g. "#{mouse_sgr_flag}", "#{alternate_on}".
     std::string paneFormat(std::string_view format);
     // Waits until the format gives `value`, e.g. ("#{mouse_button_flag}", "1") once the
