@@ -35,6 +35,15 @@ void emptyTestFile() {
     if (file != 0 && fileio::openForTextWrite(file, shell().testFile) == 0) fileio::closeFile(file);
 }
 
+// The routines of the pages that the shell calls without an action of its own, by number;
+// pages 1, 3, 5, 25, 29 and 35 have their own step below.
+using PageRoutine = void (*)();
+constexpr PageRoutine plainPages[pageCount + 1] = {
+    nullptr, nullptr, page2,  nullptr, page4,  nullptr, page6,  page7,  page8,  page9,
+    page10,  page11,  page12, page13,  page14, page15,  page16, page17, page18, page19,
+    page20,  page21,  page22, page23,  page24, nullptr, page26, page27, page28, nullptr,
+    page30,  page31,  page32, page33,  page34, nullptr};
+
 // Runs the shell's action and the routine of one page; false when the number names no
 // page, which ends the loop.
 bool runPageStep(std::int16_t page) {
@@ -47,112 +56,29 @@ bool runPageStep(std::int16_t page) {
             emptyTestFile();
         }
         return true;
-    case 2:
-        page2();
-        return true;
     case 3:
         kova::openProfile(state.settingsFile);
         if (kova::GPPI("Main", "Forecolor", -1, state.settingsFile) == -1) saveSettings();
         page3();
         return true;
-    case 4:
-        page4();
-        return true;
     case 5:
         kova::openProfile(state.testFile);
         page5();
         return true;
-    case 6:
-        page6();
-        return true;
-    case 7:
-        page7();
-        return true;
-    case 8:
-        page8();
-        return true;
-    case 9:
-        page9();
-        return true;
-    case 10:
-        page10();
-        return true;
-    case 11:
-        page11();
-        return true;
-    case 12:
-        page12();
-        return true;
-    case 13:
-        page13();
-        return true;
-    case 14:
-        page14();
-        return true;
-    case 15:
-        page15();
-        return true;
-    case 16:
-        page16();
-        return true;
-    case 17:
-        page17();
-        return true;
-    case 18:
-        page18();
-        return true;
-    case 19:
-        page19();
-        return true;
-    case 20:
-        page20();
-        return true;
-    case 21:
-        page21();
-        return true;
-    case 22:
-        page22();
-        return true;
-    case 23:
-        page23();
-        return true;
-    case 24:
-        page24();
-        return true;
     case 25:
         page25(state.staticStrings);
         return true;
-    case 26:
-        page26();
-        return true;
-    case 27:
-        page27();
-        return true;
-    case 28:
-        page28();
-        return true;
     case 29:
         page29(state.staticInts);
-        return true;
-    case 30:
-        page30();
-        return true;
-    case 31:
-        page31();
-        return true;
-    case 32:
-        page32();
-        return true;
-    case 33:
-        page33();
-        return true;
-    case 34:
-        page34();
         return true;
     case 35:
         if (state.previousPage != 35) page35();
         return true;
     default:
+        if (page >= 1 && page <= pageCount && plainPages[page]) {
+            plainPages[page]();
+            return true;
+        }
         kova::closeProfile();
         return false;
     }
