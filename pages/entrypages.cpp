@@ -12,7 +12,8 @@ using namespace livepage;
 
 namespace {
 
-// The two-line note after the writing calls of pages 6 and 9; its last row ends the page.
+// The three-row note after the writing calls of pages 6 and 9 (below an empty row); its
+// last row ends the page.
 void printWriteNote() {
     const ColourPair& main = roles().main;
     say(main, "");
