@@ -26,15 +26,13 @@ template <typename T>
 void printArrayResults(std::int16_t count, const kova::BoundedArray<T>& array,
                        std::string_view uboundLabel) {
     const ColourPair& out = roles().sampleCodeOutput;
-    say(out, "itemcount% =", End::None);
-    sayNumber(out, count);
+    sayWithNumber(out, "itemcount% =", count);
     // The library never reports more items than the array holds; the bound keeps a
     // faulty count from reading past the end.
     for (std::int16_t x = 0; x < count && x <= array.ubound(); ++x) {
         if (x >= array.lbound()) printItem(array[x]);
     }
-    say(out, uboundLabel, End::None);
-    sayNumber(out, array.ubound());
+    sayWithNumber(out, uboundLabel, array.ubound());
 }
 
 // The three-row note under the dynamic readers of pages 24 and 28.
@@ -85,8 +83,7 @@ void printWriteArraySample(const std::string& call) {
 
 void printSuccess(std::int16_t success) {
     const ColourPair& out = roles().sampleCodeOutput;
-    say(out, "success% =", End::None);
-    sayNumber(out, success);
+    sayWithNumber(out, "success% =", success);
     say(out, "");
 }
 
@@ -136,8 +133,7 @@ void page24() {
     say(c.sampleCode, "    itemcount% = GPPSAD%(" + quoted("Animals") + ", " + quoted("Wild") +
                           ", " + quoted("/") + ", wild$(), " + quoted("test.ini") + ")");
     printReadLoopSample("wild$", "    PRINT " + quoted("UBOUND(wild$) =") + ";  UBOUND(wild$)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     kova::BoundedArray<std::string> wild(0, 0);
     const std::int16_t count = kova::GPPSAD("Animals", "Wild", "/", wild, shell().testFile);
@@ -159,8 +155,7 @@ void page25(kova::BoundedArray<std::string>& staticpet) {
                           ", " + quoted("/") + ", staticpet$(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticpet$",
                         "    PRINT " + quoted("UBOUND(staticpet$) =") + "; UBOUND(staticpet$)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     const std::int16_t count = kova::GPPSAS("Animals", "Pets", "/", staticpet, shell().testFile);
     printArrayResults(count, staticpet, "UBOUND(staticpet$) =");
@@ -211,8 +206,7 @@ void page28() {
                           quoted("Second Set") + ", " + quoted(",") + ", sset%(), " +
                           quoted("test.ini") + ")");
     printReadLoopSample("sset%", "    PRINT " + quoted("UBOUND(sset%) =") + ";  UBOUND(sset%)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     kova::BoundedArray<std::int16_t> sset(0, 0);
     const std::int16_t count = kova::GPPIAD("Numbers", "Second Set", ",", sset, shell().testFile);
@@ -234,8 +228,7 @@ void page29(kova::BoundedArray<std::int16_t>& staticset) {
                           ", " + quoted(",") + ", staticset%(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticset%",
                         "    PRINT " + quoted("UBOUND(staticset%) =") + "; UBOUND(staticset%)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     const std::int16_t count =
         kova::GPPIAS("Numbers", "First Set", ",", staticset, shell().testFile);

@@ -22,16 +22,6 @@ void printWriteNote() {
     say(main, "       entry are not found, they will be created.", End::None);
 }
 
-// "If the entry '<entry>' or the section '<section>' could not be found," on one row.
-void printNotFoundLine(const std::string& entry, const std::string& section) {
-    const ColourPair& main = roles().main;
-    say(main, "If the entry '", End::None);
-    say(main, entry, End::None);
-    say(main, "' or the section '", End::None);
-    say(main, section, End::None);
-    say(main, "' could not be found,");
-}
-
 // The code and results shared by pages 12 and 13: the whole section, or its entry names
 // when defaultText is not empty.
 void printSectionListing(const std::string& defaultText) {
@@ -47,10 +37,8 @@ void printSectionListing(const std::string& defaultText) {
     const std::int16_t count =
         kova::GPPS("Animals", "", defaultText, returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "entrycount% = ", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "entrycount% = ", count);
     // Each listed line ends with a carriage return, which ends its row on the screen.
     say(c.sampleCodeOutput, returnbuffer, End::None);
 }
@@ -69,9 +57,7 @@ void page5() {
     say(c.special, "GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
     say(c.main, "");
     say(c.main, "Here's how it works:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted("Main"));
-    say(c.sampleCode, "    entry$ = " + quoted("How Many"));
+    printArgumentSample("Main", "How Many");
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode,
         "    charcount% = GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
@@ -89,10 +75,8 @@ void page5() {
     const std::int16_t count =
         kova::GPPS("Main", "How Many", defaultText, returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "charcount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
     say(c.sampleCodeOutput, "returnbuffer$ = ", End::None);
     say(c.sampleCodeOutput, returnbuffer, End::None);
     endPage();
@@ -114,12 +98,10 @@ void page6() {
     printWriteCallSample("WPPS%", "Animals", "Second", "buffalo", file, 1);
     say(c.highlight, resultsAdvanceHint);
     // The first result is on the screen before the second call is made.
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, first);
+    sayWithNumber(c.sampleCodeOutput, "success% =", first);
 
     const std::int16_t second = kova::WPPS("Animals", "Second", "buffalo", file);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, second, End::None);
+    sayWithNumber(c.sampleCodeOutput, "success% =", second, End::None);
     say(c.sampleCodeOutput, " ");
     printWriteNote();
     endPage();
@@ -135,9 +117,7 @@ void page8() {
     say(c.main, "for 'First' under 'Animals', using GPPS% (Get Private Profile String).");
     say(c.main, "");
     say(c.main, "For example:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted(section));
-    say(c.sampleCode, "    entry$ = " + quoted(entry));
+    printArgumentSample(section, entry);
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode, "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
     say(c.sampleCode, "    PRINT " + quoted("charcount% =") + "; charcount%");
@@ -148,17 +128,13 @@ void page8() {
 
     say(c.sampleCode, "");
     say(c.highlight, "");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "charcount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
     say(c.sampleCodeOutput, "returnval$ = ", End::None);
     say(c.sampleCodeOutput, returnval);
     say(c.sampleCodeOutput, "");
     printNotFoundLine(entry, section);
-    say(c.main, "returnval$ would equal the default$:  '", End::None);
-    say(c.main, defaultText, End::None);
-    say(c.main, "', and charcount% would");
+    printDefaultReturnedLine(defaultText);
     say(c.main, "equal zero.");
     say(c.main, "");
     endPage();
@@ -181,10 +157,8 @@ void page9() {
     const std::int16_t second = kova::WPPI("Numbers", "Second", 50, file);
 
     say(c.highlight, resultsAdvanceHint);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, first);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, second);
+    sayWithNumber(c.sampleCodeOutput, "success% =", first);
+    sayWithNumber(c.sampleCodeOutput, "success% =", second);
     printWriteNote();
     endPage();
 }
@@ -201,11 +175,8 @@ void page11() {
     say(c.special, "GPPI%(section$, entry$, default%, filename$)");
     say(c.special, "");
     say(c.main, "For example:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted(section));
-    say(c.sampleCode, "    entry$ = " + quoted(entry));
-    say(c.sampleCode, "    default% =", End::None);
-    sayNumber(c.sampleCode, defaultValue);
+    printArgumentSample(section, entry);
+    sayWithNumber(c.sampleCode, "    default% =", defaultValue);
     say(c.sampleCode, "    firstnum% = GPPI% (section$, entry$, default%, filename$) ");
     say(c.sampleCode, "    PRINT " + quoted("firstnum% =") + "; firstnum%");
 
@@ -213,14 +184,11 @@ void page11() {
 
     say(c.sampleCode, "");
     say(c.highlight, "");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "firstnum% = ", End::None);
-    sayNumber(c.sampleCodeOutput, firstnum);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "firstnum% = ", firstnum);
     say(c.sampleCodeOutput, "");
     printNotFoundLine(entry, section);
-    say(c.main, "GPPI% would equal default%:  ", End::None);
-    sayNumber(c.main, defaultValue);
+    sayWithNumber(c.main, "GPPI% would equal default%:  ", defaultValue);
     say(c.main, "");
     endPage();
 }
@@ -290,10 +258,8 @@ void page15() {
     std::string returnbuffer;
     const std::int16_t count = kova::GPPS("Animals", "", "", returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "entrycount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "entrycount% =", count);
     std::string rbuffer;
     std::string entryName = kova::getNextEntry(returnbuffer, rbuffer);
     while (!entryName.empty()) {
