@@ -73,21 +73,11 @@ std::string readFile(const fs::path& path) {
     return bytes.str();
 }
 
-// The pages drawn by the text and result page routines. The pages with live calls draw
-// their own title bars; their tests check them.
-bool isTextOrResultPage(int page) {
-    for (int listed : {1, 2, 3, 4, 7, 10, 17, 20, 23, 27, 31, 34, 35})
-        if (page == listed) return true;
-    return false;
-}
-
 // Waits for page's status line, then checks its title bar.
 void expectPage(TmuxSession& term, int page) {
     ASSERT_TRUE(term.waitForRow(25, statusRow(page))) << "page " << page << "\n"
                                                       << term.captureWithEscapes();
-    if (isTextOrResultPage(page)) {
-        EXPECT_TRUE(term.waitForRow(1, titleRow(page))) << "page " << page;
-    }
+    EXPECT_TRUE(term.waitForRow(1, titleRow(page))) << "page " << page;
 }
 
 // A private directory for a run whose files the test lays out first.
