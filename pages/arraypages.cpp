@@ -55,13 +55,6 @@ void printStaticNote(std::string_view function) {
     say(main, "       of items read.", End::None);
 }
 
-// The heading shared by the reading pages: the declaration, then "For example:".
-void printDeclaration(std::string_view declaration) {
-    say(roles().special, declaration);
-    say(roles().main, "");
-    say(roles().main, "For example:");
-}
-
 // The FOR loop and the UBOUND line of a reading page's sample code.
 void printReadLoopSample(std::string_view element, std::string_view uboundLine) {
     const ColourRoles& c = roles();
@@ -95,9 +88,7 @@ void page22() {
     say(c.main, "Now let's assume you have a string array that you would like to store under");
     say(c.main, "a single entry name.  With KOVA, this is a simple task.  Use the WPPSA%");
     say(c.main, "(Write Private Profile String Array) function.  WPPSA% looks like this:");
-    say(c.special, "WPPSA%(section$, entry$, delim$, array$(), filename$)");
-    say(c.main, "");
-    say(c.main, "For example:");
+    printDeclaration("WPPSA%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.main, "Let's say wild$() contains 'lions', 'tigers', and 'bears'.  We'll save them in");
     say(c.main, "the entry 'Wild' under the 'Animals' section.");
     printWriteArraySample("    success% = WPPSA%(" + quoted("Animals") + ", " + quoted("Wild") +
@@ -128,7 +119,7 @@ void page24() {
     say(c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(c.main, "use the GPPSAD% (Get Private Profile String Array Dynamic) function, which");
     say(c.main, "looks like this:");
-    printDeclaration("GPPSAD%(section$, entry$, delim$, array$(), filename$)");
+    printDeclaration("GPPSAD%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.sampleCode, "    REDIM wild$(0)");
     say(c.sampleCode, "    itemcount% = GPPSAD%(" + quoted("Animals") + ", " + quoted("Wild") +
                           ", " + quoted("/") + ", wild$(), " + quoted("test.ini") + ")");
@@ -150,7 +141,7 @@ void page25(kova::BoundedArray<std::string>& staticpet) {
     say(c.main, "'Pets' entry string from the INI file.  Remember that the 'Pets' entry was");
     say(c.main, "originally filled from three separate string variables, using the token '/'.");
     say(c.main, "GPPSAS% looks like this:");
-    printDeclaration("GPPSAS%(section$, entry$, delim$, array$(), filename$)");
+    printDeclaration("GPPSAS%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.sampleCode, "    itemcount% = GPPSAS%(" + quoted("Animals") + ", " + quoted("Pets") +
                           ", " + quoted("/") + ", staticpet$(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticpet$",
@@ -169,9 +160,7 @@ void page26() {
     say(c.main, "Now let's assume you have an integer array that you would like to store under");
     say(c.main, "a single entry name.  This is just as easy as writing a string array.  Use the");
     say(c.main, "WPPIA% (Write Private Profile Integer Array) function, which looks like this:");
-    say(c.special, "WPPIA%(section$, entry$, delim$, array%(), filename$)");
-    say(c.main, "");
-    say(c.main, "For example:");
+    printDeclaration("WPPIA%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.main, "Let's say sset%() contains 5, 6, 7, and 8.  We'll save it in 'Second Set'");
     say(c.main, "under the 'Numbers' section.");
     printWriteArraySample("    success% = WPPIA%(" + quoted("Numbers") + ", " +
@@ -200,7 +189,7 @@ void page28() {
     say(c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(c.main, "use the GPPIAD% (Get Private Profile Integer Array Dynamic) function, which");
     say(c.main, "looks like this:");
-    printDeclaration("GPPIAD%(section$, entry$, delim$, array%(), filename$)");
+    printDeclaration("GPPIAD%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.sampleCode, "    REDIM sset%(0)");
     say(c.sampleCode, "    itemcount% = GPPIAD%(" + quoted("Numbers") + ", " +
                           quoted("Second Set") + ", " + quoted(",") + ", sset%(), " +
@@ -223,7 +212,7 @@ void page29(kova::BoundedArray<std::int16_t>& staticset) {
     say(c.main, "'First Set' entry string from the INI file.  Remember that 'First Set' was");
     say(c.main, "originally filled from four separate integer variables, using the token ','.");
     say(c.main, "GPPIAS% looks like this:");
-    printDeclaration("GPPIAS%(section$, entry$, delim$, array%(), filename$)");
+    printDeclaration("GPPIAS%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.sampleCode, "    itemcount% = GPPIAS%(" + quoted("Numbers") + ", " + quoted("First Set") +
                           ", " + quoted(",") + ", staticset%(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticset%",

@@ -65,9 +65,8 @@ void page30() {
     say(c.main, "cipher code to encrypt the entry string and write it to the INI file.  We'll");
     say(c.main, "use the WPPSE% (Write Private Profile String Encrypted) function, which looks");
     say(c.main, "like this:");
-    say(c.special, "WPPSE%(section$, entry$, cipher$, pstring$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPSE%(section$, entry$, cipher$, pstring$, filename$)",
+                     "Here's how it works:");
     say(c.sampleCode, "  filename$ = " + quoted("test.ini"));
     say(c.sampleCode, "  section$ = " + quoted(section));
     say(c.sampleCode, "  entry$ = " + quoted(entry));

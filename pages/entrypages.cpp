@@ -54,9 +54,8 @@ void page5() {
     say(c.main, "To do this, we'll use the GPPS% (Get Private Profile String) function.");
     say(c.main, "");
     say(c.main, "Get Private Profile String looks like this:");
-    say(c.special, "GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("GPPS%(section$, entry$, default$, returnbuffer$, filename$)",
+                     "Here's how it works:");
     printArgumentSample("Main", "How Many");
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode,
@@ -88,9 +87,7 @@ void page6() {
     beginPage(6);
     say(c.main, "Now let's write some information to the INI file, using the WPPS%");
     say(c.main, "(Write Private Profile String) function, which looks like this:");
-    say(c.special, "WPPS%(section$, entry$, pstring$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPS%(section$, entry$, pstring$, filename$)", "Here's how it works:");
     printWriteCallSample("WPPS%", "Animals", "First", "armadillo", file, 0);
     const std::int16_t first = kova::WPPS("Animals", "First", "armadillo", file);
 
@@ -146,9 +143,7 @@ void page9() {
     beginPage(9);
     say(c.main, "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
     say(c.main, "(Write Private Profile Integer) function, which looks like this:");
-    say(c.special, "WPPI%(section$, entry$, pint%, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPI%(section$, entry$, pint%, filename$)", "Here's how it works:");
     printWriteCallSample("WPPI%", "Numbers", "First", std::to_string(25), file, 0);
     const std::int16_t first = kova::WPPI("Numbers", "First", 25, file);
 
@@ -223,9 +218,7 @@ void page14() {
     say(c.main, "Suppose you wanted just the entry names or strings, but without the carriage");
     say(c.main, "returns?  No problem.  Use getNextEntry$.");
     say(c.main, "getNextEntry$ looks like this:  ", End::None);
-    say(c.special, "getNextEntry$(source$, rbuffer$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("getNextEntry$(source$, rbuffer$)", "Here's how it works:");
     say(c.main, "After calling GPPS% and retrieving the section in returnbuffer$, call");
     say(c.main, "getNextEntry$ with returnbuffer$ as source$.  getNextEntry$ returns the first");
     say(c.main, "entry name and rbuffer$ contains the first entry string.  Repeatedly call");

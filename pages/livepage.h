@@ -39,6 +39,14 @@ inline void sayNumber(const ColourPair& role, std::int16_t value, End end = End:
     screen().printNumber(value, end);
 }
 
+// A function's declaration in the Special colour, an empty row, then the row that leads
+// into the sample code ("For example:", "Here's how it works:").
+inline void printDeclaration(std::string_view declaration, std::string_view intro) {
+    say(roles().special, declaration);
+    say(roles().main, "");
+    say(roles().main, intro);
+}
+
 // A label and the number after it, as PRINT "label"; n% shows them.
 inline void sayWithNumber(const ColourPair& role, std::string_view label, std::int16_t value,
                           End end = End::Line) {
