@@ -26,15 +26,13 @@ template <typename T>
 void printArrayResults(std::int16_t count, const kova::BoundedArray<T>& array,
                        std::string_view uboundLabel) {
     const ColourPair& out = roles().sampleCodeOutput;
-    say(out, "itemcount% =", End::None);
-    sayNumber(out, count);
+    sayWithNumber(out, "itemcount% =", count);
     // The library never reports more items than the array holds; the bound keeps a
     // faulty count from reading past the end.
     for (std::int16_t x = 0; x < count && x <= array.ubound(); ++x) {
         if (x >= array.lbound()) printItem(array[x]);
     }
-    say(out, uboundLabel, End::None);
-    sayNumber(out, array.ubound());
+    sayWithNumber(out, uboundLabel, array.ubound());
 }
 
 // The three-row note under the dynamic readers of pages 24 and 28.
@@ -55,13 +53,6 @@ void printStaticNote(std::string_view function) {
                   " does not attempt to redim the static array.  It merely fills");
     say(main, "       the array starting at the array's lower bound, and returns the number");
     say(main, "       of items read.", End::None);
-}
-
-// The heading shared by the reading pages: the declaration, then "For example:".
-void printDeclaration(std::string_view declaration) {
-    say(roles().special, declaration);
-    say(roles().main, "");
-    say(roles().main, "For example:");
 }
 
 // The FOR loop and the UBOUND line of a reading page's sample code.
@@ -85,8 +76,7 @@ void printWriteArraySample(const std::string& call) {
 
 void printSuccess(std::int16_t success) {
     const ColourPair& out = roles().sampleCodeOutput;
-    say(out, "success% =", End::None);
-    sayNumber(out, success);
+    sayWithNumber(out, "success% =", success);
     say(out, "");
 }
 
@@ -98,9 +88,7 @@ void page22() {
     say(c.main, "Now let's assume you have a string array that you would like to store under");
     say(c.main, "a single entry name.  With KOVA, this is a simple task.  Use the WPPSA%");
     say(c.main, "(Write Private Profile String Array) function.  WPPSA% looks like this:");
-    say(c.special, "WPPSA%(section$, entry$, delim$, array$(), filename$)");
-    say(c.main, "");
-    say(c.main, "For example:");
+    printDeclaration("WPPSA%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.main, "Let's say wild$() contains 'lions', 'tigers', and 'bears'.  We'll save them in");
     say(c.main, "the entry 'Wild' under the 'Animals' section.");
     printWriteArraySample("    success% = WPPSA%(" + quoted("Animals") + ", " + quoted("Wild") +
@@ -131,13 +119,12 @@ void page24() {
     say(c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(c.main, "use the GPPSAD% (Get Private Profile String Array Dynamic) function, which");
     say(c.main, "looks like this:");
-    printDeclaration("GPPSAD%(section$, entry$, delim$, array$(), filename$)");
+    printDeclaration("GPPSAD%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.sampleCode, "    REDIM wild$(0)");
     say(c.sampleCode, "    itemcount% = GPPSAD%(" + quoted("Animals") + ", " + quoted("Wild") +
                           ", " + quoted("/") + ", wild$(), " + quoted("test.ini") + ")");
     printReadLoopSample("wild$", "    PRINT " + quoted("UBOUND(wild$) =") + ";  UBOUND(wild$)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     kova::BoundedArray<std::string> wild(0, 0);
     const std::int16_t count = kova::GPPSAD("Animals", "Wild", "/", wild, shell().testFile);
@@ -154,13 +141,12 @@ void page25(kova::BoundedArray<std::string>& staticpet) {
     say(c.main, "'Pets' entry string from the INI file.  Remember that the 'Pets' entry was");
     say(c.main, "originally filled from three separate string variables, using the token '/'.");
     say(c.main, "GPPSAS% looks like this:");
-    printDeclaration("GPPSAS%(section$, entry$, delim$, array$(), filename$)");
+    printDeclaration("GPPSAS%(section$, entry$, delim$, array$(), filename$)", "For example:");
     say(c.sampleCode, "    itemcount% = GPPSAS%(" + quoted("Animals") + ", " + quoted("Pets") +
                           ", " + quoted("/") + ", staticpet$(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticpet$",
                         "    PRINT " + quoted("UBOUND(staticpet$) =") + "; UBOUND(staticpet$)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     const std::int16_t count = kova::GPPSAS("Animals", "Pets", "/", staticpet, shell().testFile);
     printArrayResults(count, staticpet, "UBOUND(staticpet$) =");
@@ -174,9 +160,7 @@ void page26() {
     say(c.main, "Now let's assume you have an integer array that you would like to store under");
     say(c.main, "a single entry name.  This is just as easy as writing a string array.  Use the");
     say(c.main, "WPPIA% (Write Private Profile Integer Array) function, which looks like this:");
-    say(c.special, "WPPIA%(section$, entry$, delim$, array%(), filename$)");
-    say(c.main, "");
-    say(c.main, "For example:");
+    printDeclaration("WPPIA%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.main, "Let's say sset%() contains 5, 6, 7, and 8.  We'll save it in 'Second Set'");
     say(c.main, "under the 'Numbers' section.");
     printWriteArraySample("    success% = WPPIA%(" + quoted("Numbers") + ", " +
@@ -205,14 +189,13 @@ void page28() {
     say(c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(c.main, "use the GPPIAD% (Get Private Profile Integer Array Dynamic) function, which");
     say(c.main, "looks like this:");
-    printDeclaration("GPPIAD%(section$, entry$, delim$, array%(), filename$)");
+    printDeclaration("GPPIAD%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.sampleCode, "    REDIM sset%(0)");
     say(c.sampleCode, "    itemcount% = GPPIAD%(" + quoted("Numbers") + ", " +
                           quoted("Second Set") + ", " + quoted(",") + ", sset%(), " +
                           quoted("test.ini") + ")");
     printReadLoopSample("sset%", "    PRINT " + quoted("UBOUND(sset%) =") + ";  UBOUND(sset%)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     kova::BoundedArray<std::int16_t> sset(0, 0);
     const std::int16_t count = kova::GPPIAD("Numbers", "Second Set", ",", sset, shell().testFile);
@@ -229,13 +212,12 @@ void page29(kova::BoundedArray<std::int16_t>& staticset) {
     say(c.main, "'First Set' entry string from the INI file.  Remember that 'First Set' was");
     say(c.main, "originally filled from four separate integer variables, using the token ','.");
     say(c.main, "GPPIAS% looks like this:");
-    printDeclaration("GPPIAS%(section$, entry$, delim$, array%(), filename$)");
+    printDeclaration("GPPIAS%(section$, entry$, delim$, array%(), filename$)", "For example:");
     say(c.sampleCode, "    itemcount% = GPPIAS%(" + quoted("Numbers") + ", " + quoted("First Set") +
                           ", " + quoted(",") + ", staticset%(), " + quoted("test.ini") + ")");
     printReadLoopSample("staticset%",
                         "    PRINT " + quoted("UBOUND(staticset%) =") + "; UBOUND(staticset%)");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
+    sayResultsHeading();
 
     const std::int16_t count =
         kova::GPPIAS("Numbers", "First Set", ",", staticset, shell().testFile);

@@ -27,9 +27,7 @@ void printReadPage(std::string_view firstRow, std::string_view secondRow, const 
     say(c.main, "(Get Private Profile String Encrypted) function.");
     say(c.main, "");
     say(c.main, "For example:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted(section));
-    say(c.sampleCode, "    entry$ = " + quoted(entry));
+    printArgumentSample(section, entry);
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode, "    cipher$ = " + quoted(cipher));
     say(c.sampleCode,
@@ -43,8 +41,7 @@ void printReadPage(std::string_view firstRow, std::string_view secondRow, const 
 
     say(c.sampleCode, "");
     say(c.highlight, resultsHeading);
-    say(c.sampleCodeOutput, "chars% =", End::None);
-    sayNumber(c.sampleCodeOutput, chars);
+    sayWithNumber(c.sampleCodeOutput, "chars% =", chars);
     say(c.sampleCodeOutput, "returnval$ = ", End::None);
     say(c.sampleCodeOutput, returnval);
     say(c.sampleCodeOutput, "");
@@ -68,9 +65,8 @@ void page30() {
     say(c.main, "cipher code to encrypt the entry string and write it to the INI file.  We'll");
     say(c.main, "use the WPPSE% (Write Private Profile String Encrypted) function, which looks");
     say(c.main, "like this:");
-    say(c.special, "WPPSE%(section$, entry$, cipher$, pstring$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPSE%(section$, entry$, cipher$, pstring$, filename$)",
+                     "Here's how it works:");
     say(c.sampleCode, "  filename$ = " + quoted("test.ini"));
     say(c.sampleCode, "  section$ = " + quoted(section));
     say(c.sampleCode, "  entry$ = " + quoted(entry));
@@ -83,8 +79,7 @@ void page30() {
 
     say(c.highlight, "");
     say(c.highlight, resultsAdvanceHint);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, success);
+    sayWithNumber(c.sampleCodeOutput, "success% =", success);
     say(c.main, "");
     say(c.main, "NOTE:  In the above function call, success% = -1 if WPPSE was successful, and");
     say(c.main, "       success% = 0 if not successful.  If the section or entry are not found, ");
@@ -111,14 +106,8 @@ void page33() {
     printReadPage("Now lets try to retrieve the value for 'Password' under 'Private',",
                   "only this time, using the proper cipher$ value with the GPPSE%", "amber:wind",
                   "RESULTS:");
-    say(main, "If the entry '", End::None);
-    say(main, entry, End::None);
-    say(main, "' or the section '", End::None);
-    say(main, section, End::None);
-    say(main, "' could not be found,");
-    say(main, "returnval$ would equal the default$:  '", End::None);
-    say(main, defaultText, End::None);
-    say(main, "', and charcount% would");
+    printNotFoundLine(entry, section);
+    printDefaultReturnedLine(defaultText);
     say(main, "equal zero. ", End::None);
     printExactlyWarning();
     say(main, "the same as the cipher$ ", End::None);

@@ -12,23 +12,14 @@ using namespace livepage;
 
 namespace {
 
-// The two-line note after the writing calls of pages 6 and 9; its last row ends the page.
+// The three-row note after the writing calls of pages 6 and 9 (below an empty row); its
+// last row ends the page.
 void printWriteNote() {
     const ColourPair& main = roles().main;
     say(main, "");
     say(main, "NOTE:  In each of the above function calls, success% = -1 if WPPS was");
     say(main, "       successful, and success% = 0 if not successful.  If the section or");
     say(main, "       entry are not found, they will be created.", End::None);
-}
-
-// "If the entry '<entry>' or the section '<section>' could not be found," on one row.
-void printNotFoundLine(const std::string& entry, const std::string& section) {
-    const ColourPair& main = roles().main;
-    say(main, "If the entry '", End::None);
-    say(main, entry, End::None);
-    say(main, "' or the section '", End::None);
-    say(main, section, End::None);
-    say(main, "' could not be found,");
 }
 
 // The code and results shared by pages 12 and 13: the whole section, or its entry names
@@ -46,10 +37,8 @@ void printSectionListing(const std::string& defaultText) {
     const std::int16_t count =
         kova::GPPS("Animals", "", defaultText, returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "entrycount% = ", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "entrycount% = ", count);
     // Each listed line ends with a carriage return, which ends its row on the screen.
     say(c.sampleCodeOutput, returnbuffer, End::None);
 }
@@ -65,12 +54,9 @@ void page5() {
     say(c.main, "To do this, we'll use the GPPS% (Get Private Profile String) function.");
     say(c.main, "");
     say(c.main, "Get Private Profile String looks like this:");
-    say(c.special, "GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted("Main"));
-    say(c.sampleCode, "    entry$ = " + quoted("How Many"));
+    printDeclaration("GPPS%(section$, entry$, default$, returnbuffer$, filename$)",
+                     "Here's how it works:");
+    printArgumentSample("Main", "How Many");
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode,
         "    charcount% = GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
@@ -88,10 +74,8 @@ void page5() {
     const std::int16_t count =
         kova::GPPS("Main", "How Many", defaultText, returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "charcount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
     say(c.sampleCodeOutput, "returnbuffer$ = ", End::None);
     say(c.sampleCodeOutput, returnbuffer, End::None);
     endPage();
@@ -103,9 +87,7 @@ void page6() {
     beginPage(6);
     say(c.main, "Now let's write some information to the INI file, using the WPPS%");
     say(c.main, "(Write Private Profile String) function, which looks like this:");
-    say(c.special, "WPPS%(section$, entry$, pstring$, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPS%(section$, entry$, pstring$, filename$)", "Here's how it works:");
     printWriteCallSample("WPPS%", "Animals", "First", "armadillo", file, 0);
     const std::int16_t first = kova::WPPS("Animals", "First", "armadillo", file);
 
@@ -113,12 +95,10 @@ void page6() {
     printWriteCallSample("WPPS%", "Animals", "Second", "buffalo", file, 1);
     say(c.highlight, resultsAdvanceHint);
     // The first result is on the screen before the second call is made.
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, first);
+    sayWithNumber(c.sampleCodeOutput, "success% =", first);
 
     const std::int16_t second = kova::WPPS("Animals", "Second", "buffalo", file);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, second, End::None);
+    sayWithNumber(c.sampleCodeOutput, "success% =", second, End::None);
     say(c.sampleCodeOutput, " ");
     printWriteNote();
     endPage();
@@ -134,9 +114,7 @@ void page8() {
     say(c.main, "for 'First' under 'Animals', using GPPS% (Get Private Profile String).");
     say(c.main, "");
     say(c.main, "For example:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted(section));
-    say(c.sampleCode, "    entry$ = " + quoted(entry));
+    printArgumentSample(section, entry);
     say(c.sampleCode, "    default$ = " + quoted(defaultText));
     say(c.sampleCode, "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
     say(c.sampleCode, "    PRINT " + quoted("charcount% =") + "; charcount%");
@@ -147,17 +125,13 @@ void page8() {
 
     say(c.sampleCode, "");
     say(c.highlight, "");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "charcount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
     say(c.sampleCodeOutput, "returnval$ = ", End::None);
     say(c.sampleCodeOutput, returnval);
     say(c.sampleCodeOutput, "");
     printNotFoundLine(entry, section);
-    say(c.main, "returnval$ would equal the default$:  '", End::None);
-    say(c.main, defaultText, End::None);
-    say(c.main, "', and charcount% would");
+    printDefaultReturnedLine(defaultText);
     say(c.main, "equal zero.");
     say(c.main, "");
     endPage();
@@ -169,9 +143,7 @@ void page9() {
     beginPage(9);
     say(c.main, "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
     say(c.main, "(Write Private Profile Integer) function, which looks like this:");
-    say(c.special, "WPPI%(section$, entry$, pint%, filename$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("WPPI%(section$, entry$, pint%, filename$)", "Here's how it works:");
     printWriteCallSample("WPPI%", "Numbers", "First", std::to_string(25), file, 0);
     const std::int16_t first = kova::WPPI("Numbers", "First", 25, file);
 
@@ -180,10 +152,8 @@ void page9() {
     const std::int16_t second = kova::WPPI("Numbers", "Second", 50, file);
 
     say(c.highlight, resultsAdvanceHint);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, first);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, second);
+    sayWithNumber(c.sampleCodeOutput, "success% =", first);
+    sayWithNumber(c.sampleCodeOutput, "success% =", second);
     printWriteNote();
     endPage();
 }
@@ -200,11 +170,8 @@ void page11() {
     say(c.special, "GPPI%(section$, entry$, default%, filename$)");
     say(c.special, "");
     say(c.main, "For example:");
-    say(c.sampleCode, "    filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "    section$ = " + quoted(section));
-    say(c.sampleCode, "    entry$ = " + quoted(entry));
-    say(c.sampleCode, "    default% =", End::None);
-    sayNumber(c.sampleCode, defaultValue);
+    printArgumentSample(section, entry);
+    sayWithNumber(c.sampleCode, "    default% =", defaultValue);
     say(c.sampleCode, "    firstnum% = GPPI% (section$, entry$, default%, filename$) ");
     say(c.sampleCode, "    PRINT " + quoted("firstnum% =") + "; firstnum%");
 
@@ -212,14 +179,11 @@ void page11() {
 
     say(c.sampleCode, "");
     say(c.highlight, "");
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "firstnum% = ", End::None);
-    sayNumber(c.sampleCodeOutput, firstnum);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "firstnum% = ", firstnum);
     say(c.sampleCodeOutput, "");
     printNotFoundLine(entry, section);
-    say(c.main, "GPPI% would equal default%:  ", End::None);
-    sayNumber(c.main, defaultValue);
+    sayWithNumber(c.main, "GPPI% would equal default%:  ", defaultValue);
     say(c.main, "");
     endPage();
 }
@@ -254,9 +218,7 @@ void page14() {
     say(c.main, "Suppose you wanted just the entry names or strings, but without the carriage");
     say(c.main, "returns?  No problem.  Use getNextEntry$.");
     say(c.main, "getNextEntry$ looks like this:  ", End::None);
-    say(c.special, "getNextEntry$(source$, rbuffer$)");
-    say(c.main, "");
-    say(c.main, "Here's how it works:");
+    printDeclaration("getNextEntry$(source$, rbuffer$)", "Here's how it works:");
     say(c.main, "After calling GPPS% and retrieving the section in returnbuffer$, call");
     say(c.main, "getNextEntry$ with returnbuffer$ as source$.  getNextEntry$ returns the first");
     say(c.main, "entry name and rbuffer$ contains the first entry string.  Repeatedly call");
@@ -289,10 +251,8 @@ void page15() {
     std::string returnbuffer;
     const std::int16_t count = kova::GPPS("Animals", "", "", returnbuffer, shell().testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, "RESULTS:");
-    say(c.sampleCodeOutput, "entrycount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayResultsHeading();
+    sayWithNumber(c.sampleCodeOutput, "entrycount% =", count);
     std::string rbuffer;
     std::string entryName = kova::getNextEntry(returnbuffer, rbuffer);
     while (!entryName.empty()) {

@@ -39,6 +39,54 @@ inline void sayNumber(const ColourPair& role, std::int16_t value, End end = End:
     screen().printNumber(value, end);
 }
 
+// A function's declaration in the Special colour, an empty row, then the row that leads
+// into the sample code ("For example:", "Here's how it works:").
+inline void printDeclaration(std::string_view declaration, std::string_view intro) {
+    say(roles().special, declaration);
+    say(roles().main, "");
+    say(roles().main, intro);
+}
+
+// A label and the number after it, as PRINT "label"; n% shows them.
+inline void sayWithNumber(const ColourPair& role, std::string_view label, std::int16_t value,
+                          End end = End::Line) {
+    say(role, label, End::None);
+    sayNumber(role, value, end);
+}
+
+// The empty row and the "RESULTS:" heading above the results of a reading page.
+inline void sayResultsHeading() {
+    say(roles().highlight, "");
+    say(roles().highlight, "RESULTS:");
+}
+
+// The sample-code rows that set filename$, section$ and entry$ before a reading call.
+inline void printArgumentSample(std::string_view section, std::string_view entry) {
+    const ColourPair& code = roles().sampleCode;
+    say(code, "    filename$ = " + quoted("test.ini"));
+    say(code, "    section$ = " + quoted(section));
+    say(code, "    entry$ = " + quoted(entry));
+}
+
+// "If the entry '<entry>' or the section '<section>' could not be found," on one row.
+inline void printNotFoundLine(std::string_view entry, std::string_view section) {
+    const ColourPair& main = roles().main;
+    say(main, "If the entry '", End::None);
+    say(main, entry, End::None);
+    say(main, "' or the section '", End::None);
+    say(main, section, End::None);
+    say(main, "' could not be found,");
+}
+
+// "returnval$ would equal the default$:  '<default>', and charcount% would" on one row,
+// after printNotFoundLine on the pages that read a string.
+inline void printDefaultReturnedLine(std::string_view defaultText) {
+    const ColourPair& main = roles().main;
+    say(main, "returnval$ would equal the default$:  '", End::None);
+    say(main, defaultText, End::None);
+    say(main, "', and charcount% would");
+}
+
 // The "RESULTS:" heading line of the writing pages, with its hint.
 inline constexpr std::string_view resultsAdvanceHint =
     "RESULTS:     (Advance to the next screen to view the results in the INI file.)";

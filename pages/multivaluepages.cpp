@@ -56,8 +56,7 @@ void page16() {
     const std::int16_t success = kova::WPPS("Animals", "Pets", "dogs/cats/birds", shell().testFile);
 
     say(c.highlight, resultsAdvanceHint);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, success);
+    sayWithNumber(c.sampleCodeOutput, "success% =", success);
     say(c.sampleCodeOutput, "");
     printDelimiterNote("/", "getNextStr$");
     endPage();
@@ -96,8 +95,7 @@ void page18() {
     const std::string p2 = kova::getNextStr("", slash);
     const std::string p3 = kova::getNextStr("", slash);
 
-    say(c.sampleCodeOutput, "charcount% =", End::None);
-    sayNumber(c.sampleCodeOutput, count);
+    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
     say(c.sampleCodeOutput, returnval);
     say(c.sampleCodeOutput, p1, End::Zone);
     say(c.sampleCodeOutput, p2, End::Zone);
@@ -126,8 +124,7 @@ void page19() {
         kova::WPPS("Numbers", "First Set", " 1, 2, 3, 4", shell().testFile);
 
     say(c.highlight, resultsAdvanceHint);
-    say(c.sampleCodeOutput, "success% =", End::None);
-    sayNumber(c.sampleCodeOutput, success);
+    sayWithNumber(c.sampleCodeOutput, "success% =", success);
     say(c.main, "");
     printDelimiterNote(comma, "getNextInt%");
     endPage();

@@ -135,13 +135,4 @@ void expectPage(std::string_view title, int leftBlanks, const std::vector<BodyRo
     EXPECT_EQ(screen().rowText(25), padded("")) << "the status row is the shell's";
 }
 
-std::string rowAt(std::initializer_list<std::pair<int, std::string_view>> pieces) {
-    std::string row;
-    for (const auto& [column, text] : pieces) {
-        row.resize(static_cast<std::size_t>(column - 1), ' ');
-        row += text;
-    }
-    return row;
-}
-
 } // namespace pagetest

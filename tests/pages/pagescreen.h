@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/screen_rows.h"
+
 namespace pagetest {
 
 // Creates a fresh temporary directory and makes it the working directory, so that the
@@ -58,6 +60,6 @@ struct BodyRow {
 void expectPage(std::string_view title, int leftBlanks, const std::vector<BodyRow>& body);
 
 // A row assembled from texts placed at given columns, blanks in between.
-std::string rowAt(std::initializer_list<std::pair<int, std::string_view>> pieces);
+using kovatest::rowAt;
 
 } // namespace pagetest

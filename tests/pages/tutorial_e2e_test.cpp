@@ -2,24 +2,26 @@
 // results on every page that makes library calls, the scratch file as it develops, and
 // pages entered out of order (started on them, or paged back to).
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_rows.h"
+#include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kovatest::readFile;
+using kovatest::rowAt;
+using kovatest::statusRow;
 using kovatest::TmuxOptions;
 using kovatest::TmuxSession;
+using kovatest::writeFile;
 
 // ---------------------------------------------------------------------------------------
 // Expected texts
@@ -29,16 +31,6 @@ std::string crlf(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines)
         bytes.append(line).append("\r\n");
     return bytes;
-}
-
-// A row assembled from texts at given columns (the 14-column print zones).
-std::string rowAt(std::initializer_list<std::pair<int, std::string_view>> pieces) {
-    std::string row;
-    for (const auto& [column, text] : pieces) {
-        row.resize(static_cast<std::size_t>(column - 1), ' ');
-        row += text;
-    }
-    return row;
 }
 
 // The scratch file after each writing page of a first pass.
@@ -176,26 +168,9 @@ const std::map<int, RowChecks> emptyFile = {
 // ---------------------------------------------------------------------------------------
 // Driving the program
 
-std::string statusRow(int page) {
-    const std::string counter = (page < 10 ? " " : "") + std::to_string(page);
-    return " <Esc=Quit> <PageUp=Previous> <PageDown=Next>" + std::string(22, ' ') + "│ " + counter +
-           " of 35";
-}
-
 std::string trimmed(std::string row) {
     row.erase(row.find_last_not_of(' ') + 1);
     return row;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The number of characters in UTF-8 text.
@@ -258,26 +233,15 @@ class Demo {
 };
 
 // A directory of the test's own, for runs whose files the test lays out first.
-class Directory {
+class Directory : public kovatest::TempDirectory {
   public:
-    Directory() {
-        std::string pattern = (fs::temp_directory_path() / "kovapages-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Directory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path scratch() const { return path_ / "test.ini"; }
+    Directory() : TempDirectory("kovapages-e2e") {}
+    fs::path scratch() const { return path() / "test.ini"; }
     // Makes the next run start on page.
     void startOn(int page) const {
-        writeFile(path_ / "kovademo.ini",
+        writeFile(path() / "kovademo.ini",
                   "[Main]\r\nPage Number= " + std::to_string(page) + "\r\n\r\n");
     }
-
-  private:
-    fs::path path_;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -10,16 +10,6 @@
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
 
-// The shell state and colour selection the status line reads; the shell proper is not
-// linked into this test.
-namespace kovademo {
-ShellState& shell() {
-    static ShellState state;
-    return state;
-}
-void useColours(const ColourPair& pair) { screen().setColours(pair.fore, pair.back); }
-} // namespace kovademo
-
 using namespace kovademo;
 
 namespace {

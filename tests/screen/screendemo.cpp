@@ -14,14 +14,6 @@
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
 
-namespace kovademo {
-ShellState& shell() {
-    static ShellState state;
-    return state;
-}
-void useColours(const ColourPair& pair) { screen().setColours(pair.fore, pair.back); }
-} // namespace kovademo
-
 using namespace kovademo;
 
 namespace {

@@ -2,19 +2,23 @@
 // reports, its screens read back with capture-pane, its files read afterwards.
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_rows.h"
+#include "tests/support/temp_directory.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kovatest::MouseAction;
+using kovatest::readFile;
+using kovatest::statusRow;
 using kovatest::TmuxSession;
+using kovatest::writeFile;
 
 // Every page's title as its title bar must show it.
 const std::array<std::string, 35> titles = {
@@ -60,52 +64,12 @@ std::string titleRow(int page) {
     return std::string((80 - title.size()) / 2, ' ') + title;
 }
 
-std::string statusRow(int page) {
-    const std::string counter = (page < 10 ? " " : "") + std::to_string(page);
-    return " <Esc=Quit> <PageUp=Previous> <PageDown=Next>" + std::string(22, ' ') + "│ " + counter +
-           " of 35";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The pages drawn by the text and result page routines. The pages with live calls draw
-// their own title bars; their tests check them.
-bool isTextOrResultPage(int page) {
-    for (int listed : {1, 2, 3, 4, 7, 10, 17, 20, 23, 27, 31, 34, 35})
-        if (page == listed) return true;
-    return false;
-}
-
 // Waits for page's status line, then checks its title bar.
 void expectPage(TmuxSession& term, int page) {
     ASSERT_TRUE(term.waitForRow(25, statusRow(page))) << "page " << page << "\n"
                                                       << term.captureWithEscapes();
-    if (isTextOrResultPage(page)) {
-        EXPECT_TRUE(term.waitForRow(1, titleRow(page))) << "page " << page;
-    }
+    EXPECT_TRUE(term.waitForRow(1, titleRow(page))) << "page " << page;
 }
-
-// A private directory for a run whose files the test lays out first.
-class Directory {
-  public:
-    Directory() {
-        std::string pattern = (fs::temp_directory_path() / "kovae2e-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Directory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // The DOS colours of a cell as "fore on back".
 std::string dosColours(TmuxSession& term, int row, int column) {
@@ -204,10 +168,10 @@ TEST(KovademoEndToEnd, MousePagesThroughTheHotZones) {
 
 // A start that does not resume on the last page viewed, or empties test.ini when it does.
 TEST(KovademoEndToEnd, ResumesOnTheLastPageViewed) {
-    Directory dir;
-    std::ofstream(dir.path() / "kovademo.ini", std::ios::binary)
-        << "[Main]\r\nPage Number= 34     This is the number of the last page viewed.\r\n\r\n";
-    std::ofstream(dir.path() / "test.ini", std::ios::binary) << "[Kept]\r\nx=1\r\n";
+    kovatest::TempDirectory dir("kovae2e");
+    writeFile(dir.path() / "kovademo.ini",
+              "[Main]\r\nPage Number= 34     This is the number of the last page viewed.\r\n\r\n");
+    writeFile(dir.path() / "test.ini", "[Kept]\r\nx=1\r\n");
     {
         TmuxSession term = startDemo(dir.path());
         expectPage(term, 34);
@@ -222,7 +186,7 @@ TEST(KovademoEndToEnd, ResumesOnTheLastPageViewed) {
 // An unreadable settings file on page 3 crashing, hanging or leaving the terminal in
 // the tutorial's screen instead of ending with one line naming the file.
 TEST(KovademoEndToEnd, UnreadableSettingsFileEndsWithAMessageOnPageThree) {
-    Directory dir;
+    kovatest::TempDirectory dir("kovae2e");
     fs::create_directory(dir.path() / "kovademo.ini");
     TmuxSession term = startDemo(dir.path());
     expectPage(term, 1);

@@ -8,13 +8,10 @@
 namespace kovademo::test {
 namespace {
 
-class SamplesTest : public ShellTest {
+class SamplesTest : public PageBodyTest {
   protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        shell().colours = distinctColours();
-        screen().setTextArea(2, 24);
-        useColours(shell().colours.main);
+        PageBodyTest::SetUp();
         screen().clearTextArea();
     }
     static bool mainSelected() {

@@ -101,6 +101,13 @@ ColourRoles distinctColours() {
     return roles;
 }
 
+void PageBodyTest::SetUp() {
+    ShellTest::SetUp();
+    shell().colours = distinctColours();
+    screen().setTextArea(2, 24);
+    useColours(shell().colours.main);
+}
+
 std::string screenRow(int row) {
     std::string text;
     for (int column = 1; column <= TextScreen::columns; ++column) {

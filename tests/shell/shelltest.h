@@ -64,6 +64,13 @@ class ShellTest : public ::testing::Test {
 // Trademarks role changed to light magenta so that every role has its own pair on screen.
 ColourRoles distinctColours();
 
+// A ShellTest that draws straight into the page body as a page routine would: the colours
+// of distinctColours(), rows 2 to 24 the text area and the Main colours selected.
+class PageBodyTest : public ShellTest {
+  protected:
+    void SetUp() override;
+};
+
 // Row 1..25 of the screen as UTF-8, blanks at the end cut off.
 std::string screenRow(int row);
 // The colour map of a row: for each cell the letter of its colour role (M main, S special,

@@ -16,15 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ViewerTest : public ShellTest {
-  protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        shell().colours = distinctColours();
-        screen().setTextArea(2, 24);
-        useColours(shell().colours.main);
-    }
-};
+using ViewerTest = PageBodyTest;
 
 const std::string heading = "TEST.INI now looks like this:";
 
