@@ -1,0 +1,97 @@
+// The library's own file layer and its module state, declared here so that the tests can
+// drive each routine on its own. Not installed.
+//
+// All routines take the number of a file opened with fileio::openForUpdate(). Positions
+// count from 1. Routines that fail record the error number in the error flag.
+#pragma once
+
+#include "platform/fileio.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace kova::detail {
+
+using fileio::FilePos;
+
+inline constexpr FilePos noLimit = std::numeric_limits<FilePos>::max();
+inline const std::string crlf = "\r\n";
+
+// Block lengths of the searches and the moves. Results never depend on them; the tests set
+// tiny ones to put block boundaries everywhere. A search reads its first block with
+// searchFirst bytes and doubles it for each further block up to searchMax, so a search for
+// a CR a few bytes away reads only a few bytes.
+struct BlockLengths {
+    std::size_t searchFirst = 128;
+    std::size_t searchMax = 64 * 1024;
+    std::size_t move = 64 * 1024;
+};
+BlockLengths& blockLengths();
+
+// The file held by openProfile(): its number (0 when none) and its name ("" when none).
+int heldFile();
+const std::string& heldName();
+
+// True when filename names a regular file that is not read-only: its mode has a write bit
+// and this process may write it. The name is taken literally; a directory, a FIFO, a
+// device, a socket or a missing file gives false.
+bool profileExists(const std::string& filename);
+
+// Position of the first occurrence of text at or after start, compared in upper case, or 0
+// when there is none, when text is empty, when the file is empty, when start is below 1 or
+// beyond the end. Occurrences that begin after last are not looked for. Clears the error
+// flag first; a failed read records its error and gives 0. The file position is kept.
+FilePos findText(FilePos start, int file, std::string_view text, FilePos last = noLimit);
+
+// Reads the line at pos (the current position when pos is below 1) into line, without its
+// line end: a line ends at its first CR, and the byte after the CR is skipped as its LF; a
+// last line without CR runs to the end of the file. The file position then stands behind
+// the line. Clears the error flag first. A line longer than 32767 bytes is not read: line
+// stays "", the error is 14 and the position moves behind the line all the same.
+void readLineAt(int file, FilePos& pos, std::string& line);
+
+// Finds header (= "[" + section + "]") at position 1 or directly after a CR LF. Returns the
+// position of the header line or 0. bodyStart is the header position + length of header +
+// 2; sectionEnd is the byte before the first "[" after bodyStart, or the file's last byte.
+FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd);
+
+// Finds key (= entry + "=") at the start of a line whose preceding CR LF lies between the
+// header's CR LF (bodyStart - 2) and sectionEnd. Returns the position of the entry line
+// and seeks there, or returns 0 (also for the key "=").
+FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd);
+
+// Replaces count bytes at pos by text (an empty text removes them), moving everything
+// behind them in blocks, and sets the file's length. pos and count are corrected in place
+// when they reach past the end of the file. When the file grows, the bytes that land past
+// its old end are written first, so a full disk leaves the file as it was. A failure
+// records its error and ends the routine at the failing step. The file position is kept.
+void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text);
+
+// Makes the file end just before endPos (its length becomes endPos - 1).
+void truncateProfile(int file, FilePos endPos);
+
+} // namespace kova::detail
+
+namespace kova::detail {
+
+// The file that one reading or writing call works on: the held file, or filename opened
+// for this call alone and closed when the call ends. file() is 0 when the open failed; its
+// error number is then in the error flag.
+class ProfileSession {
+  public:
+    ProfileSession(const std::string& filename, bool createMissing);
+    ~ProfileSession();
+    ProfileSession(const ProfileSession&) = delete;
+    ProfileSession& operator=(const ProfileSession&) = delete;
+
+    int file() const { return file_; }
+
+  private:
+    int file_ = 0;
+    bool opened_ = false;
+};
+
+} // namespace kova::detail

@@ -1,0 +1,236 @@
+// The writer: WPPS and WPPI, and the in-place editing under them.
+#include "library/common.h"
+#include "library/kovad_internal.h"
+
+#include <algorithm>
+#include <kova/kovad.h>
+#include <vector>
+
+namespace kova {
+namespace detail {
+namespace {
+
+// Copies count bytes from `from` to `to` block by block, beginning at the back when the
+// bytes move towards the end of the file, so that no byte is overwritten before it is read.
+bool moveBytes(int file, FilePos from, FilePos to, FilePos count) {
+    static std::vector<char> buffer;
+    const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
+    if (buffer.size() < block) buffer.resize(block);
+    const bool backFirst = to > from;
+    FilePos done = 0;
+    while (done < count) {
+        const FilePos n = std::min<FilePos>(FilePos(block), count - done);
+        const FilePos offset = backFirst ? count - done - n : done;
+        std::size_t got = 0;
+        auto failure =
+            fileio::readAt(file, from + offset, buffer.data(), static_cast<std::size_t>(n), got);
+        if (!failure && got != static_cast<std::size_t>(n)) failure = err::pathFileAccess;
+        if (!failure)
+            failure = fileio::writeAt(file, to + offset,
+                                      std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (failure) {
+            recordError(failure);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool writeText(int file, FilePos at, std::string_view text) {
+    if (auto failure = fileio::writeAt(file, at, text)) {
+        recordError(failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text) {
+    if (file < 1 || pos < 1 || count < 0) return;
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) {
+        recordError(failure);
+        return;
+    }
+    if (pos > length + 1) pos = length + 1;
+    if (pos + count > length) count = length - pos + 1;
+    const auto t = FilePos(text.size());
+    const FilePos tail = length - count - pos + 1;
+    const FilePos grow = t - count;
+
+    if (grow < 0) {
+        if (!moveBytes(file, pos + count, pos + t, tail)) return;
+        if (!writeText(file, pos, text)) return;
+        truncateProfile(file, pos + t + tail);
+        return;
+    }
+    if (grow == 0) {
+        writeText(file, pos, text);
+        return;
+    }
+    // Growing: first the bytes that land past the old end. Until they are all written no
+    // byte of the file has changed, so a failure there (a full disk, a read-only file)
+    // only has to cut the file back to its old length.
+    const bool beyondWritten =
+        tail >= grow
+            ? moveBytes(file, length - grow + 1, length + 1, grow)
+            : writeText(file, length + 1, text.substr(static_cast<std::size_t>(count + tail))) &&
+                  moveBytes(file, pos + count, pos + t, tail);
+    if (!beyondWritten) {
+        fileio::setLength(file, length);
+        return;
+    }
+    const FilePos rest = std::max<FilePos>(tail - grow, 0);
+    if (!moveBytes(file, pos + count, pos + count + grow, rest)) return;
+    writeText(file, pos, text.substr(0, static_cast<std::size_t>(std::min(t, count + tail))));
+}
+
+void truncateProfile(int file, FilePos endPos) {
+    if (endPos < 1) return;
+    if (auto failure = fileio::setLength(file, endPos - 1)) recordError(failure);
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::FilePos;
+
+enum class WriteMode { write, eraseEntry, eraseSection };
+
+bool isNul(const std::string& text) {
+    return text.size() == 1 && text[0] == '\0';
+}
+bool beginsWithSemicolon(const std::string& name) {
+    return !name.empty() && name[0] == ';';
+}
+
+bool bytesAre(int file, FilePos at, std::string_view expected) {
+    if (at < 1) return false;
+    std::string bytes(expected.size(), '\0');
+    std::size_t got = 0;
+    if (auto failure = fileio::readAt(file, at, bytes.data(), bytes.size(), got)) {
+        detail::recordError(failure);
+        return false;
+    }
+    return got == bytes.size() && bytes == expected;
+}
+
+// Where a new entry line goes, and what must stand in front of it. In a section that ends
+// with an empty line (as every section the writer makes does), that is in front of the
+// empty line. Otherwise it is the start of the line at the section end, so that no line
+// is split: in front of the next header, or of the line whose "[" ended the section, or,
+// in the last section, at the end of the file after a CR LF that the file may lack.
+FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::string& prefix) {
+    const FilePos headerEnd = bodyStart - 2;
+    if (sectionEnd - 3 >= headerEnd && bytesAre(file, sectionEnd - 3, "\r\n\r\n"))
+        return sectionEnd - 1;
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) {
+        detail::recordError(failure);
+        return 0;
+    }
+    const FilePos next = sectionEnd + 1;
+    if (next > length) {
+        if (!bytesAre(file, length - 1, detail::crlf)) prefix = detail::crlf;
+        return length + 1;
+    }
+    if (next - 2 >= headerEnd && bytesAre(file, next - 2, detail::crlf)) return next;
+    // A "[" inside a line ended the section: the start of that line.
+    FilePos lineStart = 0;
+    for (FilePos from = headerEnd;;) {
+        const FilePos c = detail::findText(from, file, detail::crlf, next - 2);
+        if (detail::currentError()) return 0;
+        if (c == 0) break;
+        lineStart = c + 2;
+        from = c + 2;
+    }
+    return lineStart > 0 ? lineStart : sectionEnd - 1;
+}
+
+} // namespace
+
+std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
+                  const std::string& filename) {
+    detail::clearError();
+    const WriteMode mode = entry.empty() || isNul(entry) ? WriteMode::eraseSection
+                           : isNul(pstring)              ? WriteMode::eraseEntry
+                                                         : WriteMode::write;
+    if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
+    const std::string header = "[" + section + "]";
+    const std::string key = entry + "=";
+    // The reader cannot take back a header or an entry line past the string limit.
+    if (header.size() > detail::maxStringLength ||
+        key.size() + (mode == WriteMode::write ? pstring.size() : 0) > detail::maxStringLength) {
+        detail::recordError(detail::err::outOfStringSpace);
+        return 0;
+    }
+
+    detail::ProfileSession session(filename, true);
+    const int file = session.file();
+    if (file == 0) return 0;
+
+    FilePos bodyStart = 0;
+    FilePos sectionEnd = 0;
+    const FilePos h = detail::findSection(file, header, bodyStart, sectionEnd);
+    if (detail::currentError()) return 0;
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) {
+        detail::recordError(failure);
+        return 0;
+    }
+
+    FilePos at = 0;
+    FilePos count = 0;
+    std::string text;
+    if (h == 0) {
+        if (mode != WriteMode::write) {
+            detail::setErrorFlag(-1);
+            return 0;
+        }
+        // A new header must stand at a line start to be found again.
+        if (length > 0 && !bytesAre(file, length - 1, detail::crlf)) text = detail::crlf;
+        if (detail::currentError()) return 0;
+        text += header + detail::crlf + key + pstring + detail::crlf + detail::crlf;
+        at = length + 1;
+    } else if (mode == WriteMode::eraseSection) {
+        at = h;
+        count = sectionEnd - h + 1;
+    } else {
+        const FilePos e = detail::findEntry(file, key, bodyStart, sectionEnd);
+        if (detail::currentError()) return 0;
+        if (e == 0) {
+            if (mode == WriteMode::eraseEntry) {
+                detail::setErrorFlag(-1);
+                return 0;
+            }
+            at = insertionPoint(file, bodyStart, sectionEnd, text);
+            if (detail::currentError()) return 0;
+            text += key + pstring + detail::crlf;
+        } else {
+            const FilePos c = detail::findText(e, file, detail::crlf);
+            if (detail::currentError()) return 0;
+            const FilePos lineLength = c > 0 ? c - e : length - e + 1;
+            at = e;
+            if (mode == WriteMode::write) {
+                count = lineLength;
+                text = key + pstring;
+            } else {
+                count = c > 0 ? lineLength + 2 : lineLength;
+            }
+        }
+    }
+    detail::replaceBytes(file, at, count, text);
+    return detail::currentError() ? 0 : -1;
+}
+
+std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
+                  const std::string& filename) {
+    detail::clearError();
+    if (section.empty() || entry.empty() || filename.empty()) return 0;
+    return WPPS(section, entry, detail::integerText(pint), filename);
+}
+
+} // namespace kova

@@ -1,0 +1,386 @@
+#include "platform/fileio.h"
+
+#include "library/common.h"
+#include "platform/syscalls.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kova::fileio {
+namespace err = kova::detail::err;
+
+namespace {
+
+enum class Mode { closed, update, textRead, textWrite };
+
+struct OpenFile {
+    int fd = -1;
+    Mode mode = Mode::closed;
+    bool canRead = false;
+    bool canWrite = false;
+    FilePos position = 1;
+    // Text reading reads ahead; these are the bytes from `position` on.
+    std::string ahead;
+    std::size_t aheadUsed = 0;
+};
+
+std::array<OpenFile, maxFileNumber + 1> files; // index 0 unused
+
+OpenFile* fileFor(int number) {
+    if (number < 1 || number > maxFileNumber) return nullptr;
+    OpenFile& file = files[static_cast<std::size_t>(number)];
+    return file.mode == Mode::closed ? nullptr : &file;
+}
+
+bool usableName(const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos;
+}
+
+Status checkFreeNumber(int number) {
+    if (number < 1 || number > maxFileNumber || fileFor(number)) return err::badFileName;
+    return 0;
+}
+
+int closeDescriptor(int fd) {
+    // Linux releases the descriptor even when close reports EINTR, so never retry it.
+    return systemCalls().close(fd);
+}
+
+// Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
+// a regular file. O_NONBLOCK has no effect on regular files.
+Status openRegular(const std::string& name, int flags, bool creating, int& fd) {
+    fd = -1;
+    int opened = -1;
+    do {
+        opened = systemCalls().open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return statusFromErrno(errno, creating);
+    struct stat status {};
+    if (systemCalls().fstat(opened, &status) != 0) {
+        const Status failure = statusFromErrno(errno);
+        closeDescriptor(opened);
+        return failure;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        closeDescriptor(opened);
+        return err::pathFileAccess;
+    }
+    fd = opened;
+    return 0;
+}
+
+bool hasWriteBit(mode_t mode) {
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+void install(int number, int fd, Mode mode, bool canRead, bool canWrite) {
+    OpenFile& file = files[static_cast<std::size_t>(number)];
+    file = OpenFile{};
+    file.fd = fd;
+    file.mode = mode;
+    file.canRead = canRead;
+    file.canWrite = canWrite;
+}
+
+Status readRaw(const OpenFile& file, FilePos position, char* buffer, std::size_t count,
+               std::size_t& got) {
+    got = 0;
+    if (!file.canRead) return err::permissionDenied;
+    while (got < count) {
+        const ssize_t n = systemCalls().pread(file.fd, buffer + got, count - got,
+                                              static_cast<off_t>(position - 1 + FilePos(got)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return statusFromErrno(errno);
+        }
+        if (n == 0) break; // end of file
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+int nextFreeFile() {
+    for (int number = 1; number <= maxFileNumber; ++number)
+        if (!fileFor(number)) return number;
+    return 0;
+}
+
+bool isOpen(int number) {
+    return fileFor(number) != nullptr;
+}
+
+Status openForTextRead(int number, const std::string& name) {
+    if (Status failure = checkFreeNumber(number)) return failure;
+    if (!usableName(name)) return err::badFileName;
+    int fd = -1;
+    if (Status failure = openRegular(name, O_RDONLY, false, fd)) return failure;
+    install(number, fd, Mode::textRead, true, false);
+    return 0;
+}
+
+Status openForTextWrite(int number, const std::string& name) {
+    if (Status failure = checkFreeNumber(number)) return failure;
+    if (!usableName(name)) return err::badFileName;
+    int fd = -1;
+    // Truncate only once we know it is a regular file: O_TRUNC on a FIFO or device is not
+    // what anyone asked for.
+    if (Status failure = openRegular(name, O_WRONLY | O_CREAT, true, fd)) return failure;
+    install(number, fd, Mode::textWrite, false, true);
+    if (Status failure = setLength(number, 0)) {
+        closeFile(number);
+        return failure;
+    }
+    return 0;
+}
+
+Status readTextLine(int number, std::string& line) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::textRead) return err::badFileName;
+    std::string text;
+    bool tooLong = false;
+    // Reads more into the read-ahead; false at the end of the file or on failure.
+    Status failure = 0;
+    auto fill = [&]() {
+        if (file->aheadUsed < file->ahead.size()) return true;
+        file->position += FilePos(file->aheadUsed);
+        file->ahead.resize(4096);
+        file->aheadUsed = 0;
+        std::size_t got = 0;
+        failure = readRaw(*file, file->position, file->ahead.data(), file->ahead.size(), got);
+        file->ahead.resize(failure ? 0 : got);
+        return got > 0 && !failure;
+    };
+    while (fill()) {
+        const char* begin = file->ahead.data() + file->aheadUsed;
+        const char* end = file->ahead.data() + file->ahead.size();
+        const char* stop = begin;
+        while (stop != end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        const auto taken = static_cast<std::size_t>(stop - begin);
+        if (!tooLong && text.size() + taken <= kova::detail::maxStringLength)
+            text.append(begin, taken);
+        else
+            tooLong = true;
+        file->aheadUsed += taken;
+        if (stop == end) continue;
+        ++file->aheadUsed;
+        if (*stop == '\r' && fill() && file->ahead[file->aheadUsed] == '\n') ++file->aheadUsed;
+        break;
+    }
+    if (failure) return failure;
+    if (tooLong) {
+        line.clear();
+        return err::outOfStringSpace;
+    }
+    line = std::move(text);
+    return 0;
+}
+
+bool endOfText(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return true;
+    if (file->aheadUsed < file->ahead.size()) return false;
+    FilePos length = 0;
+    if (fileLength(number, length)) return true;
+    return file->position + FilePos(file->aheadUsed) > length;
+}
+
+Status closeFile(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    const int fd = file->fd;
+    *file = OpenFile{};
+    if (closeDescriptor(fd) != 0 && errno != EINTR) return statusFromErrno(errno);
+    return 0;
+}
+
+Status openForUpdate(int number, const std::string& name, bool createMissing) {
+    if (Status failure = checkFreeNumber(number)) return failure;
+    if (!usableName(name)) return err::badFileName;
+
+    struct stat status {};
+    const bool exists = systemCalls().stat(name.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) return err::pathFileAccess;
+    if (!exists && !createMissing) return statusFromErrno(errno);
+
+    const int create = createMissing ? O_CREAT : 0;
+    int fd = -1;
+    Status failure = 0;
+    bool canRead = true;
+    bool canWrite = true;
+    if (exists && !hasWriteBit(status.st_mode)) {
+        canWrite = false;
+        failure = openRegular(name, O_RDONLY, false, fd);
+    } else {
+        failure = openRegular(name, O_RDWR | create, createMissing, fd);
+        if (failure == err::permissionDenied) {
+            // The first refusal is the one reported if every fall-back is refused too.
+            if (openRegular(name, O_WRONLY | create, createMissing, fd) == 0) {
+                canRead = false;
+                failure = 0;
+            } else if (openRegular(name, O_RDONLY, false, fd) == 0) {
+                canWrite = false;
+                failure = 0;
+            }
+        }
+    }
+    if (failure) return failure;
+
+    // The mode may have changed between stat and open; the open descriptor decides.
+    if (canWrite && systemCalls().fstat(fd, &status) == 0 && !hasWriteBit(status.st_mode))
+        canWrite = false;
+    install(number, fd, Mode::update, canRead, canWrite);
+    return 0;
+}
+
+Status fileLength(int number, FilePos& length) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    struct stat status {};
+    if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
+    length = static_cast<FilePos>(status.st_size);
+    return 0;
+}
+
+FilePos currentPosition(int number) {
+    OpenFile* file = fileFor(number);
+    return file ? file->position : 0;
+}
+
+Status seek(int number, FilePos position) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update) return err::badFileName;
+    if (position < 1) return err::badFileName;
+    file->position = position;
+    return 0;
+}
+
+Status readBytes(int number, std::size_t count, std::string& out) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update) return err::badFileName;
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    if (Status failure = readRaw(*file, file->position, bytes.data(), count, got)) return failure;
+    bytes.resize(got);
+    file->position += FilePos(got);
+    out = std::move(bytes);
+    return 0;
+}
+
+Status writeBytes(int number, std::string_view bytes) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    if (Status failure = writeAt(number, file->position, bytes)) return failure;
+    file->position += FilePos(bytes.size());
+    return 0;
+}
+
+Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    return readRaw(*file, position, buffer, count, got);
+}
+
+Status writeAt(int number, FilePos position, std::string_view bytes) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode == Mode::textRead || position < 1) return err::badFileName;
+    if (!file->canWrite) return err::permissionDenied;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = systemCalls().pwrite(file->fd, bytes.data() + done, bytes.size() - done,
+                                               static_cast<off_t>(position - 1 + FilePos(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return statusFromErrno(errno);
+        }
+        if (n == 0) return err::diskFull; // a write that makes no progress never will
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+Status setLength(int number, FilePos length) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode == Mode::textRead || length < 0) return err::badFileName;
+    if (!file->canWrite) return err::permissionDenied;
+    while (systemCalls().ftruncate(file->fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+FileFacts factsAbout(const std::string& name) {
+    FileFacts facts;
+    if (!usableName(name)) return facts;
+    struct stat status {};
+    if (systemCalls().stat(name.c_str(), &status) != 0) return facts;
+    facts.exists = true;
+    facts.regular = S_ISREG(status.st_mode);
+    // As root access(W_OK) is always granted, so the mode bits are asked as well.
+    facts.writable = hasWriteBit(status.st_mode) && systemCalls().access(name.c_str(), W_OK) == 0;
+    return facts;
+}
+
+Status statusFromErrno(int error, bool creating) {
+    switch (error) {
+    case 0:
+        return 0;
+    case ENOENT:
+        return creating ? err::pathNotFound : err::fileNotFound;
+    case ENOTDIR:
+        return err::pathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return err::permissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return err::diskFull;
+    case EMFILE:
+    case ENFILE:
+        return err::tooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case EBADF:
+        return err::badFileName;
+    default:
+        return err::pathFileAccess; // EISDIR, EIO, ELOOP, EBUSY and the rest
+    }
+}
+
+const char* errorMessage(Status number) {
+    switch (number) {
+    case err::overflow:
+        return "Overflow";
+    case err::subscriptOutOfRange:
+        return "Subscript out of range";
+    case err::outOfStringSpace:
+        return "Out of string space";
+    case err::badFileName:
+        return "Bad file name or number";
+    case err::fileNotFound:
+        return "File not found";
+    case err::diskFull:
+        return "Disk full";
+    case err::tooManyFiles:
+        return "Too many files";
+    case err::permissionDenied:
+        return "Permission denied";
+    case err::pathFileAccess:
+        return "Path/File access error";
+    case err::pathNotFound:
+        return "Path not found";
+    default:
+        return "Unknown error";
+    }
+}
+
+} // namespace kova::fileio

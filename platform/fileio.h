@@ -1,0 +1,118 @@
+// Numbered files over POSIX descriptors: the file services the profile library, the shell
+// and the pages use.
+//
+// A file is known by a number from 1 to 255 that the caller takes from nextFreeFile() and
+// passes to one of the open functions. Positions count from 1: the first byte of a file is
+// position 1. Every operation returns a Status: 0 for success or the error number of the
+// failure (the classic BASIC run-time numbers of library/common.h: 52 bad file name or
+// number, 53 file not found, 61 disk full, 67 too many files, 70 permission denied, 75
+// path/file access error, 76 path not found, 14 for a text line past 32767 bytes). A failed
+// operation has no effect; errorMessage() gives the text to show for a number.
+//
+// Reading a text file, as the shell and the pages do:
+//
+//     int f = kova::fileio::nextFreeFile();
+//     if (auto failure = kova::fileio::openForTextRead(f, "test.ini")) { /* report */ }
+//     std::string line;
+//     while (!kova::fileio::endOfText(f)) {
+//         if (auto failure = kova::fileio::readTextLine(f, line)) { /* report */ }
+//         show(line);
+//     }
+//     kova::fileio::closeFile(f);
+//
+// Emptying a file: openForTextWrite(f, name) followed by closeFile(f).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kova::fileio {
+
+using FilePos = std::int64_t;
+using Status = std::int16_t;
+
+inline constexpr int maxFileNumber = 255;
+
+// The lowest file number that no open file uses, or 0 when all 255 are taken.
+int nextFreeFile();
+bool isOpen(int number);
+
+// ---------------------------------------------------------------------------------------
+// Text files (the shell and the pages)
+
+// Opens an existing file for reading lines. Fails with 53 when it is missing, 76 when a
+// directory on its path is missing, 75 for a directory or any other file that is not a
+// regular file (a FIFO is never opened, so this cannot hang), 70 when reading is refused.
+Status openForTextRead(int number, const std::string& name);
+
+// Creates the file, or cuts an existing one to length 0, for writing with writeBytes().
+Status openForTextWrite(int number, const std::string& name);
+
+// Reads the next line into line, without its line end. A line ends at CR LF, at a bare LF
+// or at a bare CR; a last line without a line end is read as well. At the end of the file
+// line becomes "". A line longer than 32767 bytes is skipped with 14 and line "".
+Status readTextLine(int number, std::string& line);
+
+// True when no line is left to read (also for a number that is not open).
+bool endOfText(int number);
+
+// Releases the number. Closing a number that is not open fails with 52.
+Status closeFile(int number);
+
+// ---------------------------------------------------------------------------------------
+// Byte-wise access (the profile library)
+
+// Opens name for reading and writing. A missing file is created empty when createMissing
+// is set, and fails with 53 when it is not. When read-and-write access is refused it tries
+// write-only and then read-only access. A file whose mode has no write bit at all is opened
+// for reading only, also for root, so every write to it fails with 70. Fails with 52 for an
+// empty name or one holding a NUL byte, 76 for a missing directory, 75 for a directory, a
+// FIFO, a device or a socket (none of which is opened), 67 when no descriptor is free.
+Status openForUpdate(int number, const std::string& name, bool createMissing = true);
+
+Status fileLength(int number, FilePos& length);
+
+// The current position: where readBytes() and writeBytes() begin.
+FilePos currentPosition(int number);
+// Any position of 1 or more; past the end is allowed (a write there extends the file).
+Status seek(int number, FilePos position);
+
+// Reads up to count bytes at the current position into out (fewer at the end of the file,
+// none for count 0) and moves the position behind them. On failure out is left unchanged.
+Status readBytes(int number, std::size_t count, std::string& out);
+// Writes bytes at the current position and moves the position behind them.
+Status writeBytes(int number, std::string_view bytes);
+
+// Reads up to count bytes at position into buffer; got tells how many (fewer only at the
+// end of the file). Leaves the current position alone.
+Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got);
+// Writes all of bytes at position, retrying short and interrupted writes; writing past the
+// end extends the file. Leaves the current position alone.
+Status writeAt(int number, FilePos position, std::string_view bytes);
+
+// Makes the file exactly length bytes long.
+Status setLength(int number, FilePos length);
+
+// ---------------------------------------------------------------------------------------
+// Files by name
+
+struct FileFacts {
+    bool exists = false;   // the name leads to something (a file, a directory, ...)
+    bool regular = false;  // a regular file (symbolic links are followed)
+    bool writable = false; // its mode has a write bit and this process may write it
+};
+// Looks the name up without opening it. "*" and "?" are ordinary characters here.
+FileFacts factsAbout(const std::string& name);
+
+// ---------------------------------------------------------------------------------------
+// Error numbers
+
+// The error number for a failed system call's errno. creating tells whether the call was
+// to create the file: then ENOENT means a directory on the path is missing (76).
+Status statusFromErrno(int error, bool creating = false);
+// "File not found" for 53 and so on; "Unknown error" for a number without a text.
+const char* errorMessage(Status number);
+
+} // namespace kova::fileio
