@@ -56,13 +56,16 @@ void registerRead(const Peer& peer, Op op, const Fixture& fixture) {
 
 // Writes change the file, so each library writes into a copy of its own. Only the write is
 // timed; restoring the copy between rounds is not. Korvane's equal-length replace needs no
-// restoring: it alternates between two values of the same length.
+// restoring: it alternates between two values of the same length. The last round's result is
+// read back, except where a read-back would mean loading a large file once more.
 void registerWrite(const Peer& peer, Op op, const Fixture& fixture, const fs::path& dir) {
     const std::string name = std::string(info(op).name) + "/" + fixture.label + "/" + peer.name;
     const fs::path work = dir / (peer.name + "-" + fixture.label + ".ini");
-    const bool restoreEachRound = peer.rewritesWholeFile || op != Op::ReplaceEqual;
+    const bool restoreEachRound = peer.loadsWholeFile || op != Op::ReplaceEqual;
+    const bool readBack = !peer.loadsWholeFile || fixture.bytes < 100 * MiB;
     benchmark::RegisterBenchmark(
-        name.c_str(), [peer, op, &fixture, work, restoreEachRound](benchmark::State& state) {
+        name.c_str(),
+        [peer, op, &fixture, work, restoreEachRound, readBack](benchmark::State& state) {
             const std::string file = work.string();
             copyPristine(fixture, work);
             long round = 0;
@@ -76,6 +79,10 @@ void registerWrite(const Peer& peer, Op op, const Fixture& fixture, const fs::pa
                     break;
                 }
                 state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+            }
+            if (readBack && round > 0) {
+                const std::string problem = verifyWrite(peer, op, fixture.layout, file, round - 1);
+                if (!problem.empty()) state.SkipWithError(problem.c_str());
             }
             fs::remove(work);
         })
@@ -129,6 +136,9 @@ int main(int argc, char** argv) {
         for (const auto& fixture : fixtures) {
             for (const auto& peer : peers) {
                 if (!supports(peer, op.op, fixture.layout)) continue;
+                // The short listing checks that Korvane's listing cost is linear; for a
+                // library that loads the whole file it would time the same load again.
+                if (op.op == Op::ListNamesShort && peer.loadsWholeFile) continue;
                 if (op.writes) registerWrite(peer, op.op, fixture, scratch.path());
                 else registerRead(peer, op.op, fixture);
             }

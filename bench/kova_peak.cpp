@@ -118,7 +118,7 @@ int drive(std::uint64_t bytes, bool all) {
             if (!supports(peers[p], jobs[j], layout)) continue;
             const OpInfo& job = info(jobs[j]);
             const bool firstOfItsKind = jobs[j] == Op::ReadEntry || jobs[j] == Op::ReplaceEqual;
-            if (peers[p].rewritesWholeFile && !all && !firstOfItsKind) {
+            if (peers[p].loadsWholeFile && !all && !firstOfItsKind) {
                 peaks[j][p] = "·";
                 leftOut = true;
                 continue;

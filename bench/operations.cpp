@@ -78,4 +78,28 @@ std::string perform(const Peer& peer, Op op, const Layout& layout, const std::st
     return "unknown operation";
 }
 
+std::string verifyWrite(const Peer& peer, Op op, const Layout& layout, const std::string& file,
+                        long round) {
+    const auto now = [&](const std::string& entry) {
+        return peer.readEntry(file, layout.firstSection, entry);
+    };
+    switch (op) {
+    case Op::ReplaceEqual: {
+        const std::string& value = round % 2 == 0 ? layout.equalValue : layout.replaceValue;
+        return now(layout.replaceEntry) == value ? "" : "the replaced entry does not read back";
+    }
+    case Op::ReplaceLonger:
+        return now(layout.replaceEntry) == layout.longerValue
+                   ? ""
+                   : "the replaced entry does not read back";
+    case Op::Insert:
+        return now(layout.insertEntry) == layout.insertValue ? ""
+                                                             : "the new entry does not read back";
+    case Op::EraseSection:
+        return !now(layout.replaceEntry) ? "" : "the erased section is still there";
+    default:
+        return "";
+    }
+}
+
 } // namespace kova_bench

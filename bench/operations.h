@@ -38,4 +38,9 @@ bool supports(const Peer& peer, Op op, const Layout& layout);
 std::string perform(const Peer& peer, Op op, const Layout& layout, const std::string& file,
                     long round = 0);
 
+// Reads back what the write op of the given round left in file, through the same library.
+// Returns "" when the file holds what the write should have left, else what is wrong.
+std::string verifyWrite(const Peer& peer, Op op, const Layout& layout, const std::string& file,
+                        long round);
+
 } // namespace kova_bench

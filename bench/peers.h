@@ -11,8 +11,8 @@ namespace kova_bench {
 
 struct Peer {
     std::string name;
-    // True when every write loads and saves the whole file.
-    bool rewritesWholeFile;
+    // True when every job loads the whole file into memory (and every write saves it whole).
+    bool loadsWholeFile;
     // The entry string, or nothing when the section or entry is missing.
     std::optional<std::string> (*readEntry)(const std::string& file, const std::string& section,
                                             const std::string& entry);
