@@ -8,35 +8,52 @@ namespace {
 std::int16_t flag = 0;
 }
 
-std::int16_t errorFlag() { return flag; }
+std::int16_t errorFlag() {
+    return flag;
+}
 
 namespace detail {
 
-void clearError() { flag = 0; }
-void recordError(std::int16_t number) { flag = number; }
-void setErrorFlag(std::int16_t value) { flag = value; }
-std::int16_t currentError() { return flag; }
+void clearError() {
+    flag = 0;
+}
+void recordError(std::int16_t number) {
+    flag = number;
+}
+void setErrorFlag(std::int16_t value) {
+    flag = value;
+}
+std::int16_t currentError() {
+    return flag;
+}
 
 namespace {
 
 constexpr std::array<unsigned char, 256> makeUpperTable() {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
-    for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] = static_cast<unsigned char>(c - 'a' + 'A');
     constexpr unsigned char accented[][2] = {
         {129, 154}, {130, 144}, {131, 182}, {132, 142}, {133, 183}, {134, 143}, {135, 128},
         {136, 210}, {137, 211}, {138, 212}, {139, 216}, {140, 215}, {141, 222}, {145, 146},
         {147, 226}, {148, 153}, {149, 227}, {150, 234}, {151, 235}, {152, 89},  {155, 157},
         {160, 181}, {161, 214}, {162, 224}, {163, 233}, {164, 165}, {166, 65},  {167, 79},
         {198, 199}, {228, 229}, {231, 232}, {236, 237}};
-    for (const auto& pair : accented) table[pair[0]] = pair[1];
+    for (const auto& pair : accented)
+        table[pair[0]] = pair[1];
     return table;
 }
 
 constexpr std::array<unsigned char, 256> upperTable = makeUpperTable();
 
-bool isIgnoredInNumber(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isIgnoredInNumber(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Walks the text the way the conversion reads it, skipping the ignored bytes.
 class NumberReader {
@@ -51,7 +68,8 @@ class NumberReader {
 
   private:
     void skip() {
-        while (pos_ < text_.size() && isIgnoredInNumber(text_[pos_])) ++pos_;
+        while (pos_ < text_.size() && isIgnoredInNumber(text_[pos_]))
+            ++pos_;
     }
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -59,11 +77,14 @@ class NumberReader {
 
 } // namespace
 
-unsigned char upperByte(unsigned char c) { return upperTable[c]; }
+unsigned char upperByte(unsigned char c) {
+    return upperTable[c];
+}
 
 std::string upperCase(std::string_view text) {
     std::string result(text);
-    for (auto& c : result) c = static_cast<char>(upperTable[static_cast<unsigned char>(c)]);
+    for (auto& c : result)
+        c = static_cast<char>(upperTable[static_cast<unsigned char>(c)]);
     return result;
 }
 
@@ -140,8 +161,10 @@ std::optional<std::int16_t> convertInteger(std::string_view text) {
     long magnitude = whole.empty() ? 0 : std::stol(whole);
     if (!fraction.empty()) {
         const bool restIsZero = fraction.find_first_not_of('0', 1) == std::string::npos;
-        if (fraction[0] > '5' || (fraction[0] == '5' && !restIsZero)) ++magnitude;
-        else if (fraction[0] == '5' && magnitude % 2 != 0) ++magnitude;
+        if (fraction[0] > '5' || (fraction[0] == '5' && !restIsZero))
+            ++magnitude;
+        else if (fraction[0] == '5' && magnitude % 2 != 0)
+            ++magnitude;
     }
     const long value = negative ? -magnitude : magnitude;
     if (value < -32768 || value > 32767) {

@@ -36,31 +36,119 @@ std::int16_t errorFlag();
 // ---------------------------------------------------------------------------------------
 // Holding a file open across calls
 
-std::int16_t openProfile(std::string& filename); // trims filename in place
+// Holds filename open, so that every later call works on it (whatever filename it is
+// given) until closeProfile(). Leading and trailing blanks are removed from filename, in the
+// caller's string too. A missing file is created empty. A file whose mode has no write bit,
+// or that this process may not write, is held for reading only: reads work, every write
+// fails. If the name equals the held one without regard to case, nothing happens (also when
+// both are ""); otherwise a held file is closed first.
+// Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
+// bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
+// when no file number or descriptor is free); nothing is held then.
+std::int16_t openProfile(std::string& filename);
+
+// Closes the held file. Result: -1 when one was held, 0 when none was.
 std::int16_t closeProfile();
 
 // ---------------------------------------------------------------------------------------
 // Reading
 
+// Reads from filename; never changes or creates a file. The mode follows from the
+// arguments:
+// - section "": the names of all section headers (a line "[name]..." at the start of the
+//   file or after a CR LF), each followed by CR. Result: the number of names.
+// - section and entry given: the entry string of the first line "entry=..." of the section,
+//   everything after the first "=" up to the line's CR, unchanged. Result: its length. An
+//   empty entry string gives "" and 0 (the default is not used).
+// - entry "", defaultText not "": the entry names of the section, each followed by CR.
+// - entry "", defaultText "": every entry line of the section whole, each followed by CR.
+//   Listings skip comment lines (";..."), empty lines and lines without "=". Result: the
+//   number of items.
+// A section runs from its header to the first "[" after it, wherever that stands.
+// returnbuffer receives defaultText when the file is not present (missing, not a regular
+// file, or read-only and not held), when the section is missing, and when the entry is
+// missing; the result is 0 then.
+// Failures, with returnbuffer "" and result 0: section or entry beginning with ";"; the
+// open fails; a line or a listing would pass 32767 bytes (14); a read fails.
 std::int16_t GPPS(const std::string& section, const std::string& entry,
                   const std::string& defaultText, std::string& returnbuffer,
                   const std::string& filename);
+
+// Reads an entry through GPPS (with defaultValue in integer text form as the default) and
+// converts it: blanks, tabs, CR and LF are ignored anywhere; a sign, digits, a fraction and
+// an exponent (E or D) are read up to the first byte that cannot continue the number; the
+// value is rounded half to even (2.5 -> 2, 3.5 -> 4). Text without a number gives 0.
+// Result: the value, or defaultValue when nothing was read (missing file, section or entry,
+// empty entry string, any GPPS failure) or the value lies outside -32768..32767 (the
+// overflow error 6 is left in the flag).
 std::int16_t GPPI(const std::string& section, const std::string& entry,
                   std::int16_t defaultValue, const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Writing
 
+// Writes into filename in place, creating a missing file (in every mode). The mode:
+// - entry "" or NUL (the one-byte string "\0"): erases the section, from its header line
+//   up to the next "[" or the end of the file.
+// - pstring NUL: erases the entry's line with its CR LF.
+// - otherwise: sets the entry. An existing line "entry=..." is rewritten in its place as
+//   entry "=" pstring (the entry name as given here); a missing entry is inserted as a new
+//   line after the last line of the section, in front of the empty line that closes it; a
+//   missing section is appended at the end of the file as "[section]" CR LF, the entry line,
+//   CR LF and an empty line (after a CR LF first if the file does not end with one).
+// pstring is written unchanged: a CR in it ends the entry string for readers, a "[" in it
+// ends the section.
+// Result: -1 on success, 0 on failure. Failures: section "", section or entry beginning
+// with ";" (nothing is opened); a header or entry line past 32767 bytes (14, nothing is
+// opened); the open fails; a read-only file (70, the file is unchanged); erasing a missing
+// section or entry (the flag is -1); a failure while writing or moving (for example 61 when
+// the disk is full: a file that was to grow is left unchanged).
 std::int16_t WPPS(const std::string& section, const std::string& entry,
                   const std::string& pstring, const std::string& filename);
+
+// Writes pint through WPPS in integer text form: a blank before a value of zero or more,
+// "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
+// Result: -1 on success; 0 when section, entry or filename is "" (even while a file is
+// held) or WPPS fails.
 std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
                   const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Tokenizers
+//
+// Each tokenizer walks one text: the first call hands it over as source, every further call
+// passes "" as source and gets the next piece. Each keeps the rest of its text in a buffer
+// of its own, so the three can be interleaved; a non-empty source replaces whatever was
+// left of the tokenizer's previous text. Searches are exact and case-sensitive, and nothing
+// is trimmed (a source of one blank is not empty). Each clears the error flag on entry.
+// The array readers use the same buffers, so calling one of them in the middle of a walk
+// starts the tokenizer that it uses afresh.
 
+// The next piece of a text of values joined by delim ("dogs/cats/birds" by "/" gives
+// "dogs", "cats", "birds"): the text before the next occurrence of the whole of delim,
+// which is dropped. Without a further delim the rest of the text is returned and the
+// buffer emptied, so "" means the end, though an empty piece ("a//b") looks the same.
+// An empty delim returns source itself ("" while continuing) and empties the buffer.
 std::string getNextStr(const std::string& source, const std::string& delim);
+
+// The next integer of a text of numbers joined by delim (" 1, 2, 3" by "," gives 1, 2, 3),
+// read with the integer conversion of GPPI: blanks, tabs, CR and LF are ignored anywhere
+// in the number, a fraction is rounded half to even, and reading stops at the first byte
+// that cannot continue the number. delim counts as its first character only: the buffer
+// resumes one character after the start of each match. A token that does not start (after
+// blanks) with a digit or "-" is skipped, at most one per call ("x,5" gives 5; "+5,6"
+// gives 6). There is no end marker: when nothing is left the result is 0, so callers must
+// know how many values to take. A value outside -32768..32767 gives 0 and leaves error 6
+// (overflow); the buffer still moves past the next delim. An empty delim converts source
+// itself and empties the buffer.
 std::int16_t getNextInt(const std::string& source, const std::string& delim);
+
+// The next line of a section listing (the text GPPS returns for an empty entry and an
+// empty default: "name=string" lines, each ended by CR): returns the entry name, the text
+// before the line's first "=", and sets rbuffer to the rest of the line (which may hold
+// further "="); a line without "=" is the name, with rbuffer "". When no CR is left both
+// are "" and the text after the last CR stays unreturned. An LF after a CR is not dropped:
+// it begins the next line. An empty line also gives an empty name.
 std::string getNextEntry(const std::string& source, std::string& rbuffer);
 
 // ---------------------------------------------------------------------------------------
@@ -101,17 +189,18 @@ template <typename T> class BoundedArray {
     }
 
     // Discards every element and gives the array the bounds lbound()..upper, the new
-    // elements "" or 0. An upper bound below lbound() leaves no elements and fails, as
-    // does any call on a static array (which is left untouched). True on success.
-    bool redimension(std::int16_t upper) {
+    // elements "" or 0. An upper bound below lbound() or above 32767 leaves no elements
+    // and fails, as does any call on a static array (which is left untouched). True on
+    // success.
+    bool redimension(int upper) {
         if (isStatic()) return false;
         items_.clear();
         return resize(upper);
     }
 
   private:
-    bool resize(std::int16_t upper) {
-        if (upper < lower_) return false;
+    bool resize(int upper) {
+        if (upper < lower_ || upper > INT16_MAX) return false;
         items_.assign(static_cast<std::size_t>(upper - lower_ + 1), T{});
         return true;
     }
@@ -121,12 +210,56 @@ template <typename T> class BoundedArray {
     std::vector<T> items_;
 };
 
+// An array is stored as one entry string: the texts of its elements from lbound() to
+// ubound() joined by delim, empty elements included ("a", "", "c" by "/" is "a//c"). An
+// integer's text has a blank before a value that is zero or positive (5, 6 by "," is
+// " 5, 6"). delim is meant to be one character other than CR or LF; nothing checks that,
+// and elements that hold delim read back as several items.
+
+// WPPSA stores a string array, WPPIA an integer array, through one WPPS call (the section
+// and the entry are created when missing, an existing entry string replaced). -1 when
+// written. 0, with nothing opened or written, when section, entry, delim or filename is
+// empty (also while a file is held), when section or entry begins with ";", when the
+// array has no elements (error 9), or when the entry string would pass 32767 bytes
+// (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
+// entry line of name, "=" and entry string past 32767 bytes).
 std::int16_t WPPSA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::string>& array,
                    const std::string& filename);
 std::int16_t WPPIA(const std::string& section, const std::string& entry,
                    const std::string& delim, const BoundedArray<std::int16_t>& array,
                    const std::string& filename);
+
+// The readers read one entry with one GPPS call and fill the array from its lower bound.
+// GPPSAD and GPPIAD re-dimension a dynamic array to the number of items read, keeping its
+// lower bound; GPPSAS and GPPIAS keep the array's bounds, fill at most as many elements as
+// it has and leave the elements after them unchanged. The result is the number of items
+// read (dynamic) or of elements filled (static).
+//
+// With an entry name, the entry string is cut at each delim: the string readers take the
+// pieces as getNextStr gives them, the integer readers as getNextInt gives them (so an item
+// that does not start with a digit or "-" is skipped and a later element gets 0; an item
+// out of range reads as 0). An empty delim makes the whole entry string one item.
+// With an empty entry, the array is filled from the whole section: the string readers
+// take the entry names when delim is not empty and the entry strings when it is; the
+// integer readers convert each entry string as GPPI does (an out-of-range one leaves its
+// element unchanged and error 6 in the flag). Comment lines and lines without "=" do not
+// count. With an empty section and an empty entry, the string readers with a non-empty
+// delim take the names of all sections of the file, in file order.
+//
+// Failures: 0 with the array untouched for a name beginning with ";", a file that cannot
+// be opened, an empty entry string, a section without entries, or a file without sections
+// (for the section names). A missing file, section or entry: the integer readers, and the
+// string readers with an empty delim, return 0 with the array untouched; the string readers
+// with a non-empty delim read delim itself as the entry string, that is two empty items
+// (GPPSAD re-dimensions to two elements "", GPPSAS sets up to two elements to ""). GPPSAD
+// asked for the entry names of a missing section is left with no elements, returns 0 and
+// leaves error 9. A dynamic reader handed a static array returns 0, reads nothing and
+// leaves the array untouched (error 9); a dynamic one that would need bounds past 32767
+// returns 0 and leaves it untouched (error 6).
+//
+// The readers restart the tokenizers they use: the string readers getNextStr's buffer,
+// the integer readers getNextInt's, and both getNextEntry's for a whole section.
 std::int16_t GPPSAD(const std::string& section, const std::string& entry,
                     const std::string& delim, BoundedArray<std::string>& array,
                     const std::string& filename);
@@ -142,10 +275,27 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry,
 
 // ---------------------------------------------------------------------------------------
 // Enciphered entries
+//
+// The entry string is pstring enciphered with the key cipher (see kova/crypto.h): two
+// upper-case hex digits per character, so the file stays plain text. Only the first ten
+// characters of cipher count; a shorter key counts as padded with blanks, a NUL in it as a
+// blank. Nothing checks the key: a wrong one gives other text of the same length.
 
+// Writes pstring enciphered, as WPPS does (creating the file, section or entry when
+// missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
+// 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes;
+// WPPS refuses a little less already, an entry line past 32767 bytes).
 std::int16_t WPPSE(const std::string& section, const std::string& entry,
                    const std::string& cipher, const std::string& pstring,
                    const std::string& filename);
+
+// Reads an entry as GPPS does and deciphers it into returnval; the result is the length of
+// the deciphered text (half the stored length, rounded up). Characters below code 32 come
+// back as ".", so tabs, CR and LF do not survive. Stored text may use small letters and
+// blanks around a pair; an odd last digit is read alone, and a character that is no hex
+// digit counts as 0. When nothing is read the result is 0 and returnval is what GPPS left:
+// defaultText, not deciphered, for a missing file, section or entry; "" for an empty entry
+// string or a name beginning with ";".
 std::int16_t GPPSE(const std::string& section, const std::string& entry,
                    const std::string& defaultText, const std::string& cipher,
                    std::string& returnval, const std::string& filename);

@@ -4,6 +4,8 @@
 #include "library/kovad_internal.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -12,20 +14,81 @@ namespace {
 
 BlockLengths lengths;
 
-// Upper case in place. The first pass folds a-z and is simple enough for the compiler to
-// vectorize; the table pass runs only for blocks that hold bytes of 128 or more.
-void upperInPlace(char* bytes, std::size_t count) {
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+// Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
+// was seen. Searching runs at the speed of this loop, so it works on whole words: for each
+// byte below 128, adding 0x80 - 'a' sets its top bit when it is 'a' or above, and adding
+// 0x80 - 'z' - 1 sets it when it is above 'z'; no byte carries into its neighbour.
+bool upperAsciiInPlace(char* bytes, std::size_t count) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        seen |= word;
+        const std::uint64_t low = word & ~tops;
+        const std::uint64_t fromA = low + ones * (0x80 - 'a');
+        const std::uint64_t beyondZ = low + ones * (0x80 - 'z' - 1);
+        const std::uint64_t small = fromA & ~beyondZ & ~word & tops;
+        word -= small >> 2; // 0x80 >> 2 is the 0x20 between a small letter and its capital
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < count; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         seen |= c;
-        const bool small = static_cast<unsigned char>(c - 'a') < 26;
-        bytes[i] = static_cast<char>(c - (small ? 32 : 0));
+        if (c >= 'a' && c <= 'z') bytes[i] = static_cast<char>(c - 32);
     }
-    if (seen & 0x80) {
-        for (std::size_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i])));
+    return (seen & tops) != 0;
+}
+
+// Upper case in place; the table pass runs only for blocks that hold bytes of 128 or more.
+void upperInPlace(char* bytes, std::size_t count) {
+    if (!upperAsciiInPlace(bytes, count)) return;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i])));
+}
+
+// True when no byte but c itself has c as its upper case: '[', CR, digits. A search whose
+// anchor is such a byte can look for it in the file's bytes as they stand.
+bool foldsOnlyFromItself(unsigned char c) {
+    static const auto table = [] {
+        std::array<bool, 256> alone{};
+        alone.fill(true);
+        for (int b = 0; b < 256; ++b)
+            if (upperByte(static_cast<unsigned char>(b)) != b)
+                alone[upperByte(static_cast<unsigned char>(b))] = false;
+        return alone;
+    }();
+    return table[c];
+}
+
+bool equalFolded(const char* bytes, std::string_view key) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (upperByte(static_cast<unsigned char>(bytes[i])) != static_cast<unsigned char>(key[i]))
+            return false;
+    return true;
+}
+
+// The first occurrence of key (in upper case) in bytes, or nullptr. Candidates are found
+// with memchr on one byte of the key, the anchor. With `folded` the bytes are already in
+// upper case; otherwise the anchor folds only from itself and the candidates are compared
+// folding as they go.
+const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
+                   bool folded) {
+    const std::size_t k = key.size();
+    if (count < k) return nullptr;
+    const char* from = bytes + anchor;
+    const char* stop = bytes + (count - k) + anchor + 1; // past the last possible anchor byte
+    while (from < stop) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(from, key[anchor], static_cast<std::size_t>(stop - from)));
+        if (!hit) return nullptr;
+        const char* start = hit - anchor;
+        if (folded ? std::memcmp(start, key.data(), k) == 0 : equalFolded(start, key)) return start;
+        from = hit + 1;
     }
+    return nullptr;
 }
 
 } // namespace
@@ -44,6 +107,11 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     const std::string key = upperCase(text);
     const std::size_t k = key.size();
     if (k == 0 || start < 1 || last < start) return 0;
+    // Line ends occur on every line; "[" or a name's first letter is far rarer.
+    const std::size_t anchor = std::min(key.find_first_not_of(crlf), k - 1);
+    // Folding every block costs more than the search itself, so it is done only when a
+    // small letter could stand for the anchor.
+    const bool foldBlocks = !foldsOnlyFromItself(static_cast<unsigned char>(key[anchor]));
     FilePos length = 0;
     if (auto failure = fileio::fileLength(file, length)) {
         recordError(failure);
@@ -53,8 +121,8 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     const FilePos end = last > length - FilePos(k) ? length : last + FilePos(k) - 1;
     if (start + FilePos(k) - 1 > end) return 0;
 
-    // The buffer holds the last k - 1 bytes of the previous block, already in upper case,
-    // followed by the new block, so a match that straddles two blocks is seen whole.
+    // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
+    // match that straddles two blocks is seen whole.
     static std::vector<char> buffer;
     const std::size_t first = std::max<std::size_t>(lengths.searchFirst, 1);
     const std::size_t most = std::max(lengths.searchMax, first);
@@ -71,14 +139,11 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
             return 0;
         }
         if (got == 0) return 0; // the file became shorter while we read it
-        upperInPlace(buffer.data() + kept, got);
+        if (foldBlocks) upperInPlace(buffer.data() + kept, got);
         const std::size_t filled = kept + got;
-        if (filled >= k) {
-            const void* hit = memmem(buffer.data(), filled, key.data(), k);
-            if (hit) {
-                const FilePos at = bufferStart + (static_cast<const char*>(hit) - buffer.data());
-                return at <= last ? at : 0;
-            }
+        if (const char* hit = findIn(buffer.data(), filled, key, anchor, foldBlocks)) {
+            const FilePos at = bufferStart + (hit - buffer.data());
+            return at <= last ? at : 0;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
@@ -98,27 +163,52 @@ void readLineAt(int file, FilePos& pos, std::string& line) {
         recordError(failure);
         return;
     }
-    FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return;
-    }
-    const FilePos cr = findText(pos, file, "\r");
-    if (currentError()) return;
-    // The line, and behind it the CR and the byte taken as its LF.
-    const FilePos lineLength = cr > 0 ? cr - pos : std::max<FilePos>(length - pos + 1, 0);
-    const FilePos after = cr > 0 ? std::min(cr + 2, length + 1) : std::max(pos, length + 1);
-    if (lineLength > FilePos(maxStringLength)) {
-        recordError(err::outOfStringSpace);
-        fileio::seek(file, after);
-        return;
-    }
+    // The listings call this once per line, so it reads each line once, in blocks that
+    // start small and grow, and takes the line from the bytes read: one read for a line
+    // of ordinary length.
+    static std::vector<char> buffer;
+    const std::size_t most = std::max<std::size_t>(lengths.searchMax, 1);
+    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
     std::string bytes;
-    if (auto failure = fileio::readBytes(file, static_cast<std::size_t>(lineLength), bytes)) {
-        recordError(failure);
-        return;
+    bool tooLong = false;
+    FilePos next = pos;
+    FilePos after = pos; // behind the line's CR and the byte taken as its LF
+    for (;;) {
+        if (buffer.size() < block) buffer.resize(block);
+        std::size_t got = 0;
+        if (auto failure = fileio::readAt(file, next, buffer.data(), block, got)) {
+            recordError(failure);
+            return;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(buffer.data(), '\r', got));
+        const auto taken = cr ? static_cast<std::size_t>(cr - buffer.data()) : got;
+        tooLong = tooLong || bytes.size() + taken > maxStringLength;
+        if (!tooLong) bytes.append(buffer.data(), taken);
+        if (cr) {
+            // The byte after the CR is taken as its LF, if the file has one.
+            std::size_t lf = taken + 1 < got ? 1 : 0;
+            if (lf == 0 && got == block) {
+                char byte = 0;
+                if (auto failure = fileio::readAt(file, next + FilePos(got), &byte, 1, lf)) {
+                    recordError(failure);
+                    return;
+                }
+            }
+            after = next + FilePos(taken) + 1 + FilePos(lf);
+            break;
+        }
+        next += FilePos(got);
+        if (got < block) { // the end of the file: a last line without CR
+            after = next;
+            break;
+        }
+        block = std::min(block * 2, most);
     }
     fileio::seek(file, after);
+    if (tooLong) {
+        recordError(err::outOfStringSpace);
+        return;
+    }
     line = std::move(bytes);
 }
 

@@ -79,6 +79,7 @@ std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool n
 std::int16_t readEntry(int file, const std::string& key, FilePos bodyStart, FilePos sectionEnd,
                        const std::string& defaultText, std::string& returnbuffer) {
     FilePos at = detail::findEntry(file, key, bodyStart, sectionEnd);
+    if (detail::currentError()) return 0;
     if (at == 0) {
         returnbuffer = defaultText;
         return 0;
@@ -119,7 +120,10 @@ std::int16_t GPPS(const std::string& section, const std::string& entry,
 
     FilePos bodyStart = 0;
     FilePos sectionEnd = 0;
-    if (detail::findSection(file, header, bodyStart, sectionEnd) == 0) {
+    const FilePos h = detail::findSection(file, header, bodyStart, sectionEnd);
+    // A search that could not read the file has not shown that the section is missing.
+    if (detail::currentError()) return 0;
+    if (h == 0) {
         returnbuffer = defaultText;
         return 0;
     }

@@ -48,6 +48,17 @@ int closeDescriptor(int fd) {
     return systemCalls().close(fd);
 }
 
+// A name that leads nowhere: 76 when the directory it names is missing, else 53.
+Status missingStatus(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    if (slash == std::string::npos) return err::fileNotFound;
+    const std::string directory = slash == 0 ? "/" : name.substr(0, slash);
+    struct stat status {};
+    if (systemCalls().stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return err::pathNotFound;
+    return err::fileNotFound;
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
 // a regular file. O_NONBLOCK has no effect on regular files.
 Status openRegular(const std::string& name, int flags, bool creating, int& fd) {
@@ -56,7 +67,9 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd) {
     do {
         opened = systemCalls().open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (opened < 0 && errno == EINTR);
-    if (opened < 0) return statusFromErrno(errno, creating);
+    if (opened < 0)
+        return errno == ENOENT && !creating ? missingStatus(name)
+                                            : statusFromErrno(errno, creating);
     struct stat status {};
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
@@ -205,7 +218,8 @@ Status openForUpdate(int number, const std::string& name, bool createMissing) {
     struct stat status {};
     const bool exists = systemCalls().stat(name.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) return err::pathFileAccess;
-    if (!exists && !createMissing) return statusFromErrno(errno);
+    if (!exists && !createMissing)
+        return errno == ENOENT ? missingStatus(name) : statusFromErrno(errno);
 
     const int create = createMissing ? O_CREAT : 0;
     int fd = -1;

@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screencell.h"
+
 namespace kovademo {
 
-struct Cell {
-    unsigned char ch = ' ';
-    std::uint8_t fore = 7;
-    std::uint8_t back = 0;
-    friend bool operator==(const Cell&, const Cell&) = default;
-};
+// A code page 437 byte with a foreground 0-15 and a background 0-7.
+using Cell = kovaterm::Cell;
 
 // How a print ends: with a line end, with the cursor left right behind the text, or as a
 // list item followed by a move to the next 14-column print zone.
@@ -40,10 +38,16 @@ class TextScreen {
     // Colours for everything written afterwards; taken modulo 16 (fore) and 8 (back).
     void setColours(int fore, int back);
 
+    // Prints a text. An item longer than what is left of the row, with the cursor not at
+    // column 1, starts on the next row; CR (13) and LF (10) end the row; a line end on
+    // the text area's last row scrolls the text area (and nothing else) up by one row.
+    // A list item (End::Zone) is followed by blanks up to the next print zone (columns 1,
+    // 15, 29, 43, 57, 71) strictly right of the cursor, or by a line end after column 71.
     void print(std::string_view text, End end = End::Line);
     // Digits with a leading blank (zero or positive) or minus sign, and one trailing blank.
     void printNumber(std::int16_t value, End end = End::Line);
 
+    // Rows and columns count from 1.
     const Cell& cell(int row, int column) const;
     // The 80 bytes of a row, as they stand.
     std::string rowText(int row) const;
@@ -54,11 +58,20 @@ class TextScreen {
     int textAreaFirst() const { return areaFirst_; }
     int textAreaLast() const { return areaLast_; }
 
+    // All cells, grid[row - 1][column - 1]: what the terminal backend shows.
+    const kovaterm::Grid& grid() const { return cells_; }
+
     // Grows by one whenever a cell changes, so a backend can skip frames with no change.
     std::uint64_t revision() const { return revision_; }
 
   private:
-    Cell cells_[rows][columns];
+    void put(unsigned char byte);
+    void lineEnd();
+    void nextZone();
+    void scrollTextArea();
+    void blankRow(int row);
+
+    kovaterm::Grid cells_{};
     int row_ = 1;
     int column_ = 1;
     int fore_ = 7;

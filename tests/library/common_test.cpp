@@ -12,7 +12,9 @@ struct ConversionCase {
     std::optional<std::int16_t> value;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class IntegerConversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -25,22 +27,18 @@ TEST_P(IntegerConversion, ReadsTheNumberAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, IntegerConversion,
-    testing::Values(ConversionCase{" 9600", 9600}, ConversionCase{"1 2", 12},
-                    ConversionCase{"\t-\r\n4", -4}, ConversionCase{"+7", 7},
-                    ConversionCase{"1e3", 1000}, ConversionCase{"2D2", 200},
-                    ConversionCase{"1E", 1}, ConversionCase{"2.5", 2}, ConversionCase{"3.5", 4},
-                    ConversionCase{"-2.5", -2}, ConversionCase{"0.5", 0},
-                    ConversionCase{"2.50001", 3}, ConversionCase{"2.49", 2},
-                    ConversionCase{"0.0004", 0}, ConversionCase{"12abc", 12},
-                    ConversionCase{"abc", 0}, ConversionCase{"", 0}, ConversionCase{".", 0},
-                    ConversionCase{"-", 0}, ConversionCase{"32767", 32767},
-                    ConversionCase{"-32768", -32768}, ConversionCase{"-32768.5", -32768},
-                    ConversionCase{"1250e-2", 12}, ConversionCase{"000042", 42},
-                    ConversionCase{"32768", std::nullopt},
-                    ConversionCase{"32767.5", std::nullopt},
-                    ConversionCase{"-32769", std::nullopt},
-                    ConversionCase{"1e99999999", std::nullopt},
-                    ConversionCase{"123456789", std::nullopt}));
+    testing::Values(
+        ConversionCase{" 9600", 9600}, ConversionCase{"1 2", 12}, ConversionCase{"\t-\r\n4", -4},
+        ConversionCase{"+7", 7}, ConversionCase{"1e3", 1000}, ConversionCase{"2D2", 200},
+        ConversionCase{"1E", 1}, ConversionCase{"2.5", 2}, ConversionCase{"3.5", 4},
+        ConversionCase{"-2.5", -2}, ConversionCase{"0.5", 0}, ConversionCase{"2.50001", 3},
+        ConversionCase{"2.49", 2}, ConversionCase{"0.0004", 0}, ConversionCase{"12abc", 12},
+        ConversionCase{"abc", 0}, ConversionCase{"", 0}, ConversionCase{".", 0},
+        ConversionCase{"-", 0}, ConversionCase{"32767", 32767}, ConversionCase{"-32768", -32768},
+        ConversionCase{"-32768.5", -32768}, ConversionCase{"1250e-2", 12},
+        ConversionCase{"000042", 42}, ConversionCase{"32768", std::nullopt},
+        ConversionCase{"32767.5", std::nullopt}, ConversionCase{"-32769", std::nullopt},
+        ConversionCase{"1e99999999", std::nullopt}, ConversionCase{"123456789", std::nullopt}));
 
 // The integer text form carries a blank for zero and positive values and nothing after.
 TEST(IntegerText, BlankOrMinusBeforeTheDigits) {

@@ -1,0 +1,354 @@
+// The numbered-file layer over POSIX: opening rules, positions, text lines, error numbers,
+// and the seam that lets a test make system calls come up short or fail.
+#include "tests/library/profile_fixture.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace kova;
+using namespace kova::testing_support;
+namespace fio = kova::fileio;
+
+namespace {
+
+class FileLayer : public TempDirTest {
+  protected:
+    void TearDown() override {
+        for (int n = 1; n <= fio::maxFileNumber; ++n)
+            if (fio::isOpen(n)) fio::closeFile(n);
+        TempDirTest::TearDown();
+    }
+    std::string readAll(int f) {
+        fio::FilePos length = 0;
+        EXPECT_EQ(fio::fileLength(f, length), 0);
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        std::size_t got = 0;
+        EXPECT_EQ(fio::readAt(f, 1, bytes.data(), bytes.size(), got), 0);
+        bytes.resize(got);
+        return bytes;
+    }
+};
+
+// File numbers are handed out lowest first and come back when a file is closed.
+TEST_F(FileLayer, NextFreeNumberIsTheLowestUnused) {
+    EXPECT_EQ(fio::nextFreeFile(), 1);
+    ASSERT_EQ(fio::openForUpdate(1, "a.ini"), 0);
+    ASSERT_EQ(fio::openForUpdate(2, "b.ini"), 0);
+    EXPECT_EQ(fio::nextFreeFile(), 3);
+    EXPECT_EQ(fio::closeFile(1), 0);
+    EXPECT_EQ(fio::nextFreeFile(), 1);
+    EXPECT_EQ(fio::openForUpdate(2, "c.ini"), 52); // number in use
+    EXPECT_EQ(fio::openForUpdate(0, "c.ini"), 52);
+    EXPECT_EQ(fio::openForUpdate(256, "c.ini"), 52);
+    EXPECT_EQ(fio::closeFile(1), 52); // not open
+}
+
+// With all 255 numbers taken, reading and writing fail with "too many files".
+TEST_F(FileLayer, AllNumbersTakenGivesTooManyFiles) {
+    writeFile("test.ini", "[A]\r\nx=1\r\n");
+    for (int n = 1; n <= fio::maxFileNumber; ++n)
+        ASSERT_EQ(fio::openForUpdate(n, "held.ini"), 0);
+    EXPECT_EQ(fio::nextFreeFile(), 0);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "d", buffer, "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 67);
+    EXPECT_EQ(WPPS("A", "x", "2", "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 67);
+    std::string name = "test.ini";
+    EXPECT_EQ(openProfile(name), 0);
+    EXPECT_EQ(errorFlag(), 67);
+}
+
+struct OpenCase {
+    const char* name;
+    std::string path;
+    bool createMissing;
+    fio::Status status;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenForUpdate : public FileLayer, public ::testing::WithParamInterface<OpenCase> {
+  protected:
+    void SetUp() override {
+        FileLayer::SetUp();
+        std::filesystem::create_directory("dir.ini");
+        ASSERT_EQ(mkfifo("fifo.ini", 0666), 0);
+    }
+};
+
+// Catches opens that create where they must not, hang on a FIFO or take a directory.
+TEST_P(OpenForUpdate, FailsWithTheRightNumber) {
+    const OpenCase& c = GetParam();
+    EXPECT_EQ(fio::openForUpdate(1, c.path, c.createMissing), c.status);
+    EXPECT_EQ(fio::isOpen(1), c.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenForUpdate,
+    ::testing::Values(OpenCase{"CreatesMissing", "new.ini", true, 0},
+                      OpenCase{"MissingNotCreated", "new.ini", false, 53},
+                      OpenCase{"MissingDirectory", "nodir/new.ini", true, 76},
+                      OpenCase{"MissingDirectoryNotCreating", "nodir/new.ini", false, 76},
+                      OpenCase{"Directory", "dir.ini", true, 75},
+                      OpenCase{"Fifo", "fifo.ini", true, 75},
+                      OpenCase{"Device", "/dev/null", true, 75},
+                      OpenCase{"EmptyName", "", true, 52},
+                      OpenCase{"NulInName", std::string("a\0b", 3), true, 52},
+                      OpenCase{"NameTooLong", std::string(5000, 'n'), true, 52}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Asking not to create never leaves a file behind.
+TEST_F(FileLayer, OpenWithoutCreatingLeavesNoFile) {
+    EXPECT_EQ(fio::openForUpdate(1, "new.ini", false), 53);
+    EXPECT_FALSE(fileExists("new.ini"));
+    EXPECT_EQ(fio::openForUpdate(1, "new.ini", true), 0);
+    EXPECT_TRUE(fileExists("new.ini"));
+}
+
+// A file without any write bit is opened for reading only, also for root: reads work,
+// writes and length changes fail with 70 and the file stays as it was.
+TEST_F(FileLayer, FileWithoutWriteBitIsReadOnly) {
+    writeFile("ro.ini", "abc");
+    chmod("ro.ini", 0444);
+    ASSERT_EQ(fio::openForUpdate(1, "ro.ini"), 0);
+    EXPECT_EQ(readAll(1), "abc");
+    EXPECT_EQ(fio::writeAt(1, 1, "x"), 70);
+    EXPECT_EQ(fio::writeAt(1, 1, ""), 70);
+    EXPECT_EQ(fio::setLength(1, 0), 70);
+    EXPECT_EQ(readFile("ro.ini"), "abc");
+}
+
+// Refused read-and-write access falls back to write-only, then to read-only.
+TEST_F(FileLayer, AccessFallBacks) {
+    static int refuse = 0; // access modes the fake open refuses, as bits 1 << O_ACCMODE value
+    refuse = 1 << O_RDWR;
+    fio::systemCalls().open = [](const char* path, int flags, mode_t mode) {
+        if (refuse & (1 << (flags & O_ACCMODE))) {
+            errno = EACCES;
+            return -1;
+        }
+        return fio::realSystemCalls().open(path, flags, mode);
+    };
+    writeFile("f.ini", "abc");
+    ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
+    std::size_t got = 0;
+    char byte = 0;
+    EXPECT_EQ(fio::readAt(1, 1, &byte, 1, got), 70);
+    EXPECT_EQ(fio::writeAt(1, 4, "d"), 0);
+    fio::closeFile(1);
+    EXPECT_EQ(readFile("f.ini"), "abcd");
+
+    refuse = (1 << O_RDWR) | (1 << O_WRONLY);
+    ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
+    EXPECT_EQ(readAll(1), "abcd");
+    EXPECT_EQ(fio::writeAt(1, 1, "x"), 70);
+    fio::closeFile(1);
+
+    refuse = 7;
+    EXPECT_EQ(fio::openForUpdate(1, "f.ini"), 70);
+    EXPECT_FALSE(fio::isOpen(1));
+}
+
+// Positions count from 1; reads stop at the end; writes past the end extend the file.
+TEST_F(FileLayer, PositionsReadsAndWrites) {
+    writeFile("f.ini", "hello");
+    ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
+    EXPECT_EQ(fio::currentPosition(1), 1);
+    std::string bytes = "old";
+    EXPECT_EQ(fio::readBytes(1, 0, bytes), 0);
+    EXPECT_EQ(bytes, "");
+    ASSERT_EQ(fio::seek(1, 2), 0);
+    EXPECT_EQ(fio::readBytes(1, 3, bytes), 0);
+    EXPECT_EQ(bytes, "ell");
+    EXPECT_EQ(fio::currentPosition(1), 5);
+    EXPECT_EQ(fio::readBytes(1, 10, bytes), 0);
+    EXPECT_EQ(bytes, "o");
+    EXPECT_EQ(fio::seek(1, 0), 52);
+    EXPECT_EQ(fio::writeBytes(1, "!"), 0);
+    EXPECT_EQ(fio::currentPosition(1), 7);
+    EXPECT_EQ(fio::writeAt(1, 1, "J"), 0);
+    EXPECT_EQ(fio::currentPosition(1), 7); // writeAt leaves the position alone
+    EXPECT_EQ(readAll(1), "Jello!");
+    EXPECT_EQ(fio::setLength(1, 4), 0);
+    EXPECT_EQ(readAll(1), "Jell");
+}
+
+// Writes that the system takes a few bytes at a time, or interrupts, still write it all;
+// a full disk is reported as 61.
+TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
+    static int calls = 0;
+    calls = 0;
+    fio::systemCalls().pwrite = [](int fd, const void* buffer, size_t count, off_t offset) {
+        if (++calls % 2 == 0) {
+            errno = EINTR;
+            return ssize_t(-1);
+        }
+        return fio::realSystemCalls().pwrite(fd, buffer, std::min<size_t>(count, 3), offset);
+    };
+    fio::systemCalls().pread = [](int fd, void* buffer, size_t count, off_t offset) {
+        if (++calls % 3 == 0) {
+            errno = EINTR;
+            return ssize_t(-1);
+        }
+        return fio::realSystemCalls().pread(fd, buffer, std::min<size_t>(count, 2), offset);
+    };
+    ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
+    EXPECT_EQ(fio::writeAt(1, 1, "a longer text"), 0);
+    EXPECT_EQ(readAll(1), "a longer text");
+
+    fio::systemCalls().pwrite = [](int, const void*, size_t, off_t) {
+        errno = ENOSPC;
+        return ssize_t(-1);
+    };
+    EXPECT_EQ(fio::writeAt(1, 14, "more"), 61);
+}
+
+struct ErrnoCase {
+    int error;
+    bool creating;
+    fio::Status status;
+};
+
+// The errno of a failed call becomes the BASIC error number the callers expect.
+TEST(ErrorNumbers, MappedFromErrno) {
+    const ErrnoCase cases[] = {
+        {ENOENT, false, 53}, {ENOENT, true, 76},  {ENOTDIR, false, 76},     {EACCES, false, 70},
+        {EPERM, false, 70},  {EROFS, true, 70},   {ENOSPC, false, 61},      {EDQUOT, false, 61},
+        {EMFILE, false, 67}, {ENFILE, false, 67}, {ENAMETOOLONG, true, 52}, {EISDIR, false, 75},
+        {EIO, false, 75},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fio::statusFromErrno(c.error, c.creating), c.status) << c.error;
+    EXPECT_STREQ(fio::errorMessage(53), "File not found");
+    EXPECT_STREQ(fio::errorMessage(75), "Path/File access error");
+}
+
+// Text lines end at CR LF, a bare LF or a bare CR; the last line needs no line end.
+TEST_F(FileLayer, TextLinesWithEveryLineEnd) {
+    writeFile("t.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlast");
+    ASSERT_EQ(fio::openForTextRead(1, "t.txt"), 0);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!fio::endOfText(1)) {
+        ASSERT_EQ(fio::readTextLine(1, line), 0);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "last"}));
+    EXPECT_EQ(fio::readTextLine(1, line), 0);
+    EXPECT_EQ(line, "");
+}
+
+// A CR LF split by the read-ahead is one line end; a file ending in CR LF has no extra line.
+TEST_F(FileLayer, TextLineEndAcrossTheReadAhead) {
+    const std::string first(4095, 'a');
+    writeFile("t.txt", first + "\r\nb\r\n");
+    ASSERT_EQ(fio::openForTextRead(1, "t.txt"), 0);
+    std::string line;
+    ASSERT_EQ(fio::readTextLine(1, line), 0);
+    EXPECT_EQ(line, first);
+    ASSERT_FALSE(fio::endOfText(1));
+    ASSERT_EQ(fio::readTextLine(1, line), 0);
+    EXPECT_EQ(line, "b");
+    EXPECT_TRUE(fio::endOfText(1));
+}
+
+// A text line past the string limit is skipped with 14; the next line is read normally.
+TEST_F(FileLayer, OverlongTextLineSkipped) {
+    writeFile("t.txt", std::string(40000, 'x') + "\r\nnext\r\n");
+    ASSERT_EQ(fio::openForTextRead(1, "t.txt"), 0);
+    std::string line = "old";
+    EXPECT_EQ(fio::readTextLine(1, line), 14);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(fio::readTextLine(1, line), 0);
+    EXPECT_EQ(line, "next");
+}
+
+// Text opens: reading needs the file; writing creates it or empties it; neither opens a FIFO.
+TEST_F(FileLayer, TextOpens) {
+    EXPECT_EQ(fio::openForTextRead(1, "none.txt"), 53);
+    EXPECT_EQ(fio::openForTextRead(1, "nodir/none.txt"), 76);
+    EXPECT_FALSE(fileExists("none.txt"));
+    writeFile("t.txt", "content");
+    ASSERT_EQ(fio::openForTextWrite(1, "t.txt"), 0);
+    EXPECT_EQ(fio::closeFile(1), 0);
+    EXPECT_EQ(readFile("t.txt"), "");
+    ASSERT_EQ(fio::openForTextWrite(1, "new.txt"), 0);
+    EXPECT_EQ(fio::writeBytes(1, "x\r\n"), 0);
+    EXPECT_EQ(fio::closeFile(1), 0);
+    EXPECT_EQ(readFile("new.txt"), "x\r\n");
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    EXPECT_EQ(fio::openForTextRead(1, "fifo"), 75);
+    EXPECT_EQ(fio::openForTextWrite(1, "fifo"), 75);
+    std::filesystem::create_directory("dir");
+    EXPECT_EQ(fio::openForTextRead(1, "dir"), 75);
+}
+
+struct ExistsCase {
+    const char* name;
+    std::string path;
+    bool present;
+};
+void PrintTo(const ExistsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProfileExists : public FileLayer, public ::testing::WithParamInterface<ExistsCase> {
+  protected:
+    void SetUp() override {
+        FileLayer::SetUp();
+        writeFile("a.ini", "");
+        writeFile(".hidden.ini", "");
+        writeFile("*.ini", "");
+        writeFile("ro.ini", "");
+        chmod("ro.ini", 0444);
+        writeFile("wo.ini", "");
+        chmod("wo.ini", 0200);
+        std::filesystem::create_directory("dir.ini");
+        std::filesystem::create_symlink("a.ini", "link.ini");
+        ASSERT_EQ(mkfifo("fifo.ini", 0666), 0);
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "sock.ini");
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(s);
+    }
+};
+
+// Catches a presence test that opens the file, follows wildcards or lets root through
+// to a read-only file.
+TEST_P(ProfileExists, PresentMeansRegularAndWritable) {
+    EXPECT_EQ(detail::profileExists(GetParam().path), GetParam().present);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileExists,
+                         ::testing::Values(ExistsCase{"Regular", "a.ini", true},
+                                           ExistsCase{"DotFile", ".hidden.ini", true},
+                                           ExistsCase{"StarIsLiteral", "*.ini", true},
+                                           ExistsCase{"QuestionMarkIsLiteral", "?.ini", false},
+                                           ExistsCase{"Missing", "none.ini", false},
+                                           ExistsCase{"ReadOnly", "ro.ini", false},
+                                           ExistsCase{"WriteOnly", "wo.ini", true},
+                                           ExistsCase{"Directory", "dir.ini", false},
+                                           ExistsCase{"SymlinkToRegular", "link.ini", true},
+                                           ExistsCase{"Fifo", "fifo.ini", false},
+                                           ExistsCase{"Socket", "sock.ini", false},
+                                           ExistsCase{"Device", "/dev/null", false},
+                                           ExistsCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file this process may not write counts as absent even when its mode has write bits.
+TEST_F(FileLayer, WriteAccessRefusedMeansAbsent) {
+    writeFile("a.ini", "");
+    fio::systemCalls().access = [](const char*, int) {
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_FALSE(detail::profileExists("a.ini"));
+}
+
+} // namespace

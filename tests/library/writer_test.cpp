@@ -1,0 +1,242 @@
+// WPPS and WPPI against small files, byte for byte, each case with every block length.
+#include "tests/library/profile_fixture.h"
+
+using namespace kova;
+using namespace kova::testing_support;
+
+namespace {
+
+const std::string nul(1, '\0');
+const std::string animals = "[Animals]\r\nFirst=armadillo\r\n\r\n";
+const std::string three = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n\r\n";
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before; // nullopt: no file at all
+    std::string section;
+    std::string entry;
+    std::string pstring;
+    int result;
+    std::optional<std::string> after;
+    int flag;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WriteCase writeCases[] = {
+    // New file, new section, new entry.
+    {"CreatesFileWithThreeLines", std::nullopt, "Animals", "First", "armadillo", -1, animals, 0},
+    {"EmptyFileGetsSection", "", "Animals", "First", "armadillo", -1, animals, 0},
+    {"SecondSectionAfterEmptyLine", animals, "Main", "Forecolor", " 7", -1,
+     animals + "[Main]\r\nForecolor= 7\r\n\r\n", 0},
+    {"EntryBeforeClosingEmptyLine", animals, "Animals", "Second", "buffalo", -1,
+     "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n\r\n", 0},
+    {"EntryBeforeEmptyLineOfMiddleSection", three, "b", "w", "0", -1,
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nw=0\r\n\r\n[C]\r\nz=3\r\n\r\n", 0},
+    {"EntryOfOtherSectionLeftAlone", three, "A", "y", "9", -1,
+     "[A]\r\nx=1\r\ny=9\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n\r\n", 0},
+    {"HeaderInsideLineIsNotTheSection", "[A]\r\nx=[B]\r\n\r\n", "B", "z", "1", -1,
+     "[A]\r\nx=[B]\r\n\r\n[B]\r\nz=1\r\n\r\n", 0},
+
+    // Replacing: the line keeps its place; everything behind moves by the difference.
+    {"ShorterMovesTheRestLeft", animals + "[Main]\r\nx=1\r\n\r\n", "Animals", "First", "ant", -1,
+     "[Animals]\r\nFirst=ant\r\n\r\n[Main]\r\nx=1\r\n\r\n", 0},
+    {"LongerMovesTheRestRight", animals + "[Main]\r\nx=1\r\n\r\n", "Animals", "First",
+     "armadillo-giant", -1, "[Animals]\r\nFirst=armadillo-giant\r\n\r\n[Main]\r\nx=1\r\n\r\n", 0},
+    {"EqualLengthChangesTheLineOnly", animals + "[Main]\r\nx=1\r\n\r\n", "Animals", "First",
+     "aardvarks", -1, "[Animals]\r\nFirst=aardvarks\r\n\r\n[Main]\r\nx=1\r\n\r\n", 0},
+    {"NameTakesTheCallersCapitals", animals, "ANIMALS", "first", "ant", -1,
+     "[Animals]\r\nfirst=ant\r\n\r\n", 0},
+    {"EmptyStringLeavesNameAndEquals", animals, "Animals", "First", "", -1,
+     "[Animals]\r\nFirst=\r\n\r\n", 0},
+    {"FirstOfTwoLinesReplaced", "[A]\r\nx=1\r\nx=2\r\n\r\n", "A", "x", "33", -1,
+     "[A]\r\nx=33\r\nx=2\r\n\r\n", 0},
+    {"LastLineWithoutCrLfReplaced", "[A]\r\nx=1", "A", "x", "22", -1, "[A]\r\nx=22", 0},
+    {"EntryInLastSectionOfThree", three, "C", "z", "three", -1,
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=three\r\n\r\n", 0},
+
+    // Erasing an entry: its line and CR LF go; erasing what is missing changes nothing.
+    {"EraseEntry", "[Animals]\r\nFirst=a\r\nSecond=b\r\n\r\n", "Animals", "first", nul, -1,
+     "[Animals]\r\nSecond=b\r\n\r\n", 0},
+    {"EraseLastLineWithoutCrLf", "[A]\r\nx=1\r\ny=2", "A", "y", nul, -1, "[A]\r\nx=1\r\n", 0},
+    {"EraseMissingEntry", animals, "Animals", "Second", nul, 0, animals, -1},
+    {"EraseEntryOfMissingSection", animals, "Main", "First", nul, 0, animals, -1},
+    {"EraseInMissingFileLeavesEmptyFile", std::nullopt, "A", "x", nul, 0, "", -1},
+
+    // Erasing a section: from its header up to the next "[" or the end of the file.
+    {"EraseFirstSection", three, "A", "", "", -1, "[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n\r\n", 0},
+    {"EraseMiddleSection", three, "b", "", "ignored", -1, "[A]\r\nx=1\r\n\r\n[C]\r\nz=3\r\n\r\n",
+     0},
+    {"EraseLastSection", three, "C", nul, "", -1, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n", 0},
+    {"EraseOnlySection", animals, "Animals", "", "", -1, "", 0},
+    {"EraseMissingSection", three, "D", "", "", 0, three, -1},
+
+    // Refused before anything is opened: no file is created.
+    {"EmptySectionRefused", std::nullopt, "", "x", "1", 0, std::nullopt, 0},
+    {"SemicolonSectionRefused", std::nullopt, ";A", "x", "1", 0, std::nullopt, 0},
+    {"SemicolonEntryRefused", std::nullopt, "A", ";x", "1", 0, std::nullopt, 0},
+
+    // A file that does not end with CR LF gets one before a new header.
+    {"NewSectionAfterLastLineWithoutCrLf", "[A]\r\nx=1", "B", "y", "2", -1,
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n\r\n", 0},
+    {"NewSectionAfterBareLf", "[A]\nx=1\n", "B", "y", "2", -1, "[A]\nx=1\n\r\n[B]\r\ny=2\r\n\r\n",
+     0},
+    {"NewSectionAfterOneByte", "x", "B", "y", "2", -1, "x\r\n[B]\r\ny=2\r\n\r\n", 0},
+
+    // Sections without a closing empty line: a new entry never splits a line.
+    {"EntryBeforeNextHeaderWithoutEmptyLine", "[A]\r\nx=1\r\n[B]\r\n", "A", "y", "2", -1,
+     "[A]\r\nx=1\r\ny=2\r\n[B]\r\n", 0},
+    {"EntryIntoEmptyBodyBeforeHeader", "[A]\r\n[B]\r\n", "A", "y", "2", -1, "[A]\r\ny=2\r\n[B]\r\n",
+     0},
+    {"EntryAtEndWithoutCrLf", "[A]\r\nx=1", "A", "y", "2", -1, "[A]\r\nx=1\r\ny=2\r\n", 0},
+    {"EntryAtEndAfterCrLf", "[A]\r\nx=1\r\n", "A", "y", "2", -1, "[A]\r\nx=1\r\ny=2\r\n", 0},
+    {"EntryAfterHeaderAtEndOfFile", "[A]", "A", "y", "2", -1, "[A]\r\ny=2\r\n", 0},
+    {"EntryBeforeLineWithBracket", "[A]\r\nx=a[b\r\n\r\n", "A", "y", "2", -1,
+     "[A]\r\ny=2\r\nx=a[b\r\n\r\n", 0},
+};
+
+class WppsWrites : public BlockTest<WriteCase> {};
+
+// Catches misplaced inserts, moves off by a byte, stale tails and wrong erase extents.
+TEST_P(WppsWrites, LeavesTheExpectedFile) {
+    const WriteCase& c = testCase();
+    if (c.before) writeFile("test.ini", *c.before);
+    EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), c.result);
+    EXPECT_EQ(errorFlag(), c.flag);
+    const auto after = readFile("test.ini");
+    ASSERT_EQ(after.has_value(), c.after.has_value());
+    if (after) {
+        EXPECT_EQ(visible(*after), visible(*c.after));
+    }
+    // What a successful write stores, the reader gives back.
+    const bool writes = !c.entry.empty() && c.entry != nul && c.pstring != nul;
+    if (c.result == -1 && writes) {
+        std::string buffer;
+        EXPECT_EQ(GPPS(c.section, c.entry, "d", buffer, "test.ini"), int(c.pstring.size()));
+        EXPECT_EQ(buffer, c.pstring);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WppsWrites,
+                         ::testing::Combine(::testing::ValuesIn(writeCases),
+                                            ::testing::ValuesIn(allBlocks())),
+                         CaseAndBlocksName());
+
+class WriterFiles : public TempDirTest {};
+
+// Page 6's pair of calls: a new section, then an entry moved in before its empty line.
+TEST_F(WriterFiles, TwoWritesBuildTheSection) {
+    EXPECT_EQ(WPPS("Animals", "First", "armadillo", "test.ini"), -1);
+    EXPECT_EQ(WPPS("Animals", "Second", "buffalo", "test.ini"), -1);
+    EXPECT_EQ(readFile("test.ini"), "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n\r\n");
+}
+
+// Erasing a section leaves the file as if the section had never been written.
+TEST_F(WriterFiles, ErasedSectionLeavesNoTrace) {
+    WPPS("Main", "x", "1", "test.ini");
+    const auto before = readFile("test.ini");
+    WPPS("Animals", "First", "a", "test.ini");
+    WPPS("Animals", "Second", "b", "test.ini");
+    EXPECT_EQ(WPPS("Animals", "", "", "test.ini"), -1);
+    EXPECT_EQ(readFile("test.ini"), before);
+}
+
+// A second erase of the same entry finds nothing and changes nothing.
+TEST_F(WriterFiles, SecondEraseReturnsZero) {
+    writeFile("test.ini", "[A]\r\nx=1\r\ny=2\r\n\r\n");
+    EXPECT_EQ(WPPS("A", "x", nul, "test.ini"), -1);
+    EXPECT_EQ(WPPS("A", "x", nul, "test.ini"), 0);
+    EXPECT_EQ(readFile("test.ini"), "[A]\r\ny=2\r\n\r\n");
+}
+
+// A read-only file (no write bit; CI runs as root) is left unchanged in every mode.
+TEST_F(WriterFiles, ReadOnlyFileUnchanged) {
+    const std::string file = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n";
+    writeFile("test.ini", file);
+    chmod("test.ini", 0444);
+    EXPECT_EQ(WPPS("A", "x", "2", "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 70);
+    EXPECT_EQ(WPPS("A", "x", "longer", "test.ini"), 0);
+    EXPECT_EQ(WPPS("A", "z", "3", "test.ini"), 0);
+    EXPECT_EQ(WPPS("C", "z", "3", "test.ini"), 0);
+    EXPECT_EQ(WPPS("A", "x", nul, "test.ini"), 0);
+    EXPECT_EQ(WPPS("B", "", "", "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 70);
+    EXPECT_EQ(readFile("test.ini"), file);
+}
+
+// The open fails for a missing directory and for a directory's name.
+TEST_F(WriterFiles, OpenFailuresReturnZero) {
+    EXPECT_EQ(WPPS("A", "x", "1", "nodir/test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 76);
+    std::filesystem::create_directory("dir.ini");
+    EXPECT_EQ(WPPS("A", "x", "1", "dir.ini"), 0);
+    EXPECT_EQ(errorFlag(), 75);
+    EXPECT_EQ(WPPS("A", "x", "1", ""), 0);
+    EXPECT_EQ(errorFlag(), 52);
+}
+
+// An entry line the reader could not take back (past 32767 bytes) is refused unopened.
+TEST_F(WriterFiles, OverlongEntryLineRefused) {
+    EXPECT_EQ(WPPS("A", "x", std::string(32766, 'v'), "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 14);
+    EXPECT_FALSE(fileExists("test.ini"));
+    EXPECT_EQ(WPPS("A", "x", std::string(32765, 'v'), "test.ini"), -1);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, "test.ini"), 32765);
+}
+
+// Entry lines and sections far past 32767 bytes are replaced and erased whole.
+TEST_F(WriterFiles, LongLinesAndSectionsAreReplacedWhole) {
+    std::string big = "[A]\r\n";
+    for (int i = 0; i < 5000; ++i)
+        big += "entry" + std::to_string(i) + "=value\r\n";
+    big += "\r\n";
+    const std::string longLine = "[L]\r\nx=" + std::string(70000, 'v') + "\r\n\r\n";
+    writeFile("test.ini", big + longLine + "[B]\r\ny=2\r\n\r\n");
+    EXPECT_EQ(WPPS("L", "x", "short", "test.ini"), -1);
+    EXPECT_EQ(readFile("test.ini"), big + "[L]\r\nx=short\r\n\r\n[B]\r\ny=2\r\n\r\n");
+    EXPECT_EQ(WPPS("A", "", "", "test.ini"), -1);
+    EXPECT_EQ(readFile("test.ini"), "[L]\r\nx=short\r\n\r\n[B]\r\ny=2\r\n\r\n");
+}
+
+struct IntWriteCase {
+    const char* name;
+    std::int16_t pint;
+    const char* line;
+};
+void PrintTo(const IntWriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WppiWrites : public TempDirTest, public ::testing::WithParamInterface<IntWriteCase> {};
+
+// Catches a missing blank before non-negative values or a wrong sign form.
+TEST_P(WppiWrites, WritesTheIntegerTextForm) {
+    EXPECT_EQ(WPPI("A", "Port", GetParam().pint, "test.ini"), -1);
+    EXPECT_EQ(readFile("test.ini"), std::string("[A]\r\n") + GetParam().line + "\r\n\r\n");
+    EXPECT_EQ(GPPI("A", "Port", 99, "test.ini"), GetParam().pint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WppiWrites,
+                         ::testing::Values(IntWriteCase{"One", 1, "Port= 1"},
+                                           IntWriteCase{"Zero", 0, "Port= 0"},
+                                           IntWriteCase{"MinusFive", -5, "Port=-5"},
+                                           IntWriteCase{"Smallest", -32768, "Port=-32768"},
+                                           IntWriteCase{"Largest", 32767, "Port= 32767"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// WPPI never erases and refuses empty names or an empty filename, even while a file is held.
+TEST_F(WriterFiles, WppiRefusesEmptyArguments) {
+    std::string name = "test.ini";
+    ASSERT_EQ(openProfile(name), -1);
+    EXPECT_EQ(WPPI("A", "x", 1, ""), 0);
+    EXPECT_EQ(WPPI("A", "", 1, "test.ini"), 0);
+    EXPECT_EQ(WPPI("", "x", 1, "test.ini"), 0);
+    EXPECT_EQ(WPPS("A", "x", "1", ""), -1); // WPPS takes the held file
+    closeProfile();
+    EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=1\r\n\r\n");
+}
+
+} // namespace
