@@ -3,8 +3,11 @@
 #include "library/common.h"
 #include "platform/syscalls.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +27,15 @@ struct OpenFile {
     // Text reading reads ahead; these are the bytes from `position` on.
     std::string ahead;
     std::size_t aheadUsed = 0;
+    // Byte-wise reading reads ahead too: the bytes from blockStart on, blockUsed of them;
+    // blockAtEnd when the file ended within the block. blockUsed 0 means nothing is held.
+    std::vector<char> block;
+    FilePos blockStart = 0;
+    std::size_t blockUsed = 0;
+    bool blockAtEnd = false;
 };
+
+std::size_t readAheadBytes = defaultReadAheadLength;
 
 std::array<OpenFile, maxFileNumber + 1> files; // index 0 unused
 
@@ -111,6 +122,36 @@ Status readRaw(const OpenFile& file, FilePos position, char* buffer, std::size_t
         if (n == 0) break; // end of file
         got += static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+// True when the block read ahead holds the bytes from position on that a read of count
+// bytes gets: all of them, or all up to the end of the file.
+bool blockCovers(const OpenFile& file, FilePos position, std::size_t count) {
+    if (file.blockUsed == 0 || position < file.blockStart) return false;
+    const auto offset = static_cast<std::size_t>(position - file.blockStart);
+    if (offset > file.blockUsed) return false;
+    return offset + count <= file.blockUsed || file.blockAtEnd;
+}
+
+Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
+                 std::size_t& got) {
+    got = 0;
+    if (!file.canRead) return err::permissionDenied;
+    if (!blockCovers(file, position, count)) {
+        file.blockUsed = 0;
+        file.block.resize(readAheadBytes);
+        std::size_t read = 0;
+        if (Status failure = readRaw(file, position, file.block.data(), readAheadBytes, read))
+            return failure;
+        file.blockStart = position;
+        file.blockUsed = read;
+        file.blockAtEnd = read < readAheadBytes;
+        if (read == 0) return 0;
+    }
+    const auto offset = static_cast<std::size_t>(position - file.blockStart);
+    got = std::min(count, file.blockUsed - offset);
+    std::memcpy(buffer, file.block.data() + offset, got);
     return 0;
 }
 
@@ -297,13 +338,29 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     got = 0;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    if (count > 0 && count < readAheadBytes) return readAhead(*file, position, buffer, count, got);
     return readRaw(*file, position, buffer, count, got);
+}
+
+void dropReadAhead(int number) {
+    if (OpenFile* file = fileFor(number)) file->blockUsed = 0;
+}
+
+std::size_t readAheadLength() {
+    return readAheadBytes;
+}
+
+void setReadAheadLength(std::size_t length) {
+    readAheadBytes = length;
+    for (auto& file : files)
+        file.blockUsed = 0;
 }
 
 Status writeAt(int number, FilePos position, std::string_view bytes) {
     OpenFile* file = fileFor(number);
     if (!file || file->mode == Mode::textRead || position < 1) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
+    file->blockUsed = 0; // dropped even if the write fails part way
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = systemCalls().pwrite(file->fd, bytes.data() + done, bytes.size() - done,
@@ -322,6 +379,7 @@ Status setLength(int number, FilePos length) {
     OpenFile* file = fileFor(number);
     if (!file || file->mode == Mode::textRead || length < 0) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
+    file->blockUsed = 0;
     while (systemCalls().ftruncate(file->fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) return statusFromErrno(errno);
     }
