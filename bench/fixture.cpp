@@ -1,7 +1,10 @@
 #include "fixture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -141,6 +144,35 @@ Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes
     out.put(tail);
     out.finish();
     return layout;
+}
+
+void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
+              bool settle) {
+    const auto fail = [&](const std::filesystem::path& file) {
+        throw std::system_error(errno, std::generic_category(), file.string());
+    };
+    const int from = open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) fail(original);
+    const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (to < 0) {
+        close(from);
+        fail(copy);
+    }
+    struct stat facts {};
+    bool ok = fstat(from, &facts) == 0;
+    for (off_t done = 0; ok && done < facts.st_size;) {
+        off_t in = done, out = done;
+        const ssize_t n = copy_file_range(from, &in, to, &out,
+                                          static_cast<std::size_t>(facts.st_size - done), 0);
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && ftruncate(to, facts.st_size) == 0 && (!settle || fsync(to) == 0);
+    const int error = errno;
+    close(from);
+    close(to);
+    errno = error;
+    if (!ok) fail(copy);
 }
 
 ScratchDir::ScratchDir(const std::filesystem::path& parent) {

@@ -50,6 +50,12 @@ Layout layoutFor(std::uint64_t targetBytes);
 // middle and [Tail3000] before [Last]; smaller ones hold just [First] and [Last].
 Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes);
 
+// Makes copy a copy of original, overwriting it in place (cutting a file to length 0 first
+// would make the file system write it back at once). With settle it waits until the copy
+// is on disk, so that the next timed job does not share the disk with its write-back.
+void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
+              bool settle);
+
 // A private scratch directory for one run, removed (with everything in it) by its destructor.
 class ScratchDir {
   public:

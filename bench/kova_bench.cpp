@@ -31,8 +31,9 @@ struct Fixture {
 // A large file is slow for the whole-file peers: fewer repetitions keep the run short.
 int repetitionsFor(std::uint64_t bytes) { return bytes >= 100 * MiB ? 3 : 5; }
 
+// Small copies are written back quickly; only a large one is waited for.
 void copyPristine(const Fixture& fixture, const fs::path& work) {
-    fs::copy_file(fixture.pristine, work, fs::copy_options::overwrite_existing);
+    copyFile(fixture.pristine, work, fixture.bytes >= 100 * MiB);
 }
 
 void registerRead(const Peer& peer, Op op, const Fixture& fixture) {

@@ -126,7 +126,7 @@ int drive(std::uint64_t bytes, bool all) {
             std::cerr << peers[p].name << " " << job.name << "\n";
             fs::path file = pristine;
             if (job.writes) {
-                fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
+                copyFile(pristine, work, true);
                 file = work;
             }
             const auto peak = spawnSelf({"--run", peers[p].name, job.name, file.string(), size});
