@@ -90,10 +90,12 @@ Status writeBytes(int number, std::string_view bytes);
 // readAheadLength() bytes are served from one block read ahead, so that reading a file a
 // line at a time costs one system call per block rather than one per line. Every write and
 // change of length through this file number drops that block; a change made by another
-// program or through another number is not seen until dropReadAhead().
+// program or through another number is not seen until dropReadAhead(). fileLength() of a
+// file opened with openForUpdate() remembers the length in the same way.
 Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got);
 
-// Forgets the block read ahead for number, so that the next read asks the system again.
+// Forgets the block read ahead for number and its length, so that the next read asks the
+// system again.
 void dropReadAhead(int number);
 // The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
 // ahead off.

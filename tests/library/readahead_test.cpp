@@ -31,6 +31,11 @@ class ReadAhead : public TempDirTest {
         bytes.resize(got);
         return bytes;
     }
+    static fio::FilePos length() {
+        fio::FilePos bytes = -1;
+        EXPECT_EQ(fio::fileLength(1, bytes), 0);
+        return bytes;
+    }
 };
 
 struct ReadCase {
@@ -56,23 +61,29 @@ TEST_F(ReadAhead, ReadsGiveTheFileBytesWhereverTheBlockStands) {
         EXPECT_EQ(read(r.position, r.count), r.expected) << "at " << r.position;
 }
 
-// Catches a block that outlives a change made through the same file number.
+// Catches a block or a length that outlives a change made through the same file number.
 TEST_F(ReadAhead, WritesAndNewLengthsAreSeenAtOnce) {
     EXPECT_EQ(read(1, 3), "abc");
+    EXPECT_EQ(length(), 10);
     ASSERT_EQ(fio::writeAt(1, 2, "XY"), 0);
     EXPECT_EQ(read(1, 3), "aXY");
     ASSERT_EQ(fio::setLength(1, 2), 0);
+    EXPECT_EQ(length(), 2);
     EXPECT_EQ(read(1, 3), "aX");
     ASSERT_EQ(fio::writeAt(1, 3, "Z"), 0); // growing again behind a block that held the end
+    EXPECT_EQ(length(), 3);
     EXPECT_EQ(read(1, 3), "aXZ");
 }
 
-// Catches a held block that hides a change another program made, once it is dropped.
+// Catches a held block or length that hides a change another program made, once dropped.
 TEST_F(ReadAhead, DroppingTheBlockShowsOtherWriters) {
     EXPECT_EQ(read(1, 3), "abc");
-    writeFile("f.ini", "0123456789");
+    EXPECT_EQ(length(), 10);
+    writeFile("f.ini", "0123456789012");
     fio::dropReadAhead(1);
     EXPECT_EQ(read(1, 3), "012");
+    EXPECT_EQ(length(), 13);
+    EXPECT_EQ(read(11, 5), "012");
 }
 
 // Catches a failed read that leaves a half-filled block behind for the next read.
@@ -86,8 +97,8 @@ TEST_F(ReadAhead, AFailedReadIsReportedAndHoldsNothing) {
     EXPECT_EQ(read(1, 3), "abc");
 }
 
-// Catches a held file whose read-ahead survives from one call to the next: an editor that
-// rewrites the file between two GPPS calls must be seen by the second.
+// Catches a held file whose read-ahead or length survives from one call to the next: an
+// editor that rewrites the file between two calls must be seen by the second.
 TEST_F(ReadAhead, EveryCallOnAHeldFileReadsItAfresh) {
     fio::setReadAheadLength(fio::defaultReadAheadLength);
     writeFile("test.ini", "[A]\r\nx=1\r\n\r\n");
@@ -99,7 +110,10 @@ TEST_F(ReadAhead, EveryCallOnAHeldFileReadsItAfresh) {
     writeFile("test.ini", "[A]\r\nx=22\r\n\r\n");
     EXPECT_EQ(GPPS("A", "x", "", buffer, "test.ini"), 2);
     EXPECT_EQ(buffer, "22");
+    writeFile("test.ini", "[A]\r\nx=1\r\n\r\n"); // shorter: a new section goes at its end
+    EXPECT_EQ(WPPS("B", "y", "2", "test.ini"), -1);
     EXPECT_EQ(closeProfile(), -1);
+    EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n");
 }
 
 } // namespace
