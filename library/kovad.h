@@ -93,8 +93,9 @@ std::int16_t GPPI(const std::string& section, const std::string& entry,
 // - pstring NUL: erases the entry's line with its CR LF.
 // - otherwise: sets the entry. An existing line "entry=..." is rewritten in its place as
 //   entry "=" pstring (the entry name as given here); a missing entry is inserted as a new
-//   line after the last line of the section, in front of the empty line that closes it; a
-//   missing section is appended at the end of the file as "[section]" CR LF, the entry line,
+//   line after the last line of the section, in front of the empty line that closes it
+//   (where no empty line closes it, at the section's end, never inside a line); a missing
+//   section is appended at the end of the file as "[section]" CR LF, the entry line,
 //   CR LF and an empty line (after a CR LF first if the file does not end with one).
 // pstring is written unchanged: a CR in it ends the entry string for readers, a "[" in it
 // ends the section.

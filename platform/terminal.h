@@ -8,7 +8,8 @@
 // SIGINT, SIGTERM and SIGHUP do not end the program: they make readKey report Esc from
 // then on (and the mouse driver report the button released), so the page loop leaves
 // through its normal exit and saves the settings. The terminal is restored by
-// stopTerminal(), by fatalError(), and at process exit if neither ran.
+// stopTerminal(), by fatalError(), at process exit if neither ran, and before an uncaught
+// exception ends the program.
 #pragma once
 
 #include <string>

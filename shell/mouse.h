@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mousedriver.h"
+
 namespace kovademo {
 
 // One hot zone of the status line; columns count from 1, both inclusive. An entry that
@@ -16,6 +18,11 @@ struct HotZone {
     std::string text;
 };
 using HotZones = std::array<HotZone, 5>;
+
+// The driver that callMouseDriver calls: the terminal's (kovaterm::mouseDriver) unless
+// another is set, as tests do with a scripted one; nullptr restores the terminal's.
+using MouseDriverFunction = void (*)(kovaterm::MouseRegisters&);
+void useMouseDriver(MouseDriverFunction function);
 
 // Function 0 reset, 1 show pointer, 2 hide pointer, 3 position and buttons; the four
 // registers go in and come back out.

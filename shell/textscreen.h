@@ -31,15 +31,17 @@ class TextScreen {
     void clearScreen();
     // The text area's rows in the current background; cursor to its first row, column 1.
     void clearTextArea();
-    // Makes rows first..last the text area; cursor to row first, column 1.
+    // Makes rows first..last the text area; cursor to row first, column 1. A range that
+    // is not within 1..25, or runs backwards, is ignored.
     void setTextArea(int first, int last);
-    // Rows and columns count from 1.
+    // Rows and columns count from 1; values off the screen are moved onto its edge.
     void locate(int row, int column);
     // Colours for everything written afterwards; taken modulo 16 (fore) and 8 (back).
     void setColours(int fore, int back);
 
-    // Prints a text. An item longer than what is left of the row, with the cursor not at
-    // column 1, starts on the next row; CR (13) and LF (10) end the row; a line end on
+    // Prints a text. An item longer than what is left of the row (its whole length, line
+    // ends included), with the cursor not at column 1, starts on the next row; CR (13)
+    // and LF (10) end the row; every other byte is stored as it is; a line end on
     // the text area's last row scrolls the text area (and nothing else) up by one row.
     // A list item (End::Zone) is followed by blanks up to the next print zone (columns 1,
     // 15, 29, 43, 57, 71) strictly right of the cursor, or by a line end after column 71.

@@ -237,3 +237,60 @@ TEST_F(Faulty, FailedReadWhileReadingGivesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Every write and length change the library makes, as {offset, bytes}; -1 for a truncation.
+std::vector<std::pair<off_t, std::string>> writes;
+
+ssize_t recordingWrite(int fd, const void* buffer, size_t count, off_t offset) {
+    writes.emplace_back(offset, std::string(static_cast<const char*>(buffer), count));
+    return fileio::realSystemCalls().pwrite(fd, buffer, count, offset);
+}
+
+int recordingTruncate(int fd, off_t length) {
+    writes.emplace_back(-1, std::to_string(length));
+    return fileio::realSystemCalls().ftruncate(fd, length);
+}
+
+class Recorded : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        writes.clear();
+        fileio::systemCalls().pwrite = recordingWrite;
+        fileio::systemCalls().ftruncate = recordingTruncate;
+    }
+};
+
+using Writes = std::vector<std::pair<off_t, std::string>>;
+
+// An equal-length replacement writes the new line and nothing else, however long the tail.
+TEST_F(Recorded, EqualLengthReplaceWritesOnlyTheLine) {
+    writeFile("test.ini", "[A]\r\nx=armadillo\r\n\r\n" + longTail());
+    ASSERT_EQ(WPPS("A", "x", "aardvarks", "test.ini"), -1);
+    EXPECT_EQ(writes, (Writes{{5, "x=aardvarks"}}));
+}
+
+// A new section is one append at the end of the file: no move, no change of length.
+TEST_F(Recorded, NewSectionIsOneAppend) {
+    const std::string file = "[A]\r\nx=1\r\n\r\n" + longTail();
+    writeFile("test.ini", file);
+    ASSERT_EQ(WPPS("New", "k", "v", "test.ini"), -1);
+    EXPECT_EQ(writes, (Writes{{off_t(file.size()), "[New]\r\nk=v\r\n\r\n"}}));
+}
+
+// Reading writes nothing at all.
+TEST_F(Recorded, ReadingWritesNothing) {
+    writeFile("test.ini", "[A]\r\nx=1\r\n\r\n");
+    std::string buffer;
+    GPPS("A", "x", "d", buffer, "test.ini");
+    GPPS("A", "", "", buffer, "test.ini");
+    GPPS("", "", "", buffer, "test.ini");
+    std::string name = "test.ini";
+    openProfile(name);
+    GPPI("A", "x", 0, "test.ini");
+    EXPECT_TRUE(writes.empty());
+}
+
+} // namespace

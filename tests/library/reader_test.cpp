@@ -1,6 +1,8 @@
 // GPPS and GPPI against small files, byte for byte, each case with every block length.
 #include "tests/library/profile_fixture.h"
 
+#include <cerrno>
+
 using namespace kova;
 using namespace kova::testing_support;
 
@@ -182,6 +184,20 @@ TEST_F(ReaderFiles, ReadOnlyFileAndDirectoryGiveTheDefault) {
     EXPECT_EQ(buffer, "d");
     EXPECT_EQ(GPPS("A", "x", "d", buffer, "dir.ini"), 0);
     EXPECT_EQ(buffer, "d");
+}
+
+// A present file that cannot be opened gives "" and 0, not the default.
+TEST_F(ReaderFiles, PresentFileThatCannotBeOpened) {
+    writeFile("test.ini", "[A]\r\nx=1\r\n");
+    fileio::systemCalls().open = [](const char*, int, mode_t) {
+        errno = EIO;
+        return -1;
+    };
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "d", buffer, "test.ini"), 0);
+    EXPECT_EQ(buffer, "");
+    EXPECT_EQ(errorFlag(), 75);
+    EXPECT_EQ(GPPI("A", "x", 4, "test.ini"), 4);
 }
 
 // Each call closes the file it opened: 300 reads do not run out of the 255 file numbers.

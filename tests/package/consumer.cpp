@@ -19,8 +19,7 @@ int main() {
     check(kova::WPPS("Animals", "First", "armadillo", "consumer.ini") == -1, "WPPS");
     check(kova::WPPI("Main", "Port", 7, "consumer.ini") == -1, "WPPI");
     std::string buffer;
-    check(kova::GPPS("animals", "first", "", buffer, "consumer.ini") == 9 &&
-              buffer == "armadillo",
+    check(kova::GPPS("animals", "first", "", buffer, "consumer.ini") == 9 && buffer == "armadillo",
           "GPPS");
     check(kova::GPPI("Main", "Port", 0, "consumer.ini") == 7, "GPPI");
     std::string name = " consumer.ini ";

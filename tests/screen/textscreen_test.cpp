@@ -108,6 +108,13 @@ const PrintCase printCases[] = {
     {"CarriageReturnEndsRow",
      [](TextScreen& s) { s.print("a=1\rb=2\r", End::None), s.print("c"); },
      {{2, "a=1"}, {3, "b=2"}, {4, "c"}}, 5, 1},
+    // A text with line ends inside is one item: its whole length decides whether it fits.
+    {"TextWithLineEndsFitsAsAWhole",
+     [](TextScreen& s) { s.print(std::string(70, '-'), End::None), s.print("a=1\rb=2\r", End::None); },
+     {{2, std::string(70, '-') + "a=1"}, {3, "b=2"}, {4, ""}}, 4, 1},
+    {"TextWithLineEndsTooLongForTheRow",
+     [](TextScreen& s) { s.print(std::string(75, '-'), End::None), s.print("a=1\rb=2\r", End::None); },
+     {{2, std::string(75, '-')}, {3, "a=1"}, {4, "b=2"}}, 5, 1},
     {"LineFeedEndsRow",
      [](TextScreen& s) { s.print("one\ntwo", End::None); },
      {{2, "one"}, {3, "two"}}, 3, 4},

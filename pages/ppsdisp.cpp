@@ -1,0 +1,73 @@
+// The page catalogue: the title of every page, and the steps that every page shares.
+#include "pages/ppsdisp.h"
+
+#include <array>
+
+#include "pages/pagesteps.h"
+#include "shell/cp437.h"
+#include "shell/mouse.h"
+
+namespace kovademo {
+namespace {
+
+constexpr std::array<std::string_view, pageCount> titles = {
+    "Welcome to Korvane 1.1 for Microsoft Visual Basic for DOS",
+    "Korvane:  Sample INI File",
+    "Korvane:  KOVADEMO.INI File",
+    "Korvane:  Toolkit Functions",
+    "Korvane:  Reading from empty INI file",
+    "Korvane:  Writing a string to an INI file",
+    "Korvane:  Results of writing string to INI file",
+    "Korvane:  Reading a string from an INI file",
+    "Korvane:  Writing an integer to an INI file",
+    "Korvane:  Results of writing an integer to an INI file",
+    "Korvane:  Retrieving an integer",
+    "Korvane:  Retrieving an entire section from an INI file",
+    "Korvane:  Retrieving entry names",
+    "Korvane:  Retrieving entry names and strings",
+    "Korvane:  Retrieving entry names and strings",
+    "Korvane:  Writing multiple string variables in one entry",
+    "Korvane:  Results of writing multiple strings in one entry",
+    "Korvane:  Retrieving a multiple string entry",
+    "Korvane:  Writing multiple integers in one entry",
+    "Korvane:  Results of writing multiple integers in one entry",
+    "Korvane:  Retrieving a multiple integer entry",
+    "Korvane:  Writing string arrays",
+    "Korvane:  Results of writing a string array in one entry",
+    "Korvane:  Retrieving a dynamic string array from one entry",
+    "Korvane:  Retrieving a static string array from one entry",
+    "Korvane:  Writing integer arrays",
+    "Korvane:  Results of writing an integer array in one entry",
+    "Korvane:  Retrieving a dynamic integer array from one entry",
+    "Korvane:  Retrieving a static integer array from one entry",
+    "Korvane:  Writing an encrypted string to an INI file",
+    "Korvane:  Results of writing encrypted string to INI file",
+    "Korvane:  Reading an encrypted string from an INI file",
+    "Korvane:  Reading an encrypted string from an INI file",
+    "Korvane:  Using the Korvane",
+    "Korvane:  Disclaimer of Warranty",
+};
+
+} // namespace
+
+std::string_view pageTitle(std::int16_t page) {
+    if (page < 1 || page > pageCount) return {};
+    return titles[static_cast<std::size_t>(page - 1)];
+}
+
+void beginPage(std::int16_t page) {
+    hideMouse(shell().mousePresent);
+    screen().clearTextArea();
+    drawTitleBar(pageTitle(page));
+}
+
+void endPage() {
+    showMouse(shell().mousePresent);
+}
+
+void printIn(const ColourPair& role, std::string_view utf8, End end) {
+    useColours(role);
+    screen().print(toCp437(utf8), end);
+}
+
+} // namespace kovademo

@@ -1,0 +1,91 @@
+// The status line of each page and the wait for the user's next move.
+#include <cstdio>
+
+#include "library/common.h"
+#include "shell/cp437.h"
+#include "shell/mouse.h"
+#include "shell/ppsdemo.h"
+
+namespace kovademo {
+namespace {
+
+constexpr std::string_view zoneText = " <Esc=Quit> <PageUp=Previous> <PageDown=Next> ";
+constexpr std::size_t pageColumn = 68; // where "│ 12 of 35" begins
+
+} // namespace
+
+std::string statusText(std::int16_t page) {
+    std::string status(zoneText);
+    status.resize(80, ' ');
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%2d of %2d", page, pageCount);
+    const std::string tail = toCp437("│ ") + counter;
+    status.replace(pageColumn - 1, tail.size(), tail);
+    status.resize(80, ' ');
+    return status;
+}
+
+HotZones hotZones(std::string_view status) {
+    HotZones zones;
+    std::size_t next = 0;
+    std::size_t open = status.find('<');
+    while (open != std::string_view::npos && next < zones.size()) {
+        const std::size_t close = status.find('>', open + 1);
+        if (close == std::string_view::npos) break; // an unclosed "<" starts no zone
+        HotZone& zone = zones[next++];
+        zone.start = static_cast<std::int16_t>(open + 1);
+        zone.end = static_cast<std::int16_t>(close + 1);
+        zone.text = std::string(status.substr(open, close - open + 1));
+        open = status.find('<', close + 1);
+    }
+    return zones;
+}
+
+NavigationKeys navigationKeys() {
+    return {std::string(1, '\x1b'), std::string{'\0', char(73)}, std::string{'\0', char(81)}};
+}
+
+std::int16_t pollInput(const NavigationKeys& keys, const HotZones& zones, std::string_view status) {
+    const ShellIo& io = shellIo();
+    const std::string key = io.readKey ? io.readKey() : std::string(1, '\x1b');
+    if (!key.empty()) {
+        // Upper-casing turns Alt+F2 (0, 'i') into PageUp and Alt+F10 (0, 'q') into PageDown.
+        const std::string upper = kova::detail::upperCase(key);
+        for (std::size_t index = 0; index < keys.size(); ++index)
+            if (upper == keys[index]) return static_cast<std::int16_t>(index);
+    }
+    return mouseStep(zones, status);
+}
+
+std::int16_t waitForNavigation() {
+    ShellState& state = shell();
+    const std::string status = statusText(state.currentPage);
+    const HotZones zones = hotZones(status);
+    drawStatusLine(status);
+    const NavigationKeys keys = navigationKeys();
+
+    std::int16_t next = -1;
+    while (next < 0) {
+        switch (pollInput(keys, zones, status)) {
+        case 0:
+            next = 0;
+            break;
+        case 1:
+            next = state.currentPage > 1 ? state.currentPage - 1 : 1;
+            break;
+        case 2:
+            next = static_cast<std::int16_t>(state.currentPage + 1);
+            break;
+        default:
+            if (shellIo().idle) shellIo().idle();
+        }
+    }
+    useColours(state.colours.main);
+    return next;
+}
+
+void setBorderColour() {
+    if (shellIo().setBorder) shellIo().setBorder(shell().colours.main.back);
+}
+
+} // namespace kovademo
