@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -46,7 +46,9 @@ class Writer {
     std::uint64_t written_ = 0;
 };
 
-std::string header(const std::string& name) { return "[" + name + "]" + crlf; }
+std::string header(const std::string& name) {
+    return "[" + name + "]" + crlf;
+}
 std::string line(const std::string& name, const std::string& value) {
     return name + "=" + value + crlf;
 }
@@ -60,7 +62,8 @@ std::string shortName(int i) {
 
 std::string listSection(const std::string& name, int count) {
     std::string text = header(name);
-    for (int i = 1; i <= count; ++i) text += line(shortName(i), std::to_string(i % 97));
+    for (int i = 1; i <= count; ++i)
+        text += line(shortName(i), std::to_string(i % 97));
     return text + crlf;
 }
 
@@ -162,8 +165,8 @@ void copyFile(const std::filesystem::path& original, const std::filesystem::path
     bool ok = fstat(from, &facts) == 0;
     for (off_t done = 0; ok && done < facts.st_size;) {
         off_t in = done, out = done;
-        const ssize_t n = copy_file_range(from, &in, to, &out,
-                                          static_cast<std::size_t>(facts.st_size - done), 0);
+        const ssize_t n =
+            copy_file_range(from, &in, to, &out, static_cast<std::size_t>(facts.st_size - done), 0);
         ok = n > 0;
         done += ok ? n : 0;
     }
@@ -179,8 +182,7 @@ ScratchDir::ScratchDir(const std::filesystem::path& parent) {
     std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
     std::filesystem::create_directories(base);
     std::string pattern = (base / "kova-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(), pattern);
+    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), pattern);
     path_ = pattern;
 }
 

@@ -69,7 +69,8 @@ std::optional<long> spawnSelf(const std::vector<std::string>& args) {
     std::string self = "/proc/self/exe";
     argv.push_back(self.data());
     std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
+    for (auto& arg : copies)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     pid_t child = 0;
@@ -95,7 +96,8 @@ int drive(std::uint64_t bytes, bool all) {
     const fs::path pristine = scratch.path() / ("profile-" + sizeLabel(bytes) + ".ini");
     const fs::path work = scratch.path() / "work.ini";
     const std::string size = std::to_string(bytes);
-    for (const auto& skipped : skippedPeers()) std::cerr << skipped << "\n";
+    for (const auto& skipped : skippedPeers())
+        std::cerr << skipped << "\n";
 
     std::cerr << "generating a " << sizeLabel(bytes) << " profile file in " << scratch.path()
               << "\n";
@@ -139,13 +141,16 @@ int drive(std::uint64_t bytes, bool all) {
 
     std::cout << "Peak resident set size on a " << sizeLabel(bytes)
               << " file, each job in a fresh process\n\n| Operation";
-    for (const auto& peer : peers) std::cout << " | " << peer.name;
+    for (const auto& peer : peers)
+        std::cout << " | " << peer.name;
     std::cout << " |\n|---";
-    for (std::size_t p = 0; p < peers.size(); ++p) std::cout << "|--:";
+    for (std::size_t p = 0; p < peers.size(); ++p)
+        std::cout << "|--:";
     std::cout << "|\n";
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         std::cout << "| " << info(jobs[j]).name;
-        for (const auto& peak : peaks[j]) std::cout << " | " << peak;
+        for (const auto& peak : peaks[j])
+            std::cout << " | " << peak;
         std::cout << " |\n";
     }
     if (leftOut)

@@ -6,7 +6,9 @@
 namespace kova_bench {
 namespace {
 
-long countNames(const std::string& listing) { return std::ranges::count(listing, '\r'); }
+long countNames(const std::string& listing) {
+    return std::ranges::count(listing, '\r');
+}
 
 std::string listed(const std::string& listing, int expected) {
     if (countNames(listing) == expected) return "";
@@ -14,7 +16,9 @@ std::string listed(const std::string& listing, int expected) {
            std::to_string(expected);
 }
 
-std::string succeeded(bool ok, const char* what) { return ok ? "" : std::string(what) + " failed"; }
+std::string succeeded(bool ok, const char* what) {
+    return ok ? "" : std::string(what) + " failed";
+}
 
 } // namespace
 
@@ -65,13 +69,13 @@ std::string perform(const Peer& peer, Op op, const Layout& layout, const std::st
                          "equal-length replace");
     }
     case Op::ReplaceLonger:
-        return succeeded(peer.writeEntry(file, layout.firstSection, layout.replaceEntry,
-                                         layout.longerValue),
-                         "longer replace");
+        return succeeded(
+            peer.writeEntry(file, layout.firstSection, layout.replaceEntry, layout.longerValue),
+            "longer replace");
     case Op::Insert:
-        return succeeded(peer.writeEntry(file, layout.firstSection, layout.insertEntry,
-                                         layout.insertValue),
-                         "insert");
+        return succeeded(
+            peer.writeEntry(file, layout.firstSection, layout.insertEntry, layout.insertValue),
+            "insert");
     case Op::EraseSection:
         return succeeded(peer.eraseSection(file, layout.firstSection), "erase");
     }

@@ -35,7 +35,9 @@ bool run(const std::string& path, Parse& parse, ini_handler handler) {
     return status >= 0;
 }
 
-bool same(const char* a, const std::string& b) { return strcasecmp(a, b.c_str()) == 0; }
+bool same(const char* a, const std::string& b) {
+    return strcasecmp(a, b.c_str()) == 0;
+}
 
 int findEntry(void* user, const char* section, const char* name, const char* value) {
     auto* parse = static_cast<Parse*>(user);
@@ -80,6 +82,8 @@ std::optional<long> readInt(const std::string& file, const std::string& section,
 
 } // namespace
 
-Peer inihPeer() { return {"inih", false, readEntry, listNames, readInt, nullptr, nullptr}; }
+Peer inihPeer() {
+    return {"inih", false, readEntry, listNames, readInt, nullptr, nullptr};
+}
 
 } // namespace kova_bench

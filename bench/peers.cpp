@@ -19,7 +19,8 @@ std::vector<std::string> skippedPeers() {
     skipped.push_back("inih skipped: ini.h or libinih not found (Debian: libinih-dev)");
 #endif
 #ifndef KOVA_BENCH_HAVE_SIMPLEINI
-    skipped.push_back("SimpleIni skipped: SimpleIni.h or libsimpleini not found (Debian: libsimpleini-dev)");
+    skipped.push_back(
+        "SimpleIni skipped: SimpleIni.h or libsimpleini not found (Debian: libsimpleini-dev)");
 #endif
     return skipped;
 }

@@ -15,15 +15,21 @@ void remember(std::vector<std::string>& seen, const std::string& item) {
 
 std::string formatTime(double seconds) {
     char text[32];
-    if (seconds >= 1) std::snprintf(text, sizeof text, "%.2f s", seconds);
-    else if (seconds >= 1e-3) std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
-    else std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
     return text;
 }
 
 std::string formatRatio(double ratio) {
     char text[32];
-    std::snprintf(text, sizeof text, ratio >= 100 ? "%.0f×" : ratio >= 10 ? "%.1f×" : "%.2f×",
+    std::snprintf(text, sizeof text,
+                  ratio >= 100  ? "%.0f×"
+                  : ratio >= 10 ? "%.1f×"
+                                : "%.2f×",
                   ratio);
     return text;
 }
@@ -55,12 +61,15 @@ void Summary::printTable(std::ostream& out) const {
     const bool haveGrep = std::ranges::find(libraries_, grep) != libraries_.end();
 
     out << "| Operation | File | Korvane";
-    for (const auto& peer : peers) out << " | " << peer;
+    for (const auto& peer : peers)
+        out << " | " << peer;
     if (haveGrep) out << " | grep -c -i";
-    for (const auto& peer : peers) out << " | " << peer << " ÷ Korvane";
+    for (const auto& peer : peers)
+        out << " | " << peer << " ÷ Korvane";
     if (haveGrep) out << " | Korvane ÷ grep";
     out << " |\n|---|---|--:";
-    for (std::size_t i = 0; i < 2 * peers.size() + (haveGrep ? 2 : 0); ++i) out << "|--:";
+    for (std::size_t i = 0; i < 2 * peers.size() + (haveGrep ? 2 : 0); ++i)
+        out << "|--:";
     out << "|\n";
 
     for (const auto& op : ops_) {
@@ -93,24 +102,24 @@ void Summary::printTargets(std::ostream& out) const {
         bool atMost; // the ratio must stay at or below bound rather than reach it
     };
     const std::vector<Check> checks{
-        {"Read one entry, 100 MiB: inih ÷ Korvane ≥ 5", "ReadEntry", "100MiB", "inih", korvane,
-         "", 5, false},
+        {"Read one entry, 100 MiB: inih ÷ Korvane ≥ 5", "ReadEntry", "100MiB", "inih", korvane, "",
+         5, false},
         {"Read one entry, 100 MiB: SimpleIni ÷ Korvane ≥ 10", "ReadEntry", "100MiB", "SimpleIni",
          korvane, "", 10, false},
-        {"Read one entry, 100 MiB: Korvane ÷ grep -c -i ≤ 2", "ReadEntry", "100MiB", korvane,
-         grep, "", 2, true},
+        {"Read one entry, 100 MiB: Korvane ÷ grep -c -i ≤ 2", "ReadEntry", "100MiB", korvane, grep,
+         "", 2, true},
         {"List 3,000 names ÷ list 300 names, 1 MiB ≤ 10", "ListNames", "1MiB", korvane, korvane,
          "ListNamesShort", 10, true},
-        {"List 3,000 names ÷ list 300 names, 100 MiB ≤ 10", "ListNames", "100MiB", korvane,
-         korvane, "ListNamesShort", 10, true},
+        {"List 3,000 names ÷ list 300 names, 100 MiB ≤ 10", "ListNames", "100MiB", korvane, korvane,
+         "ListNamesShort", 10, true},
         {"List 3,000 names, 100 MiB: inih ÷ Korvane > 1", "ListNames", "100MiB", "inih", korvane,
          "", 1, false},
         {"List 3,000 names, 100 MiB: SimpleIni ÷ Korvane > 1", "ListNames", "100MiB", "SimpleIni",
          korvane, "", 1, false},
         {"Equal-length replace, 100 MiB: SimpleIni ÷ Korvane ≥ 100", "ReplaceEqual", "100MiB",
          "SimpleIni", korvane, "", 100, false},
-        {"Insert near the start, 100 MiB: SimpleIni ÷ Korvane > 1", "Insert", "100MiB",
-         "SimpleIni", korvane, "", 1, false},
+        {"Insert near the start, 100 MiB: SimpleIni ÷ Korvane > 1", "Insert", "100MiB", "SimpleIni",
+         korvane, "", 1, false},
         {"Erase the first section, 100 MiB: SimpleIni ÷ Korvane > 1", "EraseSection", "100MiB",
          "SimpleIni", korvane, "", 1, false},
     };
@@ -118,8 +127,8 @@ void Summary::printTargets(std::ostream& out) const {
     out << "| Target | Measured | Met |\n|---|--:|---|\n";
     for (const auto& check : checks) {
         const double* top = find(check.op, check.size, check.numerator);
-        const double* bottom = find(check.opBelow.empty() ? check.op : check.opBelow, check.size,
-                                    check.denominator);
+        const double* bottom =
+            find(check.opBelow.empty() ? check.op : check.opBelow, check.size, check.denominator);
         if (!top || !bottom) continue;
         const double ratio = *top / *bottom;
         const bool met = check.atMost ? ratio <= check.bound : ratio >= check.bound;
@@ -134,7 +143,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
             run.aggregate_name != "median")
             continue;
         summary_.record(run.run_name.function_name,
-                        run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                        run.GetAdjustedRealTime() /
+                            benchmark::GetTimeUnitMultiplier(run.time_unit));
     }
     ConsoleReporter::ReportRuns(runs);
 }

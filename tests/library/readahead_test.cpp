@@ -49,13 +49,15 @@ struct ReadCase {
 // order on one open file, so each one meets the block the one before it left.
 TEST_F(ReadAhead, ReadsGiveTheFileBytesWhereverTheBlockStands) {
     const ReadCase reads[] = {
-        {1, 2, "ab"},  // fills the block abcd
-        {3, 2, "cd"},  // its end
-        {3, 3, "cde"}, // past its end: a new block from 3
-        {2, 1, "b"},   // before it
-        {9, 3, "ij"},  // the last bytes: the block ends with the file
-        {10, 1, "j"},  {11, 1, ""}, {12, 2, ""}, // at and behind the end
-        {1, 10, "abcdefghij"},                   // longer than a block: read directly
+        {1, 2, "ab"},          // fills the block abcd
+        {3, 2, "cd"},          // its end
+        {3, 3, "cde"},         // past its end: a new block from 3
+        {2, 1, "b"},           // before it
+        {9, 3, "ij"},          // the last bytes: the block ends with the file
+        {10, 1, "j"},          // the last byte
+        {11, 1, ""},           // just behind the end
+        {12, 2, ""},           // further behind
+        {1, 10, "abcdefghij"}, // longer than a block: read directly
     };
     for (const auto& r : reads)
         EXPECT_EQ(read(r.position, r.count), r.expected) << "at " << r.position;
