@@ -26,5 +26,13 @@ demo: build
 	@if [ -x $(BUILD)/kovademo ]; then $(BUILD)/kovademo; \
 	else echo "kovademo is not built yet"; fi
 
+# Release build of the benchmarks into build-bench/, then the timings and the peak memory
+# on a 1 GiB file. Fixtures are generated under build-bench/ and removed afterwards.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
+
 clean:
 	rm -rf build build-sanitize build-bench

@@ -36,6 +36,8 @@ const std::string& heldName() {
 
 ProfileSession::ProfileSession(const std::string& filename, bool createMissing) {
     if (held.file) {
+        // Another program may have changed the held file since the last call.
+        fileio::dropReadAhead(held.file);
         file_ = held.file;
         return;
     }

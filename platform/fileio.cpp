@@ -3,10 +3,13 @@
 #include "library/common.h"
 #include "platform/syscalls.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kova::fileio {
 namespace err = kova::detail::err;
@@ -24,7 +27,32 @@ struct OpenFile {
     // Text reading reads ahead; these are the bytes from `position` on.
     std::string ahead;
     std::size_t aheadUsed = 0;
+    // Byte-wise reading reads ahead too: the bytes from blockStart on, blockUsed of them;
+    // blockAtEnd when the file ended within the block. blockUsed 0 means nothing is held.
+    // The storage outlives the file, so that a file opened for each call does not
+    // allocate and clear a new block each time.
+    std::vector<char> block;
+    FilePos blockStart = 0;
+    std::size_t blockUsed = 0;
+    bool blockAtEnd = false;
+    // The length as last asked of the system, -1 when unknown; forgotten with the block.
+    FilePos knownLength = -1;
 };
+
+// Empties the entry of a file, keeping the storage of its read-ahead block.
+void reset(OpenFile& file) {
+    std::vector<char> block = std::move(file.block);
+    file = OpenFile{};
+    file.block = std::move(block);
+}
+
+// Forgets what the entry remembers of the file's contents.
+void forget(OpenFile& file) {
+    file.blockUsed = 0;
+    file.knownLength = -1;
+}
+
+std::size_t readAheadBytes = defaultReadAheadLength;
 
 std::array<OpenFile, maxFileNumber + 1> files; // index 0 unused
 
@@ -60,8 +88,10 @@ Status missingStatus(const std::string& name) {
 }
 
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
-// a regular file. O_NONBLOCK has no effect on regular files.
-Status openRegular(const std::string& name, int flags, bool creating, int& fd) {
+// a regular file. O_NONBLOCK has no effect on regular files. status receives what the open
+// descriptor tells about the file.
+Status openRegular(const std::string& name, int flags, bool creating, int& fd,
+                   struct stat& status) {
     fd = -1;
     int opened = -1;
     do {
@@ -70,7 +100,6 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd) {
     if (opened < 0)
         return errno == ENOENT && !creating ? missingStatus(name)
                                             : statusFromErrno(errno, creating);
-    struct stat status {};
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
         closeDescriptor(opened);
@@ -90,7 +119,7 @@ bool hasWriteBit(mode_t mode) {
 
 void install(int number, int fd, Mode mode, bool canRead, bool canWrite) {
     OpenFile& file = files[static_cast<std::size_t>(number)];
-    file = OpenFile{};
+    reset(file);
     file.fd = fd;
     file.mode = mode;
     file.canRead = canRead;
@@ -114,6 +143,42 @@ Status readRaw(const OpenFile& file, FilePos position, char* buffer, std::size_t
     return 0;
 }
 
+// True when the block read ahead holds the bytes from position on that a read of count
+// bytes gets: all of them, or all up to the end of the file.
+bool blockCovers(const OpenFile& file, FilePos position, std::size_t count) {
+    if (file.blockUsed == 0 || position < file.blockStart) return false;
+    const auto offset = static_cast<std::size_t>(position - file.blockStart);
+    if (offset > file.blockUsed) return false;
+    return offset + count <= file.blockUsed || file.blockAtEnd;
+}
+
+Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
+                 std::size_t& got) {
+    got = 0;
+    if (!file.canRead) return err::permissionDenied;
+    if (!blockCovers(file, position, count)) {
+        file.blockUsed = 0;
+        file.block.resize(readAheadBytes);
+        // Near the end of a file of known length, only what is left: reading to the end
+        // would otherwise take a second call that finds nothing.
+        std::size_t wanted = readAheadBytes;
+        if (file.knownLength >= 0)
+            wanted = static_cast<std::size_t>(
+                std::clamp<FilePos>(file.knownLength - position + 1, 0, FilePos(wanted)));
+        std::size_t read = 0;
+        if (Status failure = readRaw(file, position, file.block.data(), wanted, read))
+            return failure;
+        file.blockStart = position;
+        file.blockUsed = read;
+        file.blockAtEnd = read < readAheadBytes;
+        if (read == 0) return 0;
+    }
+    const auto offset = static_cast<std::size_t>(position - file.blockStart);
+    got = std::min(count, file.blockUsed - offset);
+    std::memcpy(buffer, file.block.data() + offset, got);
+    return 0;
+}
+
 } // namespace
 
 int nextFreeFile() {
@@ -130,7 +195,8 @@ Status openForTextRead(int number, const std::string& name) {
     if (Status failure = checkFreeNumber(number)) return failure;
     if (!usableName(name)) return err::badFileName;
     int fd = -1;
-    if (Status failure = openRegular(name, O_RDONLY, false, fd)) return failure;
+    struct stat status {};
+    if (Status failure = openRegular(name, O_RDONLY, false, fd, status)) return failure;
     install(number, fd, Mode::textRead, true, false);
     return 0;
 }
@@ -141,7 +207,8 @@ Status openForTextWrite(int number, const std::string& name) {
     int fd = -1;
     // Truncate only once we know it is a regular file: O_TRUNC on a FIFO or device is not
     // what anyone asked for.
-    if (Status failure = openRegular(name, O_WRONLY | O_CREAT, true, fd)) return failure;
+    struct stat status {};
+    if (Status failure = openRegular(name, O_WRONLY | O_CREAT, true, fd, status)) return failure;
     install(number, fd, Mode::textWrite, false, true);
     if (Status failure = setLength(number, 0)) {
         closeFile(number);
@@ -206,7 +273,7 @@ Status closeFile(int number) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
     const int fd = file->fd;
-    *file = OpenFile{};
+    reset(*file);
     if (closeDescriptor(fd) != 0 && errno != EINTR) return statusFromErrno(errno);
     return 0;
 }
@@ -226,17 +293,18 @@ Status openForUpdate(int number, const std::string& name, bool createMissing) {
     Status failure = 0;
     bool canRead = true;
     bool canWrite = true;
+    struct stat opened {};
     if (exists && !hasWriteBit(status.st_mode)) {
         canWrite = false;
-        failure = openRegular(name, O_RDONLY, false, fd);
+        failure = openRegular(name, O_RDONLY, false, fd, opened);
     } else {
-        failure = openRegular(name, O_RDWR | create, createMissing, fd);
+        failure = openRegular(name, O_RDWR | create, createMissing, fd, opened);
         if (failure == err::permissionDenied) {
             // The first refusal is the one reported if every fall-back is refused too.
-            if (openRegular(name, O_WRONLY | create, createMissing, fd) == 0) {
+            if (openRegular(name, O_WRONLY | create, createMissing, fd, opened) == 0) {
                 canRead = false;
                 failure = 0;
-            } else if (openRegular(name, O_RDONLY, false, fd) == 0) {
+            } else if (openRegular(name, O_RDONLY, false, fd, opened) == 0) {
                 canWrite = false;
                 failure = 0;
             }
@@ -245,18 +313,23 @@ Status openForUpdate(int number, const std::string& name, bool createMissing) {
     if (failure) return failure;
 
     // The mode may have changed between stat and open; the open descriptor decides.
-    if (canWrite && systemCalls().fstat(fd, &status) == 0 && !hasWriteBit(status.st_mode))
-        canWrite = false;
+    if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
     install(number, fd, Mode::update, canRead, canWrite);
+    files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
     return 0;
 }
 
 Status fileLength(int number, FilePos& length) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
+    if (file->mode == Mode::update && file->knownLength >= 0) {
+        length = file->knownLength;
+        return 0;
+    }
     struct stat status {};
     if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
     length = static_cast<FilePos>(status.st_size);
+    if (file->mode == Mode::update) file->knownLength = length;
     return 0;
 }
 
@@ -297,13 +370,29 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     got = 0;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    if (count > 0 && count < readAheadBytes) return readAhead(*file, position, buffer, count, got);
     return readRaw(*file, position, buffer, count, got);
+}
+
+void dropReadAhead(int number) {
+    if (OpenFile* file = fileFor(number)) forget(*file);
+}
+
+std::size_t readAheadLength() {
+    return readAheadBytes;
+}
+
+void setReadAheadLength(std::size_t length) {
+    readAheadBytes = length;
+    for (auto& file : files)
+        forget(file);
 }
 
 Status writeAt(int number, FilePos position, std::string_view bytes) {
     OpenFile* file = fileFor(number);
     if (!file || file->mode == Mode::textRead || position < 1) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
+    forget(*file); // even if the write fails part way
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = systemCalls().pwrite(file->fd, bytes.data() + done, bytes.size() - done,
@@ -322,6 +411,7 @@ Status setLength(int number, FilePos length) {
     OpenFile* file = fileFor(number);
     if (!file || file->mode == Mode::textRead || length < 0) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
+    forget(*file);
     while (systemCalls().ftruncate(file->fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) return statusFromErrno(errno);
     }

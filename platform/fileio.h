@@ -86,8 +86,22 @@ Status readBytes(int number, std::size_t count, std::string& out);
 Status writeBytes(int number, std::string_view bytes);
 
 // Reads up to count bytes at position into buffer; got tells how many (fewer only at the
-// end of the file). Leaves the current position alone.
+// end of the file). Leaves the current position alone. Reads of fewer than
+// readAheadLength() bytes are served from one block read ahead, so that reading a file a
+// line at a time costs one system call per block rather than one per line. Every write and
+// change of length through this file number drops that block; a change made by another
+// program or through another number is not seen until dropReadAhead(). fileLength() of a
+// file opened with openForUpdate() remembers the length in the same way.
 Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got);
+
+// Forgets the block read ahead for number and its length, so that the next read asks the
+// system again.
+void dropReadAhead(int number);
+// The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
+// ahead off.
+inline constexpr std::size_t defaultReadAheadLength = 64 * 1024;
+std::size_t readAheadLength();
+void setReadAheadLength(std::size_t length);
 // Writes all of bytes at position, retrying short and interrupted writes; writing past the
 // end extends the file. Leaves the current position alone.
 Status writeAt(int number, FilePos position, std::string_view bytes);

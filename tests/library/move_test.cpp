@@ -129,6 +129,8 @@ class Faulty : public TempDirTest {
         faults = Faults{};
         fileio::systemCalls().pwrite = faultyWrite;
         fileio::systemCalls().pread = faultyRead;
+        // Every read a system call of its own, so that a fault can be aimed at one read.
+        fileio::setReadAheadLength(0);
     }
 };
 

@@ -36,22 +36,29 @@ inline bool fileExists(const std::string& name) {
     return std::filesystem::exists(name);
 }
 
-// Block lengths to run the searching and editing tests with. The tiny ones put a block
-// boundary next to every byte; "growing" starts at one byte and doubles.
+// Block lengths to run the searching and editing tests with, and the length of the file
+// layer's read-ahead. The tiny ones put a block boundary next to every byte; "growing"
+// starts at one byte and doubles.
 struct Blocks {
     const char* name;
     detail::BlockLengths lengths;
+    std::size_t readAhead = fileio::defaultReadAheadLength;
 };
+inline void useBlocks(const Blocks& blocks) {
+    detail::blockLengths() = blocks.lengths;
+    fileio::setReadAheadLength(blocks.readAhead);
+}
 inline void PrintTo(const Blocks& blocks, std::ostream* os) {
     *os << blocks.name;
 }
 inline const std::vector<Blocks>& allBlocks() {
     static const std::vector<Blocks> blocks = {
         {"usual", detail::BlockLengths{}},
-        {"one", {1, 1, 1}},
-        {"two", {2, 2, 2}},
-        {"seven", {7, 7, 7}},
-        {"growing", {1, 64, 3}},
+        {"one", {1, 1, 1}, 1},
+        {"two", {2, 2, 2}, 2},
+        {"seven", {7, 7, 7}, 7},
+        {"growing", {1, 64, 3}, 5},
+        {"noReadAhead", detail::BlockLengths{}, 0},
     };
     return blocks;
 }
@@ -68,7 +75,7 @@ class TempDirTest : public ::testing::Test {
     void TearDown() override {
         kova::closeProfile();
         fileio::resetSystemCalls();
-        detail::blockLengths() = detail::BlockLengths{};
+        useBlocks(Blocks{});
         std::filesystem::current_path(previous_);
         std::error_code ignored;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
@@ -88,7 +95,7 @@ class BlockTest : public TempDirTest,
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        detail::blockLengths() = std::get<1>(this->GetParam()).lengths;
+        useBlocks(std::get<1>(this->GetParam()));
     }
     const Case& testCase() const { return std::get<0>(this->GetParam()); }
 };

@@ -19,7 +19,7 @@ class SearchTest : public ::testing::WithParamInterface<Blocks>, public TempDirT
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        detail::blockLengths() = GetParam().lengths;
+        useBlocks(GetParam());
     }
     void TearDown() override {
         if (fileio::isOpen(1)) fileio::closeFile(1);

@@ -1,0 +1,194 @@
+#include "fixture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kova_bench {
+namespace {
+
+constexpr const char* crlf = "\r\n";
+constexpr int listLong = 3000;
+constexpr int listShort = 300;
+constexpr int entriesPerSection = 10;
+
+// Counts what it writes, so the generator can stop close to the target size.
+class Writer {
+  public:
+    explicit Writer(const std::filesystem::path& file) : out_(std::fopen(file.c_str(), "wb")) {
+        if (!out_) throw std::system_error(errno, std::generic_category(), file.string());
+        std::setvbuf(out_, nullptr, _IOFBF, 1 << 20);
+    }
+    ~Writer() {
+        if (out_) std::fclose(out_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void put(const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size())
+            throw std::runtime_error("cannot write the fixture");
+        written_ += text.size();
+    }
+    void finish() {
+        if (std::fclose(out_) != 0) throw std::runtime_error("cannot write the fixture");
+        out_ = nullptr;
+    }
+    std::uint64_t written() const { return written_; }
+
+  private:
+    std::FILE* out_;
+    std::uint64_t written_ = 0;
+};
+
+std::string header(const std::string& name) {
+    return "[" + name + "]" + crlf;
+}
+std::string line(const std::string& name, const std::string& value) {
+    return name + "=" + value + crlf;
+}
+
+// e0001 .. e3000: short names, so that a listing of 3,000 stays within 32767 bytes.
+std::string shortName(int i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "e%04d", i);
+    return name;
+}
+
+std::string listSection(const std::string& name, int count) {
+    std::string text = header(name);
+    for (int i = 1; i <= count; ++i)
+        text += line(shortName(i), std::to_string(i % 97));
+    return text + crlf;
+}
+
+// An ordinary section of 10 entries holding paths, as real configuration files do.
+std::string fillerSection(std::uint64_t number) {
+    char name[24];
+    std::snprintf(name, sizeof name, "Section%07llu", static_cast<unsigned long long>(number));
+    std::string text = header(name);
+    for (int i = 0; i < entriesPerSection; ++i) {
+        char entry[8], value[64];
+        std::snprintf(entry, sizeof entry, "Key%02d", i);
+        std::snprintf(value, sizeof value, "C:\\Data\\%s\\item-%02d.dat", name, i);
+        text += line(entry, value);
+    }
+    return text + crlf;
+}
+
+std::string firstSection(const Layout& layout) {
+    std::string text = header(layout.firstSection);
+    text += line(layout.replaceEntry, layout.replaceValue);
+    for (int i = 1; i < entriesPerSection; ++i)
+        text += line("Option" + std::to_string(i), "value " + std::to_string(i));
+    return text + crlf;
+}
+
+std::string lastSection(const Layout& layout) {
+    std::string text = header(layout.lastSection);
+    for (int i = 1; i < entriesPerSection - 1; ++i)
+        text += line("Setting" + std::to_string(i), "value " + std::to_string(i));
+    text += line(layout.intEntry, std::to_string(layout.intValue));
+    text += line(layout.readEntry, layout.readValue);
+    return text + crlf;
+}
+
+} // namespace
+
+std::string sizeLabel(std::uint64_t bytes) {
+    if (bytes >= GiB && bytes % GiB == 0) return std::to_string(bytes / GiB) + "GiB";
+    if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + "MiB";
+    if (bytes >= KiB && bytes % KiB == 0) return std::to_string(bytes / KiB) + "KiB";
+    return std::to_string(bytes) + "B";
+}
+
+Layout layoutFor(std::uint64_t targetBytes) {
+    Layout layout;
+    if (targetBytes >= MiB) {
+        layout.listSection = "List3000";
+        layout.listCount = listLong;
+        layout.shortListSection = "List300";
+        layout.shortListCount = listShort;
+    } else {
+        layout.listSection = layout.lastSection;
+        layout.listCount = entriesPerSection;
+    }
+    return layout;
+}
+
+Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes) {
+    const Layout layout = layoutFor(targetBytes);
+    const bool roomy = layout.shortListCount > 0;
+
+    Writer out(file);
+    out.put(firstSection(layout));
+    if (roomy) {
+        out.put(listSection(layout.shortListSection, listShort));
+        out.put(listSection(layout.listSection, listLong));
+    }
+    const std::string tail =
+        (roomy ? listSection("Tail3000", listLong) : std::string()) + lastSection(layout);
+    const std::uint64_t middle = roomy ? targetBytes / 2 : 0;
+    bool middleWritten = !roomy;
+    for (std::uint64_t number = 1;; ++number) {
+        if (!middleWritten && out.written() >= middle) {
+            out.put(listSection("Middle3000", listLong));
+            middleWritten = true;
+        }
+        const std::string section = fillerSection(number);
+        if (out.written() + section.size() + tail.size() > targetBytes) break;
+        out.put(section);
+    }
+    out.put(tail);
+    out.finish();
+    return layout;
+}
+
+void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
+              bool settle) {
+    const auto fail = [&](const std::filesystem::path& file) {
+        throw std::system_error(errno, std::generic_category(), file.string());
+    };
+    const int from = open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) fail(original);
+    const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (to < 0) {
+        close(from);
+        fail(copy);
+    }
+    struct stat facts {};
+    bool ok = fstat(from, &facts) == 0;
+    for (off_t done = 0; ok && done < facts.st_size;) {
+        off_t in = done, out = done;
+        const ssize_t n =
+            copy_file_range(from, &in, to, &out, static_cast<std::size_t>(facts.st_size - done), 0);
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && ftruncate(to, facts.st_size) == 0 && (!settle || fsync(to) == 0);
+    const int error = errno;
+    close(from);
+    close(to);
+    errno = error;
+    if (!ok) fail(copy);
+}
+
+ScratchDir::ScratchDir(const std::filesystem::path& parent) {
+    std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+    std::filesystem::create_directories(base);
+    std::string pattern = (base / "kova-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), pattern);
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace kova_bench

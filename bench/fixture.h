@@ -1,0 +1,73 @@
+// Generated profile files for the benchmarks: many sections of 10 entries, a few sections of
+// 3,000 short-named entries, CR LF line ends. Nothing here is checked in; every run writes
+// its files afresh into a scratch directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kova_bench {
+
+// Where the operations aim. The names are fixed; only the listed sections depend on the size.
+struct Layout {
+    // Section at the very start of the file: the target of every write.
+    std::string firstSection = "First";
+    std::string replaceEntry = "Path";
+    std::string replaceValue = "C:\\Data\\first\\path-a.dat";
+    std::string equalValue = "C:\\Data\\first\\path-b.dat";
+    std::string longerValue = "C:\\Data\\first\\a-much-longer-path-a.dat";
+    std::string insertEntry = "Added";
+    std::string insertValue = "inserted by the benchmark";
+
+    // The file's last section: the target of the one-entry and integer reads.
+    std::string lastSection = "Last";
+    std::string readEntry = "Target";
+    std::string readValue = "C:\\Data\\last\\target.dat";
+    std::string intEntry = "Port";
+    long intValue = 8080;
+
+    // The section whose entry names are listed (3,000 entries when the file has room), and
+    // one a tenth its size for the linearity check (empty when the file has no room).
+    std::string listSection;
+    int listCount = 0;
+    std::string shortListSection;
+    int shortListCount = 0;
+};
+
+inline constexpr std::uint64_t KiB = 1024;
+inline constexpr std::uint64_t MiB = 1024 * KiB;
+inline constexpr std::uint64_t GiB = 1024 * MiB;
+
+// "1KiB", "100MiB", "1GiB".
+std::string sizeLabel(std::uint64_t bytes);
+
+// The layout of a file of targetBytes, without writing it.
+Layout layoutFor(std::uint64_t targetBytes);
+
+// Writes a profile file of at most targetBytes (and close to it) and returns its layout.
+// Files of 1 MiB and more get [List300] and [List3000] near the start, [Middle3000] in the
+// middle and [Tail3000] before [Last]; smaller ones hold just [First] and [Last].
+Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes);
+
+// Makes copy a copy of original, overwriting it in place (cutting a file to length 0 first
+// would make the file system write it back at once). With settle it waits until the copy
+// is on disk, so that the next timed job does not share the disk with its write-back.
+void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
+              bool settle);
+
+// A private scratch directory for one run, removed (with everything in it) by its destructor.
+class ScratchDir {
+  public:
+    // Under parent when it is not empty, else under the system's temporary directory.
+    explicit ScratchDir(const std::filesystem::path& parent);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace kova_bench

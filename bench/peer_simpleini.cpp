@@ -1,0 +1,64 @@
+// SimpleIni: loads the whole file into memory; writers change it there and save it back.
+#include "peers.h"
+
+#define SI_NO_CONVERSION // byte strings, as the profile files hold
+#include <SimpleIni.h>
+#include <climits>
+
+namespace kova_bench {
+namespace {
+
+std::optional<std::string> readEntry(const std::string& file, const std::string& section,
+                                     const std::string& entry) {
+    CSimpleIniA ini;
+    if (ini.LoadFile(file.c_str()) < 0) return std::nullopt;
+    const char* value = ini.GetValue(section.c_str(), entry.c_str(), nullptr);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::string listNames(const std::string& file, const std::string& section) {
+    CSimpleIniA ini;
+    if (ini.LoadFile(file.c_str()) < 0) return "";
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys(section.c_str(), keys);
+    keys.sort(CSimpleIniA::Entry::LoadOrder()); // file order, as the other libraries give it
+    std::string names;
+    for (const auto& key : keys) {
+        names += key.pItem;
+        names += '\r';
+    }
+    return names;
+}
+
+std::optional<long> readInt(const std::string& file, const std::string& section,
+                            const std::string& entry) {
+    CSimpleIniA ini;
+    if (ini.LoadFile(file.c_str()) < 0) return std::nullopt;
+    const long value = ini.GetLongValue(section.c_str(), entry.c_str(), LONG_MIN);
+    if (value == LONG_MIN) return std::nullopt;
+    return value;
+}
+
+bool writeEntry(const std::string& file, const std::string& section, const std::string& entry,
+                const std::string& value) {
+    CSimpleIniA ini;
+    if (ini.LoadFile(file.c_str()) < 0) return false;
+    if (ini.SetValue(section.c_str(), entry.c_str(), value.c_str()) < 0) return false;
+    return ini.SaveFile(file.c_str()) >= 0;
+}
+
+bool eraseSection(const std::string& file, const std::string& section) {
+    CSimpleIniA ini;
+    if (ini.LoadFile(file.c_str()) < 0) return false;
+    if (!ini.Delete(section.c_str(), nullptr)) return false;
+    return ini.SaveFile(file.c_str()) >= 0;
+}
+
+} // namespace
+
+Peer simpleIniPeer() {
+    return {"SimpleIni", true, readEntry, listNames, readInt, writeEntry, eraseSection};
+}
+
+} // namespace kova_bench
