@@ -60,68 +60,69 @@ template <typename T> std::int16_t indexAt(const BoundedArray<T>& array, int off
     return static_cast<std::int16_t>(array.lbound() + offset);
 }
 
-std::int16_t readStrings(const std::string& section, const std::string& entry,
-                         const std::string& delim, BoundedArray<std::string>& array,
-                         const std::string& filename, Sizing sizing) {
+// The readers' common frame: one GPPS call, the array sized for what it returned, then
+// fill(source, element) for each element, source being the text for the first and "" for
+// every later one, as the tokenizers take them.
+template <typename T, typename Fill>
+std::int16_t readArray(const std::string& section, const std::string& entry,
+                       const std::string& delim, const std::string& defaultText,
+                       BoundedArray<T>& array, const std::string& filename, Sizing sizing,
+                       Fill fill) {
     detail::clearError();
     std::string text;
-    const std::int16_t lines = GPPS(section, entry, delim, text, filename);
+    const std::int16_t lines = GPPS(section, entry, defaultText, text, filename);
     if (text.empty()) return 0;
     FailureMemory failure;
     failure.note();
 
-    const bool listing = entry.empty();
-    const int filled = prepare(array, listing ? lines : itemCount(text, delim), sizing);
+    const int filled = prepare(array, entry.empty() ? lines : itemCount(text, delim), sizing);
     if (filled < 0) return 0;
     std::string source = text;
     for (int i = 0; i < filled; ++i) {
-        std::string& element = array[indexAt(array, i)];
-        if (!listing) {
-            element = getNextStr(source, delim);
-        } else if (!delim.empty()) {
-            element = getNextStr(source, "\r");
-        } else {
-            getNextEntry(source, element);
-        }
-        failure.note();
+        fill(source, array[indexAt(array, i)], failure);
         source.clear();
     }
     failure.restore();
     return static_cast<std::int16_t>(filled);
 }
 
+std::int16_t readStrings(const std::string& section, const std::string& entry,
+                         const std::string& delim, BoundedArray<std::string>& array,
+                         const std::string& filename, Sizing sizing) {
+    const bool listing = entry.empty();
+    return readArray(section, entry, delim, delim, array, filename, sizing,
+                     [&](const std::string& source, std::string& element, FailureMemory& failure) {
+                         if (!listing) {
+                             element = getNextStr(source, delim);
+                         } else if (!delim.empty()) {
+                             element = getNextStr(source, "\r");
+                         } else {
+                             getNextEntry(source, element);
+                         }
+                         failure.note();
+                     });
+}
+
 std::int16_t readIntegers(const std::string& section, const std::string& entry,
                           const std::string& delim, BoundedArray<std::int16_t>& array,
                           const std::string& filename, Sizing sizing) {
-    detail::clearError();
-    std::string text;
-    const std::int16_t lines = GPPS(section, entry, "", text, filename);
-    if (text.empty()) return 0;
-    FailureMemory failure;
-    failure.note();
-
     const bool listing = entry.empty();
-    const int filled = prepare(array, listing ? lines : itemCount(text, delim), sizing);
-    if (filled < 0) return 0;
-    std::string source = text;
-    for (int i = 0; i < filled; ++i) {
-        std::int16_t& element = array[indexAt(array, i)];
-        if (!listing) {
-            element = getNextInt(source, delim);
-            failure.note();
-        } else {
-            // Entry strings convert as they stand, without getNextInt's token skipping;
-            // one out of range keeps the element's value.
-            std::string entryString;
-            getNextEntry(source, entryString);
-            failure.note();
-            if (const auto value = detail::convertInteger(entryString)) element = *value;
-            failure.note();
-        }
-        source.clear();
-    }
-    failure.restore();
-    return static_cast<std::int16_t>(filled);
+    return readArray(section, entry, delim, "", array, filename, sizing,
+                     [&](const std::string& source, std::int16_t& element, FailureMemory& failure) {
+                         if (!listing) {
+                             element = getNextInt(source, delim);
+                             failure.note();
+                             return;
+                         }
+                         // Entry strings convert as they stand, without getNextInt's token
+                         // skipping; one out of range keeps the element's value.
+                         std::string entryString;
+                         getNextEntry(source, entryString);
+                         failure.note();
+                         if (const auto value = detail::convertInteger(entryString))
+                             element = *value;
+                         failure.note();
+                     });
 }
 
 // A dynamic reader re-dimensions; a static array must keep its bounds, so it is refused.
