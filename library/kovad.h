@@ -81,8 +81,8 @@ std::int16_t GPPS(const std::string& section, const std::string& entry,
 // Result: the value, or defaultValue when nothing was read (missing file, section or entry,
 // empty entry string, any GPPS failure) or the value lies outside -32768..32767 (the
 // overflow error 6 is left in the flag).
-std::int16_t GPPI(const std::string& section, const std::string& entry,
-                  std::int16_t defaultValue, const std::string& filename);
+std::int16_t GPPI(const std::string& section, const std::string& entry, std::int16_t defaultValue,
+                  const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -104,8 +104,8 @@ std::int16_t GPPI(const std::string& section, const std::string& entry,
 // opened); the open fails; a read-only file (70, the file is unchanged); erasing a missing
 // section or entry (the flag is -1); a failure while writing or moving (for example 61 when
 // the disk is full: a file that was to grow is left unchanged).
-std::int16_t WPPS(const std::string& section, const std::string& entry,
-                  const std::string& pstring, const std::string& filename);
+std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
+                  const std::string& filename);
 
 // Writes pint through WPPS in integer text form: a blank before a value of zero or more,
 // "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
@@ -224,12 +224,10 @@ template <typename T> class BoundedArray {
 // array has no elements (error 9), or when the entry string would pass 32767 bytes
 // (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
 // entry line of name, "=" and entry string past 32767 bytes).
-std::int16_t WPPSA(const std::string& section, const std::string& entry,
-                   const std::string& delim, const BoundedArray<std::string>& array,
-                   const std::string& filename);
-std::int16_t WPPIA(const std::string& section, const std::string& entry,
-                   const std::string& delim, const BoundedArray<std::int16_t>& array,
-                   const std::string& filename);
+std::int16_t WPPSA(const std::string& section, const std::string& entry, const std::string& delim,
+                   const BoundedArray<std::string>& array, const std::string& filename);
+std::int16_t WPPIA(const std::string& section, const std::string& entry, const std::string& delim,
+                   const BoundedArray<std::int16_t>& array, const std::string& filename);
 
 // The readers read one entry with one GPPS call and fill the array from its lower bound.
 // GPPSAD and GPPIAD re-dimension a dynamic array to the number of items read, keeping its
@@ -261,18 +259,14 @@ std::int16_t WPPIA(const std::string& section, const std::string& entry,
 //
 // The readers restart the tokenizers they use: the string readers getNextStr's buffer,
 // the integer readers getNextInt's, and both getNextEntry's for a whole section.
-std::int16_t GPPSAD(const std::string& section, const std::string& entry,
-                    const std::string& delim, BoundedArray<std::string>& array,
-                    const std::string& filename);
-std::int16_t GPPSAS(const std::string& section, const std::string& entry,
-                    const std::string& delim, BoundedArray<std::string>& array,
-                    const std::string& filename);
-std::int16_t GPPIAD(const std::string& section, const std::string& entry,
-                    const std::string& delim, BoundedArray<std::int16_t>& array,
-                    const std::string& filename);
-std::int16_t GPPIAS(const std::string& section, const std::string& entry,
-                    const std::string& delim, BoundedArray<std::int16_t>& array,
-                    const std::string& filename);
+std::int16_t GPPSAD(const std::string& section, const std::string& entry, const std::string& delim,
+                    BoundedArray<std::string>& array, const std::string& filename);
+std::int16_t GPPSAS(const std::string& section, const std::string& entry, const std::string& delim,
+                    BoundedArray<std::string>& array, const std::string& filename);
+std::int16_t GPPIAD(const std::string& section, const std::string& entry, const std::string& delim,
+                    BoundedArray<std::int16_t>& array, const std::string& filename);
+std::int16_t GPPIAS(const std::string& section, const std::string& entry, const std::string& delim,
+                    BoundedArray<std::int16_t>& array, const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Enciphered entries
@@ -286,9 +280,8 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry,
 // missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
 // 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes;
 // WPPS refuses a little less already, an entry line past 32767 bytes).
-std::int16_t WPPSE(const std::string& section, const std::string& entry,
-                   const std::string& cipher, const std::string& pstring,
-                   const std::string& filename);
+std::int16_t WPPSE(const std::string& section, const std::string& entry, const std::string& cipher,
+                   const std::string& pstring, const std::string& filename);
 
 // Reads an entry as GPPS does and deciphers it into returnval; the result is the length of
 // the deciphered text (half the stored length, rounded up). Characters below code 32 come

@@ -9,7 +9,9 @@
 namespace kovaterm {
 namespace {
 
-std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string extended(int scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
 
 // DOS scan codes of one key, plain and with Shift, Ctrl and Alt. The BIOS gives the gray
 // navigation keys with Shift the same code as without.
@@ -18,8 +20,8 @@ struct KeyCodes {
 };
 
 constexpr KeyCodes functionKeys[12] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
     {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
 };
 
@@ -61,7 +63,8 @@ void bindCsiLetter(char final, const KeyCodes& key) {
 void bindCsiTilde(int number, const KeyCodes& key) {
     const std::string start = "\x1b[" + std::to_string(number);
     bind(start + "~", key.plain);
-    for (int m = 2; m <= 8; ++m) bind(start + ";" + std::to_string(m) + "~", withModifier(key, m));
+    for (int m = 2; m <= 8; ++m)
+        bind(start + ";" + std::to_string(m) + "~", withModifier(key, m));
 }
 
 constexpr std::string_view alphabetScans = "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17\x24\x25"
@@ -71,10 +74,13 @@ constexpr std::string_view alphabetScans = "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17
 } // namespace
 
 void defineKeySequences() {
-    for (int f = 0; f < 4; ++f) bindCsiLetter(static_cast<char>('P' + f), functionKeys[f]);
+    for (int f = 0; f < 4; ++f)
+        bindCsiLetter(static_cast<char>('P' + f), functionKeys[f]);
     const int tildeNumbers[8] = {15, 17, 18, 19, 20, 21, 23, 24}; // F5..F12
-    for (int f = 0; f < 8; ++f) bindCsiTilde(tildeNumbers[f], functionKeys[4 + f]);
-    for (int f = 0; f < 4; ++f) bindCsiTilde(11 + f, functionKeys[f]); // rxvt, PuTTY F1-F4
+    for (int f = 0; f < 8; ++f)
+        bindCsiTilde(tildeNumbers[f], functionKeys[4 + f]);
+    for (int f = 0; f < 4; ++f)
+        bindCsiTilde(11 + f, functionKeys[f]); // rxvt, PuTTY F1-F4
 
     bindCsiLetter('A', navigationKeys[Up]);
     bindCsiLetter('B', navigationKeys[Down]);
@@ -100,7 +106,8 @@ void defineKeySequences() {
         bind(std::string("\x1b") + static_cast<char>('a' + i), alphabetScans[i]);
         bind(std::string("\x1b") + static_cast<char>('A' + i), alphabetScans[i]);
     }
-    for (int d = 1; d <= 10; ++d) bind(std::string("\x1b") + static_cast<char>('0' + d % 10), 119 + d);
+    for (int d = 1; d <= 10; ++d)
+        bind(std::string("\x1b") + static_cast<char>('0' + d % 10), 119 + d);
 }
 
 std::string dosKeyText(bool isKeyCode, unsigned key) {
@@ -128,24 +135,54 @@ std::string dosKeyText(bool isKeyCode, unsigned key) {
     if (code >= KEY_F(1) && code <= KEY_F(12)) return extended(functionKeys[code - KEY_F(1)].plain);
     // terminfo numbers the modified function keys like xterm: F13-F24 Shift, F25-F36
     // Ctrl, F49-F60 Alt (the Linux console's Shift+F1-F8 are F13-F20 too).
-    if (code >= KEY_F(13) && code <= KEY_F(24)) return extended(functionKeys[code - KEY_F(13)].shift);
-    if (code >= KEY_F(25) && code <= KEY_F(36)) return extended(functionKeys[code - KEY_F(25)].ctrl);
+    if (code >= KEY_F(13) && code <= KEY_F(24))
+        return extended(functionKeys[code - KEY_F(13)].shift);
+    if (code >= KEY_F(25) && code <= KEY_F(36))
+        return extended(functionKeys[code - KEY_F(25)].ctrl);
     if (code >= KEY_F(49) && code <= KEY_F(60)) return extended(functionKeys[code - KEY_F(49)].alt);
     switch (code) {
-    case KEY_UP: case KEY_SR: return extended(72);
-    case KEY_DOWN: case KEY_SF: return extended(80);
-    case KEY_LEFT: case KEY_SLEFT: return extended(75);
-    case KEY_RIGHT: case KEY_SRIGHT: return extended(77);
-    case KEY_HOME: case KEY_SHOME: case KEY_A1: return extended(71);
-    case KEY_END: case KEY_SEND: case KEY_C1: return extended(79);
-    case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return extended(73);
-    case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return extended(81);
-    case KEY_IC: case KEY_SIC: return extended(82);
-    case KEY_DC: case KEY_SDC: return extended(83);
-    case KEY_BTAB: return extended(15);
-    case KEY_BACKSPACE: return "\b";
-    case KEY_ENTER: return "\r";
-    default: return "";
+    case KEY_UP:
+    case KEY_SR:
+        return extended(72);
+    case KEY_DOWN:
+    case KEY_SF:
+        return extended(80);
+    case KEY_LEFT:
+    case KEY_SLEFT:
+        return extended(75);
+    case KEY_RIGHT:
+    case KEY_SRIGHT:
+        return extended(77);
+    case KEY_HOME:
+    case KEY_SHOME:
+    case KEY_A1:
+        return extended(71);
+    case KEY_END:
+    case KEY_SEND:
+    case KEY_C1:
+        return extended(79);
+    case KEY_PPAGE:
+    case KEY_SPREVIOUS:
+    case KEY_A3:
+        return extended(73);
+    case KEY_NPAGE:
+    case KEY_SNEXT:
+    case KEY_C3:
+        return extended(81);
+    case KEY_IC:
+    case KEY_SIC:
+        return extended(82);
+    case KEY_DC:
+    case KEY_SDC:
+        return extended(83);
+    case KEY_BTAB:
+        return extended(15);
+    case KEY_BACKSPACE:
+        return "\b";
+    case KEY_ENTER:
+        return "\r";
+    default:
+        return "";
     }
 }
 

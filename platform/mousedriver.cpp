@@ -37,11 +37,17 @@ std::int16_t units(int cell) {
 
 } // namespace
 
-void setMouseAvailable(bool available) { state().available = available; }
+void setMouseAvailable(bool available) {
+    state().available = available;
+}
 
-void queueMouseReport(const MouseReport& report) { state().pending.push_back(report); }
+void queueMouseReport(const MouseReport& report) {
+    state().pending.push_back(report);
+}
 
-void setMouseInputPump(MouseInputPump pump) { state().pump = pump; }
+void setMouseInputPump(MouseInputPump pump) {
+    state().pump = pump;
+}
 
 void resetMouseDriverState() {
     auto& s = state();
@@ -50,7 +56,9 @@ void resetMouseDriverState() {
     s.pump = pump;
 }
 
-int mousePointerCounter() { return state().counter; }
+int mousePointerCounter() {
+    return state().counter;
+}
 
 void mouseDriver(MouseRegisters& r) {
     auto& s = state();

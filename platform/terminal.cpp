@@ -45,7 +45,7 @@ struct Session {
     bool tooSmall = false;
     bool utf8 = false;
     bool mouse = false;
-    int cursor = 1; // the cursor visibility to give back
+    int cursor = 1;        // the cursor visibility to give back
     std::uint8_t held = 0; // mouse buttons held, bit 0 left, 1 right, 2 middle
     ColourMode colours = ColourMode::None;
     std::deque<std::string> keys;
@@ -57,8 +57,12 @@ volatile sig_atomic_t quitSignal = 0;
 volatile sig_atomic_t continued = 0;
 bool terminalGone = false;
 
-extern "C" void onQuitSignal(int) { quitSignal = 1; }
-extern "C" void onContinue(int) { continued = 1; }
+extern "C" void onQuitSignal(int) {
+    quitSignal = 1;
+}
+extern "C" void onContinue(int) {
+    continued = 1;
+}
 
 void installHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -82,18 +86,24 @@ short pairFor(const Cell& cell) {
     const int fore = cell.fore & 15;
     const int back = cell.back & 7;
     switch (session.colours) {
-    case ColourMode::Sixteen: return static_cast<short>(back * 16 + fore);
-    case ColourMode::Eight: return static_cast<short>(back * 8 + (fore & 7));
-    case ColourMode::None: break;
+    case ColourMode::Sixteen:
+        return static_cast<short>(back * 16 + fore);
+    case ColourMode::Eight:
+        return static_cast<short>(back * 8 + (fore & 7));
+    case ColourMode::None:
+        break;
     }
     return 0;
 }
 
 attr_t attributesFor(const Cell& cell) {
     switch (session.colours) {
-    case ColourMode::Sixteen: return A_NORMAL;
-    case ColourMode::Eight: return (cell.fore & 8) ? A_BOLD : A_NORMAL;
-    case ColourMode::None: break;
+    case ColourMode::Sixteen:
+        return A_NORMAL;
+    case ColourMode::Eight:
+        return (cell.fore & 8) ? A_BOLD : A_NORMAL;
+    case ColourMode::None:
+        break;
     }
     attr_t attributes = A_NORMAL;
     if ((cell.back & 7) == 7) attributes |= A_REVERSE;
@@ -148,9 +158,9 @@ void drawBorder() {
 
 void drawTooSmall() {
     werase(stdscr);
-    const std::string lines[2] = {
-        "kovademo needs a terminal of 80x25.",
-        "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + "."};
+    const std::string lines[2] = {"kovademo needs a terminal of 80x25.",
+                                  "This one is " + std::to_string(COLS) + "x" +
+                                      std::to_string(LINES) + "."};
     for (int i = 0; i < 2; ++i) {
         const int row = LINES / 2 - 1 + i;
         const int width = static_cast<int>(lines[i].size());
@@ -200,7 +210,8 @@ void pumpInput(int waitMilliseconds) {
     }
     if (waitMilliseconds > 0) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, waitMilliseconds) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (poll(&input, 1, waitMilliseconds) > 0 &&
+            (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
             terminalGone = true;
     }
     wint_t key = 0;
@@ -213,8 +224,10 @@ void pumpInput(int waitMilliseconds) {
             // When several reports arrived together, getmouse hands out the newest first.
             std::vector<MEVENT> events;
             MEVENT event;
-            while (getmouse(&event) == OK) events.push_back(event);
-            for (auto e = events.rbegin(); e != events.rend(); ++e) queueMouseEvent(*e);
+            while (getmouse(&event) == OK)
+                events.push_back(event);
+            for (auto e = events.rbegin(); e != events.rend(); ++e)
+                queueMouseEvent(*e);
         } else {
             auto text = dosKeyText(isKeyCode, static_cast<unsigned>(key));
             if (!text.empty()) session.keys.push_back(std::move(text));
@@ -312,7 +325,9 @@ void stopTerminal() {
     session.keys.clear();
 }
 
-bool terminalStarted() { return session.started; }
+bool terminalStarted() {
+    return session.started;
+}
 
 void present() {
     if (!session.started || session.tooSmall || !session.grid) return;
@@ -347,7 +362,9 @@ std::string readKey() {
     return key;
 }
 
-bool quitRequested() { return quitSignal != 0 || terminalGone; }
+bool quitRequested() {
+    return quitSignal != 0 || terminalGone;
+}
 
 void setBorder(int colour) {
     const int border = ((colour % 8) + 8) % 8;

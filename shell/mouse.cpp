@@ -16,7 +16,9 @@ constexpr int statusRow = 24; // 0-based: screen row 25
 
 } // namespace
 
-void useMouseDriver(MouseDriverFunction function) { driver = function; }
+void useMouseDriver(MouseDriverFunction function) {
+    driver = function;
+}
 
 void callMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
     kovaterm::MouseRegisters registers{ax, bx, cx, dx};

@@ -39,10 +39,10 @@ void emptyTestFile() {
 // pages 1, 3, 5, 25, 29 and 35 have their own step below.
 using PageRoutine = void (*)();
 constexpr PageRoutine plainPages[pageCount + 1] = {
-    nullptr, nullptr, page2,  nullptr, page4,  nullptr, page6,  page7,  page8,  page9,
-    page10,  page11,  page12, page13,  page14, page15,  page16, page17, page18, page19,
-    page20,  page21,  page22, page23,  page24, nullptr, page26, page27, page28, nullptr,
-    page30,  page31,  page32, page33,  page34, nullptr};
+    nullptr, nullptr, page2,   nullptr, page4,  nullptr, page6,  page7,   page8,
+    page9,   page10,  page11,  page12,  page13, page14,  page15, page16,  page17,
+    page18,  page19,  page20,  page21,  page22, page23,  page24, nullptr, page26,
+    page27,  page28,  nullptr, page30,  page31, page32,  page33, page34,  nullptr};
 
 // Runs the shell's action and the routine of one page; false when the number names no
 // page, which ends the loop.

@@ -10,18 +10,21 @@
 namespace kovademo {
 
 TextScreen::TextScreen() {
-    for (auto& row : cells_) row.fill(Cell{' ', 7, 0});
+    for (auto& row : cells_)
+        row.fill(Cell{' ', 7, 0});
 }
 
 void TextScreen::clearScreen() {
-    for (int row = 1; row <= rows; ++row) blankRow(row);
+    for (int row = 1; row <= rows; ++row)
+        blankRow(row);
     row_ = 1;
     column_ = 1;
     pendingWrap_ = false;
 }
 
 void TextScreen::clearTextArea() {
-    for (int row = areaFirst_; row <= areaLast_; ++row) blankRow(row);
+    for (int row = areaFirst_; row <= areaLast_; ++row)
+        blankRow(row);
     row_ = areaFirst_;
     column_ = 1;
     pendingWrap_ = false;
@@ -64,9 +67,14 @@ void TextScreen::print(std::string_view text, End end) {
     }
 
     switch (end) {
-    case End::Line: lineEnd(); break;
-    case End::None: break;
-    case End::Zone: nextZone(); break;
+    case End::Line:
+        lineEnd();
+        break;
+    case End::None:
+        break;
+    case End::Zone:
+        nextZone();
+        break;
     }
 }
 
@@ -85,23 +93,28 @@ std::string TextScreen::rowText(int row) const {
     const auto& cells = cells_[std::clamp(row, 1, rows) - 1];
     std::string text;
     text.reserve(columns);
-    for (const Cell& c : cells) text += static_cast<char>(c.ch);
+    for (const Cell& c : cells)
+        text += static_cast<char>(c.ch);
     return text;
 }
 
 void TextScreen::put(unsigned char byte) {
-    cells_[row_ - 1][column_ - 1] = Cell{byte, static_cast<std::uint8_t>(fore_),
-                                         static_cast<std::uint8_t>(back_)};
+    cells_[row_ - 1][column_ - 1] =
+        Cell{byte, static_cast<std::uint8_t>(fore_), static_cast<std::uint8_t>(back_)};
     ++revision_;
-    if (column_ < columns) ++column_;
-    else pendingWrap_ = true;
+    if (column_ < columns)
+        ++column_;
+    else
+        pendingWrap_ = true;
 }
 
 void TextScreen::lineEnd() {
     pendingWrap_ = false;
     column_ = 1;
-    if (row_ == areaLast_) scrollTextArea();
-    else if (row_ < rows) ++row_;
+    if (row_ == areaLast_)
+        scrollTextArea();
+    else if (row_ < rows)
+        ++row_;
     // Below the text area on the last screen row: the row stays, nothing scrolls.
 }
 
@@ -112,7 +125,8 @@ void TextScreen::nextZone() {
         lineEnd();
         return;
     }
-    while (column_ < next) put(' ');
+    while (column_ < next)
+        put(' ');
 }
 
 void TextScreen::scrollTextArea() {
@@ -122,8 +136,8 @@ void TextScreen::scrollTextArea() {
 }
 
 void TextScreen::blankRow(int row) {
-    cells_[row - 1].fill(Cell{' ', static_cast<std::uint8_t>(fore_),
-                              static_cast<std::uint8_t>(back_)});
+    cells_[row - 1].fill(
+        Cell{' ', static_cast<std::uint8_t>(fore_), static_cast<std::uint8_t>(back_)});
     ++revision_;
 }
 

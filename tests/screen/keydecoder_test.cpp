@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string ext(int scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
 
 // One ncurses screen reading from a pipe under the given TERM.
 class KeyReader {
@@ -51,7 +53,8 @@ class KeyReader {
         wint_t key = 0;
         int result;
         while ((result = wget_wch(stdscr, &key)) != ERR)
-            keys.push_back(kovaterm::dosKeyText(result == KEY_CODE_YES, static_cast<unsigned>(key)));
+            keys.push_back(
+                kovaterm::dosKeyText(result == KEY_CODE_YES, static_cast<unsigned>(key)));
         return keys;
     }
 
@@ -69,7 +72,9 @@ struct KeyCase {
     std::string dos;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.term << " " << c.key; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.term << " " << c.key;
+}
 
 const KeyCase keyCases[] = {
     // xterm in keypad (application) mode, as ncurses sets it.
@@ -106,8 +111,14 @@ const KeyCase keyCases[] = {
     {"xterm-256color", "Alt+Up", "\x1b[1;3A", ext(152)},
     {"xterm-256color", "Alt+X", "\x1bx", ext(45)},
     {"xterm-256color", "Alt+Q", "\x1bq", ext(16)},
-    {"xterm-256color", "Alt+1", "\x1b" "1", ext(120)},
-    {"xterm-256color", "Alt+0", "\x1b" "0", ext(129)},
+    {"xterm-256color", "Alt+1",
+     "\x1b"
+     "1",
+     ext(120)},
+    {"xterm-256color", "Alt+0",
+     "\x1b"
+     "0",
+     ext(129)},
     {"xterm-256color", "letter", "q", "q"},
     {"xterm-256color", "Enter", "\r", "\r"},
     {"xterm-256color", "Backspace", "\x7f", "\b"},
@@ -168,13 +179,12 @@ TEST_P(KeyDecoding, GivesTheDosKeyText) {
     EXPECT_EQ(reader.keys(), std::vector<std::string>{GetParam().dos});
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, testing::ValuesIn(keyCases),
-                         [](const auto& info) {
-                             std::string name = info.param.term + std::string("_") + info.param.key;
-                             for (auto& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, testing::ValuesIn(keyCases), [](const auto& info) {
+    std::string name = info.param.term + std::string("_") + info.param.key;
+    for (auto& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + "_" + std::to_string(info.index);
+});
 
 // Catches keys lost or reordered when several arrive in one read.
 TEST(KeyDecodingStream, SeveralKeysInOneBurst) {

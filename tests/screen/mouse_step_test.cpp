@@ -24,7 +24,7 @@ struct ScriptedDriver {
     std::deque<Reading> readings;
     std::vector<int> calls; // function numbers in call order
     int readsPastEnd = 0;
-    int counter = -1;       // the pointer counter the way the DOS driver keeps it
+    int counter = -1; // the pointer counter the way the DOS driver keeps it
 };
 
 ScriptedDriver script;
@@ -32,13 +32,21 @@ ScriptedDriver script;
 void scriptedDriver(kovaterm::MouseRegisters& r) {
     script.calls.push_back(r.ax);
     switch (r.ax) {
-    case 0: r.ax = -1, r.bx = 3, script.counter = -1; break;
-    case 1: script.counter = std::min(script.counter + 1, 0); break;
-    case 2: --script.counter; break;
+    case 0:
+        r.ax = -1, r.bx = 3, script.counter = -1;
+        break;
+    case 1:
+        script.counter = std::min(script.counter + 1, 0);
+        break;
+    case 2:
+        --script.counter;
+        break;
     case 3: {
         Reading reading{0, 0, 0};
-        if (script.readings.empty()) ++script.readsPastEnd;
-        else reading = script.readings.front(), script.readings.pop_front();
+        if (script.readings.empty())
+            ++script.readsPastEnd;
+        else
+            reading = script.readings.front(), script.readings.pop_front();
         r.bx = static_cast<std::int16_t>(reading.buttons);
         r.cx = static_cast<std::int16_t>(reading.column * 8 + 3); // within the cell
         r.dx = static_cast<std::int16_t>(reading.row * 8 + 7);
@@ -85,14 +93,17 @@ class MouseStep : public testing::Test {
         std::string columns;
         for (int c = 1; c <= 80; ++c) {
             const Cell& cell = screen().cell(25, c);
-            if (cell.fore == 7 && cell.back == 0) columns += std::to_string(c) + " ";
-            else EXPECT_TRUE(cell.fore == 0 && cell.back == 7) << "column " << c;
+            if (cell.fore == 7 && cell.back == 0)
+                columns += std::to_string(c) + " ";
+            else
+                EXPECT_TRUE(cell.fore == 0 && cell.back == 7) << "column " << c;
         }
         return columns;
     }
     static std::string columnsOf(int first, int last) {
         std::string columns;
-        for (int c = first; c <= last; ++c) columns += std::to_string(c) + " ";
+        for (int c = first; c <= last; ++c)
+            columns += std::to_string(c) + " ";
         return columns;
     }
     static int calls(int function) {

@@ -73,7 +73,8 @@ int main() {
         if (key == "\x1b") break;
         if (!key.empty()) {
             std::string codes = "key:";
-            for (const char c : key) codes += " " + std::to_string(static_cast<unsigned char>(c));
+            for (const char c : key)
+                codes += " " + std::to_string(static_cast<unsigned char>(c));
             showLine(10, codes + "  (" + std::to_string(++events) + ")");
             continue;
         }

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,9 @@ struct Demo {
           }()) {
         ready = session.waitForText(statusPrefix);
     }
-    std::string row(int number) { return session.captureRows().at(static_cast<std::size_t>(number - 1)); }
+    std::string row(int number) {
+        return session.captureRows().at(static_cast<std::size_t>(number - 1));
+    }
     TmuxSession session;
     bool ready = false;
 };
@@ -62,9 +64,8 @@ TEST_P(EveryTerm, NavigationKeysArriveAsDosTexts) {
     Demo demo(GetParam());
     ASSERT_TRUE(demo.ready) << demo.session.captureWithEscapes();
     const std::pair<const char*, const char*> keys[] = {
-        {"PageDown", "key: 0 81  (1)"}, {"PageUp", "key: 0 73  (2)"},
-        {"M-F2", "key: 0 105  (3)"},    {"M-F10", "key: 0 113  (4)"},
-        {"F1", "key: 0 59  (5)"},       {"q", "key: 113  (6)"},
+        {"PageDown", "key: 0 81  (1)"}, {"PageUp", "key: 0 73  (2)"}, {"M-F2", "key: 0 105  (3)"},
+        {"M-F10", "key: 0 113  (4)"},   {"F1", "key: 0 59  (5)"},     {"q", "key: 113  (6)"},
     };
     for (const auto& [key, shown] : keys) {
         demo.session.sendKeys({key});
@@ -210,7 +211,8 @@ TEST_P(MouseTerm, ClickOnAZone) {
     EXPECT_TRUE(t.waitForRow(12, "pointer: 0"));
 
     // Press and release arriving together are still a click.
-    t.sendBytes(t.mouseReport(MouseAction::Press, 2, 25) + t.mouseReport(MouseAction::Release, 11, 25));
+    t.sendBytes(t.mouseReport(MouseAction::Press, 2, 25) +
+                t.mouseReport(MouseAction::Release, 11, 25));
     EXPECT_TRUE(t.waitForRow(11, "zone: 0  (2)")) << t.captureWithEscapes();
 }
 
@@ -242,7 +244,10 @@ TEST_P(MouseTerm, DragToAnotherZoneWithAKeyMeanwhile) {
 class QuitSignal : public testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
+                         [](const auto& info) {
+                             return std::string(strsignal(info.param)).substr(0, 4) +
+                                    std::to_string(info.param);
+                         });
 
 // Catches a signal that kills the program before its exit sequence (no settings saved)
 // or leaves the terminal on the alternate screen.
@@ -270,8 +275,8 @@ TEST(TerminalExit, EscRestoresTheTerminal) {
 
 // Catches a fatal error whose message is lost on the alternate screen.
 TEST(TerminalExit, FatalErrorRestoresFirstThenReports) {
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("kovatest-fatal-" + std::to_string(getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("kovatest-fatal-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     std::ofstream(directory / "fatal.txt") << "x";
     {
@@ -289,13 +294,13 @@ TEST(TerminalExit, FatalErrorRestoresFirstThenReports) {
 
 // Catches the program drawing into a pipe or a file instead of refusing to start.
 TEST(TerminalExit, RefusesWithoutATerminal) {
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("kovatest-notty-" + std::to_string(getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("kovatest-notty-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     const std::string error = (directory / "error.txt").string();
     const std::string output = (directory / "output.txt").string();
-    const int status = std::system((std::string(SCREENDEMO) + " < /dev/null > '" + output +
-                                    "' 2> '" + error + "'").c_str());
+    const int status = std::system(
+        (std::string(SCREENDEMO) + " < /dev/null > '" + output + "' 2> '" + error + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(fileText(error), "kovademo: standard input and output must be a terminal\n");

@@ -13,7 +13,8 @@ using kovatest::TerminalCell;
 
 // Catches colour state lost between rows or bright colours read as normal ones.
 TEST(CaptureParsing, ColoursCarryOverFromRowToRow) {
-    const auto rows = kovatest::parseCapture("\x1b[31;44mab\n\x1b[1mc\x1b[0md\n\x1b[38;5;9;48;5;3m\xe2\x94\x82\x1b[39m\n", 4);
+    const auto rows = kovatest::parseCapture(
+        "\x1b[31;44mab\n\x1b[1mc\x1b[0md\n\x1b[38;5;9;48;5;3m\xe2\x94\x82\x1b[39m\n", 4);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][0].fore, 1);
     EXPECT_EQ(rows[0][1].back, 4);
@@ -33,7 +34,8 @@ TEST(CaptureParsing, ColoursCarryOverFromRowToRow) {
 // Catches the DOS and ANSI colour orders mixed up (red and blue, brown and cyan swap).
 TEST(CaptureParsing, DosColourNumbers) {
     const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int ansi = 0; ansi < 16; ++ansi) EXPECT_EQ(kovatest::dosColour(ansi), expected[ansi]);
+    for (int ansi = 0; ansi < 16; ++ansi)
+        EXPECT_EQ(kovatest::dosColour(ansi), expected[ansi]);
 }
 
 // Catches a session that does not run where it says, or a capture that loses colours or
@@ -41,8 +43,9 @@ TEST(CaptureParsing, DosColourNumbers) {
 TEST(TmuxSession, RunsAProgramAndReadsItsScreen) {
     std::string directory;
     {
-        kovatest::TmuxSession term("/bin/sh -c \"printf 'top\\n\\033[33;41m\\342\\224\\202x\\033[0m'; "
-                                   "pwd > where.txt; sleep 0.3; exit 3\"");
+        kovatest::TmuxSession term(
+            "/bin/sh -c \"printf 'top\\n\\033[33;41m\\342\\224\\202x\\033[0m'; "
+            "pwd > where.txt; sleep 0.3; exit 3\"");
         directory = term.directory();
         ASSERT_TRUE(term.waitForText("top"));
         ASSERT_TRUE(term.waitForText("\xe2\x94\x82x"));
@@ -74,7 +77,7 @@ TEST(TmuxSession, SendsKeysAndMouseReports) {
     // od prints nothing until it has 16 bytes: send exactly that many.
     const auto report = term.mouseReport(kovatest::MouseAction::Release, 31, 25);
     EXPECT_EQ(report, "\x1b[<0;31;25m");
-    term.sendBytes(report);              // 11 bytes
+    term.sendBytes(report);           // 11 bytes
     term.sendKeys({"PageDown", "a"}); // ESC [ 6 ~ and a letter: 16 in all
     EXPECT_TRUE(term.waitForText("033   [   <   0   ;   3   1   ;   2   5   m 033   [   6   ~   a"))
         << term.captureWithEscapes();

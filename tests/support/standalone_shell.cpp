@@ -11,6 +11,8 @@ ShellState& shell() {
     return state;
 }
 
-void useColours(const ColourPair& pair) { screen().setColours(pair.fore, pair.back); }
+void useColours(const ColourPair& pair) {
+    screen().setColours(pair.fore, pair.back);
+}
 
 } // namespace kovademo

@@ -37,7 +37,8 @@ Result run(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> argv;
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -49,7 +50,8 @@ Result run(const std::vector<std::string>& arguments) {
         return result;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     lseek(out, 0, SEEK_SET);
     char buffer[4096];
@@ -62,7 +64,8 @@ Result run(const std::vector<std::string>& arguments) {
 
 std::string shellQuoted(std::string_view text) {
     std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -80,21 +83,32 @@ void applySgr(std::string_view parameters, TerminalCell& attributes) {
     int value = 0;
     bool any = false;
     for (const char c : parameters) {
-        if (c >= '0' && c <= '9') value = value * 10 + (c - '0'), any = true;
-        else values.push_back(any ? value : 0), value = 0, any = false;
+        if (c >= '0' && c <= '9')
+            value = value * 10 + (c - '0'), any = true;
+        else
+            values.push_back(any ? value : 0), value = 0, any = false;
     }
     values.push_back(any ? value : 0);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int v = values[i];
-        if (v == 0) attributes.fore = attributes.back = -1, attributes.bold = false;
-        else if (v == 1) attributes.bold = true;
-        else if (v == 22) attributes.bold = false;
-        else if (v >= 30 && v <= 37) attributes.fore = v - 30;
-        else if (v == 39) attributes.fore = -1;
-        else if (v >= 40 && v <= 47) attributes.back = v - 40;
-        else if (v == 49) attributes.back = -1;
-        else if (v >= 90 && v <= 97) attributes.fore = v - 90 + 8;
-        else if (v >= 100 && v <= 107) attributes.back = v - 100 + 8;
+        if (v == 0)
+            attributes.fore = attributes.back = -1, attributes.bold = false;
+        else if (v == 1)
+            attributes.bold = true;
+        else if (v == 22)
+            attributes.bold = false;
+        else if (v >= 30 && v <= 37)
+            attributes.fore = v - 30;
+        else if (v == 39)
+            attributes.fore = -1;
+        else if (v >= 40 && v <= 47)
+            attributes.back = v - 40;
+        else if (v == 49)
+            attributes.back = -1;
+        else if (v >= 90 && v <= 97)
+            attributes.fore = v - 90 + 8;
+        else if (v >= 100 && v <= 107)
+            attributes.back = v - 100 + 8;
         else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
             (v == 38 ? attributes.fore : attributes.back) = values[i + 2];
             i += 2;
@@ -122,7 +136,8 @@ std::vector<std::vector<TerminalCell>> parseCapture(std::string_view captured, i
             ++i;
         } else if (c == 0x1b && i + 1 < captured.size() && captured[i + 1] == '[') {
             auto end = i + 2;
-            while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7e)) ++end;
+            while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7e))
+                ++end;
             if (end < captured.size() && captured[end] == 'm')
                 applySgr(captured.substr(i + 2, end - i - 2), attributes);
             i = end + 1;
@@ -139,7 +154,8 @@ std::vector<std::vector<TerminalCell>> parseCapture(std::string_view captured, i
     if (!row.empty()) rows.push_back(std::move(row));
     // capture-pane leaves out trailing default blanks; put them back.
     for (auto& r : rows)
-        while (static_cast<int>(r.size()) < width) r.push_back(TerminalCell{" ", -1, -1, false});
+        while (static_cast<int>(r.size()) < width)
+            r.push_back(TerminalCell{" ", -1, -1, false});
     return rows;
 }
 
@@ -167,7 +183,9 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
     const std::string config = home_ + "/tmux.conf";
     std::ofstream(config) << "set -g status off\n"
                              "set -g default-shell /bin/sh\n"
-                             "set -g default-terminal " << options_.term << "\n"
+                             "set -g default-terminal "
+                          << options_.term
+                          << "\n"
                              "set -g history-limit 0\n"
                              "set -s escape-time 0\n";
 
@@ -178,15 +196,16 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
     std::string program = "cd " + shellQuoted(directory_) + " && echo $$ > " + pidFile +
                           " && exec env TERM=" + shellQuoted(options_.term) +
                           " LC_ALL=" + shellQuoted(options_.locale);
-    for (const auto& setting : options_.environment) program += " " + shellQuoted(setting);
+    for (const auto& setting : options_.environment)
+        program += " " + shellQuoted(setting);
     program += " " + options_.command;
-    const std::string pane = "/bin/sh -c " + shellQuoted(program) + "; echo $? > " +
-                             statusFile + ".new && mv " + statusFile + ".new " + statusFile +
+    const std::string pane = "/bin/sh -c " + shellQuoted(program) + "; echo $? > " + statusFile +
+                             ".new && mv " + statusFile + ".new " + statusFile +
                              "; exec sleep 2147483647";
 
     auto result = run({"tmux", "-S", socket_, "-f", config, "new-session", "-d", "-x",
-                       std::to_string(options_.width), "-y", std::to_string(options_.height),
-                       "-s", "test", pane});
+                       std::to_string(options_.width), "-y", std::to_string(options_.height), "-s",
+                       "test", pane});
     if (result.status != 0) throw std::runtime_error("tmux new-session failed: " + result.output);
     started_ = true;
     // The window keeps the size asked for, whatever clients do.
@@ -238,11 +257,21 @@ std::string TmuxSession::mouseReport(MouseAction action, int column, int row) {
     int button = 0;
     bool release = false;
     switch (action) {
-    case MouseAction::Press: button = 0; break;
-    case MouseAction::Drag: button = 32; break;
-    case MouseAction::Release: button = 0, release = true; break;
-    case MouseAction::RightPress: button = 2; break;
-    case MouseAction::RightRelease: button = 2, release = true; break;
+    case MouseAction::Press:
+        button = 0;
+        break;
+    case MouseAction::Drag:
+        button = 32;
+        break;
+    case MouseAction::Release:
+        button = 0, release = true;
+        break;
+    case MouseAction::RightPress:
+        button = 2;
+        break;
+    case MouseAction::RightRelease:
+        button = 2, release = true;
+        break;
     }
     if (paneFormat("#{mouse_sgr_flag}") == "1")
         return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
@@ -257,8 +286,7 @@ std::string TmuxSession::mouseReport(MouseAction action, int column, int row) {
 }
 
 void TmuxSession::resize(int width, int height) {
-    tmux({"resize-window", "-t", "test", "-x", std::to_string(width), "-y",
-          std::to_string(height)},
+    tmux({"resize-window", "-t", "test", "-x", std::to_string(width), "-y", std::to_string(height)},
          false);
     options_.width = width;
     options_.height = height;
@@ -268,7 +296,8 @@ std::vector<std::string> TmuxSession::captureRows() {
     std::vector<std::string> rows;
     for (const auto& cells : captureCells()) {
         std::string text;
-        for (const auto& cell : cells) text += cell.text;
+        for (const auto& cell : cells)
+            text += cell.text;
         rows.push_back(std::move(text));
     }
     return rows;
@@ -328,7 +357,9 @@ std::optional<int> TmuxSession::waitForExit(std::chrono::milliseconds deadline) 
     }
 }
 
-bool TmuxSession::running() { return firstLine(home_ + "/status").empty(); }
+bool TmuxSession::running() {
+    return firstLine(home_ + "/status").empty();
+}
 
 void TmuxSession::signalProgram(int signal) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -360,7 +391,8 @@ std::string TmuxSession::outputLog() {
 
 std::string TmuxSession::paneFormat(std::string_view format) {
     auto text = tmux({"display-message", "-p", "-t", "test", std::string(format)});
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 

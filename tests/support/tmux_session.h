@@ -31,9 +31,9 @@ struct TmuxOptions {
     std::string term = "tmux-256color";
     int width = 80;
     int height = 25;
-    std::string locale = "C.UTF-8";   // LC_ALL for the program; "C" for a plain ASCII one
+    std::string locale = "C.UTF-8";       // LC_ALL for the program; "C" for a plain ASCII one
     std::vector<std::string> environment; // extra NAME=value settings for the program
-    std::string directory;            // run here instead of a fresh temporary directory
+    std::string directory;                // run here instead of a fresh temporary directory
     bool keepDirectory = false;
 };
 
