@@ -109,8 +109,8 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
 
 // Writes pint through WPPS in integer text form: a blank before a value of zero or more,
 // "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
-// Result: -1 on success; 0 when section, entry or filename is "" (even while a file is
-// held) or WPPS fails.
+// Result: -1 on success; 0 when section, entry or filename is "" or entry is NUL (even
+// while a file is held) or WPPS fails.
 std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
                   const std::string& filename);
 

@@ -229,7 +229,8 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
 std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
                   const std::string& filename) {
     detail::clearError();
-    if (section.empty() || entry.empty() || filename.empty()) return 0;
+    // NUL, like "", would make WPPS erase the section.
+    if (section.empty() || entry.empty() || isNul(entry) || filename.empty()) return 0;
     return WPPS(section, entry, detail::integerText(pint), filename);
 }
 

@@ -239,4 +239,12 @@ TEST_F(WriterFiles, WppiRefusesEmptyArguments) {
     EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=1\r\n\r\n");
 }
 
+// WPPI with the NUL entry name, which makes WPPS erase the section, erased the section.
+TEST_F(WriterFiles, WppiWithNulEntryKeepsTheSection) {
+    writeFile("test.ini", "[A]\r\nx=1\r\n\r\n");
+    EXPECT_EQ(WPPI("A", nul, 5, "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 0);
+    EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=1\r\n\r\n");
+}
+
 } // namespace
