@@ -1,0 +1,353 @@
+// GPPS, GPPI, WPPS and WPPI against the in-memory model of profile_model.h: a fixed-seed
+// random sequence of calls runs on a real file and on the model side by side, and after
+// every call the results, the return buffer, the error flag and the whole file must agree.
+// Each sequence runs with every block length (block boundaries are where block-wise editing
+// breaks) and without a held file, with one held throughout, and with holding switched on
+// and off between calls.
+#include "tests/library/profile_fixture.h"
+#include "tests/library/profile_model.h"
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+
+using namespace kova;
+using namespace kova::testing_support;
+
+namespace {
+
+const std::string fileName = "test.ini";
+// Named by some calls while test.ini is held: they must work on test.ini and never create it.
+const std::string otherName = "other.ini";
+const std::string nul(1, '\0');
+
+// As a C++ string literal, so that a disagreement can be pasted into a test case.
+std::string literal(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (byte < 32 || byte > 126) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+            out += "\"\""; // ends the escape: a hex digit may follow
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+// Files the sequences start from. The last sections of the files the writer makes end with
+// an empty line; these also have none, bare LF or bare CR line ends, no last CR LF, comments,
+// a "[" in an entry string, entry lines before the first header and odd headers.
+struct Start {
+    const char* name;
+    std::optional<std::string> bytes; // nullopt: no file at all
+};
+const Start starts[] = {
+    {"missing", std::nullopt},
+    {"empty", ""},
+    {"bareLf", "[alpha]\nk=1\n[Beta]\nK=2\n"},
+    {"noFinalCrLf", "[Alpha]\r\nk=1\r\nm=2"},
+    {"comments", "; top\r\n[ALPHA]\r\n;k=c\r\nk=1\r\n\r\n;[beta]\r\n[beta]\r\nM=x[y\r\n"
+                 "key=3\r\n\r\n"},
+    {"noEmptyLines", "[a]\r\nk=1\r\n[b]\r\nm=2\r\nn[x=3\r\n[gamma]\r\nkey=v"},
+    {"entriesBeforeHeader", "k=0\r\n\r\n[Gamma]\r\nm=1\r\nK[=2\r\n\r\n[alpha]\r\nK=a=b\r\n\r\n"},
+    {"accented", "[\x81"
+                 "ber]\r\n\x84=1\r\n\r\n[A]\r\n\r\n"},
+    // The two bytes after a "]" count as its CR LF whatever they are.
+    {"oddHeaders", "[alpha] ; note\r\nk=1\r\n[beta]x[gamma]\r\nm=2\r\n[a]"},
+    {"bareCr", "[alpha]\rk=1\r\r\n[beta]\r\nm=1\rKEY=2\r\n"},
+    {"headerOnly", "[Gamma]"},
+    {"oneByte", ";"},
+};
+
+// Names in mixed case, accented pairs of code page 850 (129/154 and 132/142), a letter
+// whose capital is not plain A (160), and now and then a blank or a ";" that keeps a name
+// from matching or makes it refused.
+const char* const sections[] = {"alpha",
+                                "Alpha",
+                                "ALPHA",
+                                "beta",
+                                "BETA",
+                                "Gamma",
+                                "gamma",
+                                "a",
+                                "A",
+                                "\x81"
+                                "ber",
+                                "\x9A"
+                                "BER",
+                                "\xA0",
+                                "b"};
+const char* const rareSections[] = {" alpha", ";alpha", "alpha "};
+const char* const entries[] = {"k", "K", "key", "KEY", "Key", "m", "M", "\x84", "\x8E", "n"};
+const char* const rareEntries[] = {";k", " k", "k ", "ke"};
+const char* const values[] = {"",    "1",      " 7", "-3",   "2.5",           "abc",  "x[y",
+                              "[",   "a=b",    "Q",  "\x81", "99999",         "a\rb", "=",
+                              "v;w", "[beta]", " ",  "0",    "a longer value"};
+const char* const defaults[] = {"", "d", "default"};
+
+enum class Hold { never, always, switching };
+struct HoldCase {
+    const char* name;
+    Hold hold;
+    std::uint32_t seed;
+};
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const HoldCase holdCases[] = {
+    {"Unheld", Hold::never, 0x5eed0001},
+    {"Held", Hold::always, 0x5eed0002},
+    {"Switching", Hold::switching, 0x5eed0003},
+};
+
+enum class Kind {
+    readEntry,
+    listSection,
+    sectionNames,
+    readInt,
+    write,
+    eraseEntry,
+    eraseSection,
+    writeInt,
+    hold,
+    release,
+    holdAgain
+};
+
+struct Op {
+    Kind kind;
+    std::string section;
+    std::string entry;
+    std::string text; // the default of a read, the string of a write
+    std::int16_t number = 0;
+    std::string filename = fileName;
+};
+
+std::string describe(const Op& op) {
+    static const char* const names[] = {
+        "GPPS",        "GPPS listing",     "GPPS names",         "GPPI",
+        "WPPS",        "WPPS erase entry", "WPPS erase section", "WPPI",
+        "openProfile", "closeProfile",     "openProfile again"};
+    std::ostringstream out;
+    out << names[int(op.kind)] << "(section " << literal(op.section) << ", entry "
+        << literal(op.entry) << ", text " << literal(op.text) << ", number " << op.number
+        << ", file " << literal(op.filename) << ")";
+    return out.str();
+}
+
+class Generator {
+  public:
+    Generator(std::uint32_t seed, Hold hold) : random_(seed), hold_(hold) {}
+
+    Op next(bool held) {
+        Op op{};
+        const unsigned roll = pick(100);
+        if (hold_ == Hold::switching && roll < 4) {
+            op.kind = !held ? Kind::hold : roll < 2 ? Kind::release : Kind::holdAgain;
+            op.filename = op.kind == Kind::hold ? " test.ini " : "TEST.INI";
+            return op;
+        }
+        op.kind = roll < 25   ? Kind::readEntry
+                  : roll < 33 ? Kind::listSection
+                  : roll < 37 ? Kind::sectionNames
+                  : roll < 43 ? Kind::readInt
+                  : roll < 75 ? Kind::write
+                  : roll < 85 ? Kind::eraseEntry
+                  : roll < 90 ? Kind::eraseSection
+                              : Kind::writeInt;
+        op.section = pick(20) == 0 ? any(rareSections) : any(sections);
+        op.entry = pick(20) == 0 ? any(rareEntries) : any(entries);
+        switch (op.kind) {
+        case Kind::readEntry:
+            op.text = any(defaults);
+            break;
+        case Kind::listSection:
+            op.entry = "";
+            op.text = any(defaults);
+            break;
+        case Kind::sectionNames:
+            op.section = "";
+            op.text = any(defaults);
+            break;
+        case Kind::readInt:
+        case Kind::writeInt:
+            op.number = std::int16_t(int(pick(201)) - 100);
+            if (op.kind == Kind::writeInt && pick(10) == 0) op.entry = pick(2) ? "" : nul;
+            break;
+        case Kind::write:
+            op.text = pick(8) == 0 ? std::string(pick(70), 'v') : std::string(any(values));
+            if (pick(40) == 0) op.section = "";
+            break;
+        case Kind::eraseEntry:
+            op.text = nul;
+            break;
+        case Kind::eraseSection:
+            op.entry = pick(2) ? "" : nul;
+            op.text = any(values);
+            break;
+        default:
+            break;
+        }
+        // While a file is held, the filename of every call is ignored, an empty one too.
+        if (held && pick(4) == 0) op.filename = pick(2) ? otherName : "";
+        return op;
+    }
+
+  private:
+    unsigned pick(unsigned n) { return unsigned(random_() % n); }
+    template <std::size_t N> const char* any(const char* const (&from)[N]) {
+        return from[pick(unsigned(N))];
+    }
+
+    std::mt19937 random_;
+    Hold hold_;
+};
+
+struct Outcome {
+    int result = 0;
+    std::string buffer;
+    int flag = 0;
+};
+
+Outcome onLibrary(const Op& op) {
+    Outcome out;
+    out.buffer = "stale";
+    std::string name = op.filename;
+    switch (op.kind) {
+    case Kind::readEntry:
+    case Kind::listSection:
+    case Kind::sectionNames:
+        out.result = GPPS(op.section, op.entry, op.text, out.buffer, op.filename);
+        break;
+    case Kind::readInt:
+        out.result = GPPI(op.section, op.entry, op.number, op.filename);
+        break;
+    case Kind::write:
+    case Kind::eraseEntry:
+    case Kind::eraseSection:
+        out.result = WPPS(op.section, op.entry, op.text, op.filename);
+        break;
+    case Kind::writeInt:
+        out.result = WPPI(op.section, op.entry, op.number, op.filename);
+        break;
+    case Kind::hold:
+    case Kind::holdAgain:
+        out.result = openProfile(name);
+        break;
+    case Kind::release:
+        out.result = closeProfile();
+        break;
+    }
+    out.flag = errorFlag();
+    if (op.kind != Kind::readEntry && op.kind != Kind::listSection && op.kind != Kind::sectionNames)
+        out.buffer.clear();
+    return out;
+}
+
+Outcome onModel(model::Profile& profile, const Op& op) {
+    Outcome out;
+    switch (op.kind) {
+    case Kind::readEntry:
+    case Kind::listSection:
+    case Kind::sectionNames:
+        out.result = profile.GPPS(op.section, op.entry, op.text, out.buffer);
+        break;
+    case Kind::readInt:
+        out.result = profile.GPPI(op.section, op.entry, op.number, [](const std::string& text) {
+            const auto value = detail::convertInteger(text);
+            detail::clearError();
+            return value;
+        });
+        break;
+    case Kind::write:
+    case Kind::eraseEntry:
+    case Kind::eraseSection:
+        out.result = profile.WPPS(op.section, op.entry, op.text);
+        break;
+    case Kind::writeInt:
+        out.result = profile.WPPI(op.section, op.entry, op.number, op.filename.empty());
+        break;
+    case Kind::hold:
+    case Kind::holdAgain:
+        out.result = profile.openProfile();
+        break;
+    case Kind::release:
+        out.result = profile.closeProfile();
+        break;
+    }
+    out.flag = profile.flag;
+    return out;
+}
+
+std::string shown(const std::optional<std::string>& bytes) {
+    return bytes ? literal(*bytes) : "(no file)";
+}
+
+class ModelAgreement : public BlockTest<HoldCase> {
+  protected:
+    // One sequence from one start file; false after the first disagreement, which it reports
+    // with everything needed to replay it.
+    bool runSequence(std::uint32_t seed, const Start& start, int steps) {
+        closeProfile();
+        std::filesystem::remove(fileName);
+        if (start.bytes) writeFile(fileName, *start.bytes);
+        model::Profile profile;
+        profile.file = start.bytes;
+        const Hold hold = testCase().hold;
+        if (hold == Hold::always) {
+            std::string name = fileName;
+            EXPECT_EQ(openProfile(name), -1);
+            profile.openProfile();
+        }
+        Generator generator(seed, hold);
+        for (int step = 1; step <= steps; ++step) {
+            const Op op = generator.next(profile.held);
+            const std::optional<std::string> before = profile.file;
+            const Outcome got = onLibrary(op);
+            const Outcome want = onModel(profile, op);
+            const std::optional<std::string> after = readFile(fileName);
+            const bool same = got.result == want.result && got.buffer == want.buffer &&
+                              got.flag == want.flag && after == profile.file &&
+                              !fileExists(otherName);
+            if (!same) {
+                ADD_FAILURE() << "seed " << std::hex << seed << std::dec << ", start " << start.name
+                              << ", step " << step << ": " << describe(op)
+                              << (profile.held ? ", held" : "")
+                              << "\n  file before: " << shown(before) << "\n  library: result "
+                              << got.result << ", buffer " << literal(got.buffer) << ", flag "
+                              << got.flag << ", file " << shown(after)
+                              << (fileExists(otherName) ? ", other.ini created" : "")
+                              << "\n  model:   result " << want.result << ", buffer "
+                              << literal(want.buffer) << ", flag " << want.flag << ", file "
+                              << shown(profile.file);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Catches any disagreement with the plain model: a match missed or found across a block
+// boundary, a move or cut off by a byte, a stale read-ahead of a held file, a wrong mode,
+// layout or listing separator.
+TEST_P(ModelAgreement, EveryCallAgreesWithTheModel) {
+    constexpr int stepsPerStart = 120;
+    for (std::size_t i = 0; i < std::size(starts); ++i)
+        runSequence(testCase().seed + std::uint32_t(i), starts[i], stepsPerStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ModelAgreement,
+                         ::testing::Combine(::testing::ValuesIn(holdCases),
+                                            ::testing::ValuesIn(allBlocks())),
+                         CaseAndBlocksName());
+
+} // namespace
