@@ -70,29 +70,19 @@ const Start starts[] = {
 
 // Names in mixed case, accented pairs of code page 850 (129/154 and 132/142), a letter
 // whose capital is not plain A (160), and now and then a blank or a ";" that keeps a name
-// from matching or makes it refused.
-const char* const sections[] = {"alpha",
-                                "Alpha",
-                                "ALPHA",
-                                "beta",
-                                "BETA",
-                                "Gamma",
-                                "gamma",
-                                "a",
-                                "A",
-                                "\x81"
-                                "ber",
-                                "\x9A"
-                                "BER",
-                                "\xA0",
-                                "b"};
+// from matching or makes it refused. Entry strings hold now and then what the writer does
+// not check: a "[", an "=", a CR, or a CR LF that adds lines and even a header.
+// clang-format off
+const char* const sections[] = {"alpha", "Alpha", "ALPHA", "beta", "BETA", "Gamma", "gamma",
+                                "a", "A", "\x81" "ber", "\x9A" "BER", "\xA0", "b"};
 const char* const rareSections[] = {" alpha", ";alpha", "alpha "};
 const char* const entries[] = {"k", "K", "key", "KEY", "Key", "m", "M", "\x84", "\x8E", "n"};
 const char* const rareEntries[] = {";k", " k", "k ", "ke"};
-const char* const values[] = {"",    "1",      " 7", "-3",   "2.5",           "abc",  "x[y",
-                              "[",   "a=b",    "Q",  "\x81", "99999",         "a\rb", "=",
-                              "v;w", "[beta]", " ",  "0",    "a longer value"};
+const char* const values[] = {"", "1", " 7", "-3", "2.5", "abc", "x[y", "[", "a=b", "Q", "\x81",
+                              "99999", "a\rb", "=", "v;w", "[beta]", " ", "0", "a longer value",
+                              "1\r\nk=2", "x\r\n[Beta]\r\nm=3", "\r\n", "a\nb"};
 const char* const defaults[] = {"", "d", "default"};
+// clang-format on
 
 enum class Hold { never, always, switching };
 struct HoldCase {
