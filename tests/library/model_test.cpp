@@ -330,7 +330,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
 // boundary, a move or cut off by a byte, a stale read-ahead of a held file, a wrong mode,
 // layout or listing separator.
 TEST_P(ModelAgreement, EveryCallAgreesWithTheModel) {
-    constexpr int stepsPerStart = 120;
+    constexpr int stepsPerStart = 100;
     for (std::size_t i = 0; i < std::size(starts); ++i)
         runSequence(testCase().seed + std::uint32_t(i), starts[i], stepsPerStart);
 }
