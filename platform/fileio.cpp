@@ -209,6 +209,11 @@ Status openForTextWrite(int number, const std::string& name) {
     // what anyone asked for.
     struct stat status {};
     if (Status failure = openRegular(name, O_WRONLY | O_CREAT, true, fd, status)) return failure;
+    // A file without any write bit is read-only for us, also when root could write it.
+    if (!hasWriteBit(status.st_mode)) {
+        closeDescriptor(fd);
+        return err::permissionDenied;
+    }
     install(number, fd, Mode::textWrite, false, true);
     if (Status failure = setLength(number, 0)) {
         closeFile(number);

@@ -48,6 +48,7 @@ bool isOpen(int number);
 Status openForTextRead(int number, const std::string& name);
 
 // Creates the file, or cuts an existing one to length 0, for writing with writeBytes().
+// An existing file whose mode has no write bit is refused with 70, also for root.
 Status openForTextWrite(int number, const std::string& name);
 
 // Reads the next line into line, without its line end. A line ends at CR LF, at a bare LF

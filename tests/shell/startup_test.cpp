@@ -314,7 +314,6 @@ TEST_F(StartupTest, UnwritableDirectoryLeavesTheTextPagesWorking) {
 
 // A read-only scratch file losing its content or stopping the program on page 1.
 TEST_F(StartupTest, ReadOnlyScratchFileIsKept) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     writeFile("test.ini", "[Mine]\r\nkeep=this\r\n");
     fs::permissions("test.ini", fs::perms::owner_read);
     press(pageDown);
