@@ -4,7 +4,7 @@
 #include <array>
 
 #include "pages/pagesteps.h"
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 #include "shell/mouse.h"
 
 namespace kovademo {

@@ -5,7 +5,7 @@
 #include "pages/pagesteps.h"
 #include "pages/ppsdisp.h"
 #include "pages/textlines.h"
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 
 namespace kovademo {
 namespace {

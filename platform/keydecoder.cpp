@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 
 namespace kovaterm {
 namespace {

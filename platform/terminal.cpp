@@ -23,7 +23,7 @@
 #include "platform/keydecoder.h"
 #include "platform/mousereports.h"
 #include "platform/palette.h"
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 
 namespace kovaterm {
 namespace {

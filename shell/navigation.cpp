@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "library/common.h"
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 #include "shell/mouse.h"
 #include "shell/ppsdemo.h"
 

@@ -5,7 +5,7 @@
 
 #include "pages/ppsdisp.h"
 #include "shell/ppsdemo.h"
-#include "tests/pages/pagescreen.h"
+#include "tests/support/pagescreen.h"
 
 using namespace pagetest;
 

@@ -3,7 +3,7 @@
 
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
-#include "tests/shell/shelltest.h"
+#include "tests/support/shelltest.h"
 
 namespace kovademo::test {
 namespace {

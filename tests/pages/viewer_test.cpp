@@ -9,7 +9,7 @@
 #include "pages/ppsdisp.h"
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
-#include "tests/shell/shelltest.h"
+#include "tests/support/shelltest.h"
 
 namespace kovademo::test {
 namespace {

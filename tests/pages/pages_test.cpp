@@ -4,7 +4,7 @@
 
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"
-#include "tests/shell/shelltest.h"
+#include "tests/support/shelltest.h"
 
 namespace kovademo::test {
 namespace {

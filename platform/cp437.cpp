@@ -1,4 +1,4 @@
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 #include <cstdint>

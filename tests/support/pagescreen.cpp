@@ -1,4 +1,4 @@
-#include "tests/pages/pagescreen.h"
+#include "tests/support/pagescreen.h"
 
 #include <gtest/gtest.h>
 #include <kova/kovad.h>

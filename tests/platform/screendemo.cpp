@@ -9,7 +9,7 @@
 
 #include "platform/mousedriver.h"
 #include "platform/terminal.h"
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 #include "shell/mouse.h"
 #include "shell/ppsdemo.h"
 #include "shell/textscreen.h"

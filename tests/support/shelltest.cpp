@@ -1,4 +1,4 @@
-#include "tests/shell/shelltest.h"
+#include "tests/support/shelltest.h"
 
 #include <fstream>
 #include <sstream>
@@ -6,7 +6,7 @@
 
 #include <kova/kovad.h>
 
-#include "shell/cp437.h"
+#include "platform/cp437.h"
 #include "shell/textscreen.h"
 
 namespace kovademo::test {
