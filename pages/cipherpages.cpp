@@ -1,5 +1,7 @@
 // Pages 30, 32 and 33: an entry string stored enciphered with WPPSE, read back with GPPSE
 // first with a wrong key, then with the right one.
+#include "pages/cipherpages.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,101 +21,103 @@ const std::string defaultText = "invalid password";
 
 // The opening text, the sample code and the first results of pages 32 and 33, which
 // differ only in their opening rows, the key and the RESULTS heading.
-void printReadPage(std::string_view firstRow, std::string_view secondRow, const std::string& cipher,
-                   std::string_view resultsHeading) {
-    const ColourRoles& c = roles();
-    say(c.main, firstRow);
-    say(c.main, secondRow);
-    say(c.main, "(Get Private Profile String Encrypted) function.");
-    say(c.main, "");
-    say(c.main, "For example:");
-    printArgumentSample(section, entry);
-    say(c.sampleCode, "    default$ = " + quoted(defaultText));
-    say(c.sampleCode, "    cipher$ = " + quoted(cipher));
-    say(c.sampleCode,
+void printReadPage(Shell& s, std::string_view firstRow, std::string_view secondRow,
+                   const std::string& cipher, std::string_view resultsHeading) {
+    const ColourRoles& c = roles(s);
+    say(s, c.main, firstRow);
+    say(s, c.main, secondRow);
+    say(s, c.main, "(Get Private Profile String Encrypted) function.");
+    say(s, c.main, "");
+    say(s, c.main, "For example:");
+    printArgumentSample(s, section, entry);
+    say(s, c.sampleCode, "    default$ = " + quoted(s, defaultText));
+    say(s, c.sampleCode, "    cipher$ = " + quoted(s, cipher));
+    say(s, c.sampleCode,
         "    chars% = GPPSE%(section$, entry$, default$, cipher$, returnval$, filename$) ");
-    say(c.sampleCode, "    PRINT " + quoted("chars% =") + "; chars%");
-    say(c.sampleCode, "    PRINT " + quoted("returnval$ = ") + "; returnval$");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "chars% =") + "; chars%");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "returnval$ = ") + "; returnval$");
 
     std::string returnval;
     const std::int16_t chars =
-        kova::GPPSE(section, entry, defaultText, cipher, returnval, shell().testFile);
+        kova::GPPSE(section, entry, defaultText, cipher, returnval, s.state.testFile);
 
-    say(c.sampleCode, "");
-    say(c.highlight, resultsHeading);
-    sayWithNumber(c.sampleCodeOutput, "chars% =", chars);
-    say(c.sampleCodeOutput, "returnval$ = ", End::None);
-    say(c.sampleCodeOutput, returnval);
-    say(c.sampleCodeOutput, "");
+    say(s, c.sampleCode, "");
+    say(s, c.highlight, resultsHeading);
+    sayWithNumber(s, c.sampleCodeOutput, "chars% =", chars);
+    say(s, c.sampleCodeOutput, "returnval$ = ", End::None);
+    say(s, c.sampleCodeOutput, returnval);
+    say(s, c.sampleCodeOutput, "");
 }
 
 // "The value for cipher$ MUST BE EXACTLY the same as the cipher$ ", the warning of
 // pages 32 and 33, with its middle set off; the caller prints what follows.
-void printExactlyWarning() {
-    say(roles().main, "The value for cipher$", End::None);
-    say(roles().highlight, " MUST BE EXACTLY ", End::None);
+void printExactlyWarning(Shell& s) {
+    say(s, roles(s).main, "The value for cipher$", End::None);
+    say(s, roles(s).highlight, " MUST BE EXACTLY ", End::None);
 }
 
 } // namespace
 
-void page30() {
-    const ColourRoles& c = roles();
+void page30(Shell& s) {
+    const ColourRoles& c = roles(s);
     const std::string cipher = "amber:wind";
     const std::string pstring = "Blue fish swim fast.";
-    beginPage(30);
-    say(c.main, "Now let's write the string 'Blue fish swim fast' using 'amber:wind' as a");
-    say(c.main, "cipher code to encrypt the entry string and write it to the INI file.  We'll");
-    say(c.main, "use the WPPSE% (Write Private Profile String Encrypted) function, which looks");
-    say(c.main, "like this:");
-    printDeclaration("WPPSE%(section$, entry$, cipher$, pstring$, filename$)",
+    beginPage(s, 30);
+    say(s, c.main, "Now let's write the string 'Blue fish swim fast' using 'amber:wind' as a");
+    say(s, c.main, "cipher code to encrypt the entry string and write it to the INI file.  We'll");
+    say(s, c.main, "use the WPPSE% (Write Private Profile String Encrypted) function, which looks");
+    say(s, c.main, "like this:");
+    printDeclaration(s, "WPPSE%(section$, entry$, cipher$, pstring$, filename$)",
                      "Here's how it works:");
-    say(c.sampleCode, "  filename$ = " + quoted("test.ini"));
-    say(c.sampleCode, "  section$ = " + quoted(section));
-    say(c.sampleCode, "  entry$ = " + quoted(entry));
-    say(c.sampleCode, "  cipher$ = " + quoted(cipher));
-    say(c.sampleCode, "  pstring$ = " + quoted(pstring));
-    say(c.sampleCode, "  success% = WPPSE%(section$, entry$, cipher$, pstring$, filename$) ");
-    say(c.sampleCode, "  PRINT " + quoted("success% =") + "; success%");
+    say(s, c.sampleCode, "  filename$ = " + quoted(s, "test.ini"));
+    say(s, c.sampleCode, "  section$ = " + quoted(s, section));
+    say(s, c.sampleCode, "  entry$ = " + quoted(s, entry));
+    say(s, c.sampleCode, "  cipher$ = " + quoted(s, cipher));
+    say(s, c.sampleCode, "  pstring$ = " + quoted(s, pstring));
+    say(s, c.sampleCode, "  success% = WPPSE%(section$, entry$, cipher$, pstring$, filename$) ");
+    say(s, c.sampleCode, "  PRINT " + quoted(s, "success% =") + "; success%");
 
-    const std::int16_t success = kova::WPPSE(section, entry, cipher, pstring, shell().testFile);
+    const std::int16_t success = kova::WPPSE(section, entry, cipher, pstring, s.state.testFile);
 
-    say(c.highlight, "");
-    say(c.highlight, resultsAdvanceHint);
-    sayWithNumber(c.sampleCodeOutput, "success% =", success);
-    say(c.main, "");
-    say(c.main, "NOTE:  In the above function call, success% = -1 if WPPSE was successful, and");
-    say(c.main, "       success% = 0 if not successful.  If the section or entry are not found, ");
-    say(c.main, "       they will be created.  Cipher$ can be any combination of characters, but ");
-    say(c.main, "       only the first ten characters are significant.", End::None);
-    endPage();
+    say(s, c.highlight, "");
+    say(s, c.highlight, resultsAdvanceHint);
+    sayWithNumber(s, c.sampleCodeOutput, "success% =", success);
+    say(s, c.main, "");
+    say(s, c.main, "NOTE:  In the above function call, success% = -1 if WPPSE was successful, and");
+    say(s, c.main,
+        "       success% = 0 if not successful.  If the section or entry are not found, ");
+    say(s, c.main,
+        "       they will be created.  Cipher$ can be any combination of characters, but ");
+    say(s, c.main, "       only the first ten characters are significant.", End::None);
+    endPage(s);
 }
 
-void page32() {
-    beginPage(32);
-    printReadPage("Now that we've written an encrypted string to the file, let's see if we can",
+void page32(Shell& s) {
+    beginPage(s, 32);
+    printReadPage(s, "Now that we've written an encrypted string to the file, let's see if we can",
                   "retrieve the value for 'Password' under 'Private', using the GPPSE%",
                   "amber;wind",
                   "RESULTS:  Oops!  That was supposed to be 'amber:wind', not 'amber;wind'.");
-    printExactlyWarning();
-    say(roles().main, "the same as the cipher$ used to write the");
-    say(roles().main, "entry string.");
-    endPage();
+    printExactlyWarning(s);
+    say(s, roles(s).main, "the same as the cipher$ used to write the");
+    say(s, roles(s).main, "entry string.");
+    endPage(s);
 }
 
-void page33() {
-    const ColourPair& main = roles().main;
-    beginPage(33);
-    printReadPage("Now lets try to retrieve the value for 'Password' under 'Private',",
+void page33(Shell& s) {
+    const ColourPair& main = roles(s).main;
+    beginPage(s, 33);
+    printReadPage(s, "Now lets try to retrieve the value for 'Password' under 'Private',",
                   "only this time, using the proper cipher$ value with the GPPSE%", "amber:wind",
                   "RESULTS:");
-    printNotFoundLine(entry, section);
-    printDefaultReturnedLine(defaultText);
-    say(main, "equal zero. ", End::None);
-    printExactlyWarning();
-    say(main, "the same as the cipher$ ", End::None);
+    printNotFoundLine(s, entry, section);
+    printDefaultReturnedLine(s, defaultText);
+    say(s, main, "equal zero. ", End::None);
+    printExactlyWarning(s);
+    say(s, main, "the same as the cipher$ ", End::None);
     // Does not fit behind the rest of the row, so it starts the next one.
-    say(main, "used to write the entry string.");
-    endPage();
+    say(s, main, "used to write the entry string.");
+    endPage(s);
 }
 
 } // namespace kovademo

@@ -1,5 +1,7 @@
 // Pages 5 to 15: reading a missing entry, writing and reading strings and integers, and
 // reading a whole section or its entry names.
+#include "pages/entrypages.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,253 +16,259 @@ namespace {
 
 // The three-row note after the writing calls of pages 6 and 9 (below an empty row); its
 // last row ends the page.
-void printWriteNote() {
-    const ColourPair& main = roles().main;
-    say(main, "");
-    say(main, "NOTE:  In each of the above function calls, success% = -1 if WPPS was");
-    say(main, "       successful, and success% = 0 if not successful.  If the section or");
-    say(main, "       entry are not found, they will be created.", End::None);
+void printWriteNote(Shell& s) {
+    const ColourPair& main = roles(s).main;
+    say(s, main, "");
+    say(s, main, "NOTE:  In each of the above function calls, success% = -1 if WPPS was");
+    say(s, main, "       successful, and success% = 0 if not successful.  If the section or");
+    say(s, main, "       entry are not found, they will be created.", End::None);
 }
 
 // The code and results shared by pages 12 and 13: the whole section, or its entry names
 // when defaultText is not empty.
-void printSectionListing(const std::string& defaultText) {
-    const ColourRoles& c = roles();
-    say(c.sampleCode, "    entry$ = " + quoted(""));
-    say(c.sampleCode, "    default$ = " + quoted(defaultText));
-    say(c.sampleCode, "    entrycount% = GPPS%(" + quoted("Animals") +
-                          ", entry$, default$, returnbuffer$, " + quoted("test.ini") + ")");
-    say(c.sampleCode, "    PRINT " + quoted("entrycount% = ") + "; entrycount%");
-    say(c.sampleCode, "    PRINT returnbuffer$;");
+void printSectionListing(Shell& s, const std::string& defaultText) {
+    const ColourRoles& c = roles(s);
+    say(s, c.sampleCode, "    entry$ = " + quoted(s, ""));
+    say(s, c.sampleCode, "    default$ = " + quoted(s, defaultText));
+    say(s, c.sampleCode,
+        "    entrycount% = GPPS%(" + quoted(s, "Animals") + ", entry$, default$, returnbuffer$, " +
+            quoted(s, "test.ini") + ")");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "entrycount% = ") + "; entrycount%");
+    say(s, c.sampleCode, "    PRINT returnbuffer$;");
 
     std::string returnbuffer;
     const std::int16_t count =
-        kova::GPPS("Animals", "", defaultText, returnbuffer, shell().testFile);
+        kova::GPPS("Animals", "", defaultText, returnbuffer, s.state.testFile);
 
-    sayResultsHeading();
-    sayWithNumber(c.sampleCodeOutput, "entrycount% = ", count);
+    sayResultsHeading(s);
+    sayWithNumber(s, c.sampleCodeOutput, "entrycount% = ", count);
     // Each listed line ends with a carriage return, which ends its row on the screen.
-    say(c.sampleCodeOutput, returnbuffer, End::None);
+    say(s, c.sampleCodeOutput, returnbuffer, End::None);
 }
 
 } // namespace
 
-void page5() {
-    const ColourRoles& c = roles();
+void page5(Shell& s) {
+    const ColourRoles& c = roles(s);
     const std::string defaultText = " 3.1415926";
-    beginPage(5);
-    say(c.main, "Lets start by trying to read information from an INI file that may or may not");
-    say(c.main, "exist, which may or may not contain the information we want.");
-    say(c.main, "To do this, we'll use the GPPS% (Get Private Profile String) function.");
-    say(c.main, "");
-    say(c.main, "Get Private Profile String looks like this:");
-    printDeclaration("GPPS%(section$, entry$, default$, returnbuffer$, filename$)",
+    beginPage(s, 5);
+    say(s, c.main, "Lets start by trying to read information from an INI file that may or may not");
+    say(s, c.main, "exist, which may or may not contain the information we want.");
+    say(s, c.main, "To do this, we'll use the GPPS% (Get Private Profile String) function.");
+    say(s, c.main, "");
+    say(s, c.main, "Get Private Profile String looks like this:");
+    printDeclaration(s, "GPPS%(section$, entry$, default$, returnbuffer$, filename$)",
                      "Here's how it works:");
-    printArgumentSample("Main", "How Many");
-    say(c.sampleCode, "    default$ = " + quoted(defaultText));
-    say(c.sampleCode,
+    printArgumentSample(s, "Main", "How Many");
+    say(s, c.sampleCode, "    default$ = " + quoted(s, defaultText));
+    say(s, c.sampleCode,
         "    charcount% = GPPS%(section$, entry$, default$, returnbuffer$, filename$)");
-    say(c.sampleCode, "    PRINT " + quoted("charcount% =") + "; charcount%");
-    say(c.sampleCode, "    PRINT " + quoted("returnbuffer$ = ") + "; returnbuffer$");
-    say(c.sampleCode, "");
-    say(c.main, "If the section or entry are not found (as in this case), or if ", End::None);
-    say(c.main, shell().testFile);
-    say(c.main, "does not exist, the default value of ", End::None);
-    say(c.main, defaultText, End::None);
-    say(c.main, " will be returned.");
-    say(c.main, "GPPS% will return the number of characters read from the INI file.");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "charcount% =") + "; charcount%");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "returnbuffer$ = ") + "; returnbuffer$");
+    say(s, c.sampleCode, "");
+    say(s, c.main, "If the section or entry are not found (as in this case), or if ", End::None);
+    say(s, c.main, s.state.testFile);
+    say(s, c.main, "does not exist, the default value of ", End::None);
+    say(s, c.main, defaultText, End::None);
+    say(s, c.main, " will be returned.");
+    say(s, c.main, "GPPS% will return the number of characters read from the INI file.");
 
     std::string returnbuffer;
     const std::int16_t count =
-        kova::GPPS("Main", "How Many", defaultText, returnbuffer, shell().testFile);
+        kova::GPPS("Main", "How Many", defaultText, returnbuffer, s.state.testFile);
 
-    sayResultsHeading();
-    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
-    say(c.sampleCodeOutput, "returnbuffer$ = ", End::None);
-    say(c.sampleCodeOutput, returnbuffer, End::None);
-    endPage();
+    sayResultsHeading(s);
+    sayWithNumber(s, c.sampleCodeOutput, "charcount% =", count);
+    say(s, c.sampleCodeOutput, "returnbuffer$ = ", End::None);
+    say(s, c.sampleCodeOutput, returnbuffer, End::None);
+    endPage(s);
 }
 
-void page6() {
-    const ColourRoles& c = roles();
-    const std::string& file = shell().testFile;
-    beginPage(6);
-    say(c.main, "Now let's write some information to the INI file, using the WPPS%");
-    say(c.main, "(Write Private Profile String) function, which looks like this:");
-    printDeclaration("WPPS%(section$, entry$, pstring$, filename$)", "Here's how it works:");
-    printWriteCallSample("WPPS%", "Animals", "First", "armadillo", file, 0);
+void page6(Shell& s) {
+    const ColourRoles& c = roles(s);
+    const std::string& file = s.state.testFile;
+    beginPage(s, 6);
+    say(s, c.main, "Now let's write some information to the INI file, using the WPPS%");
+    say(s, c.main, "(Write Private Profile String) function, which looks like this:");
+    printDeclaration(s, "WPPS%(section$, entry$, pstring$, filename$)", "Here's how it works:");
+    printWriteCallSample(s.screen, s.state, "WPPS%", "Animals", "First", "armadillo", file, 0);
     const std::int16_t first = kova::WPPS("Animals", "First", "armadillo", file);
 
-    say(c.main, "Literal string constants work just as well.");
-    printWriteCallSample("WPPS%", "Animals", "Second", "buffalo", file, 1);
-    say(c.highlight, resultsAdvanceHint);
+    say(s, c.main, "Literal string constants work just as well.");
+    printWriteCallSample(s.screen, s.state, "WPPS%", "Animals", "Second", "buffalo", file, 1);
+    say(s, c.highlight, resultsAdvanceHint);
     // The first result is on the screen before the second call is made.
-    sayWithNumber(c.sampleCodeOutput, "success% =", first);
+    sayWithNumber(s, c.sampleCodeOutput, "success% =", first);
 
     const std::int16_t second = kova::WPPS("Animals", "Second", "buffalo", file);
-    sayWithNumber(c.sampleCodeOutput, "success% =", second, End::None);
-    say(c.sampleCodeOutput, " ");
-    printWriteNote();
-    endPage();
+    sayWithNumber(s, c.sampleCodeOutput, "success% =", second, End::None);
+    say(s, c.sampleCodeOutput, " ");
+    printWriteNote(s);
+    endPage(s);
 }
 
-void page8() {
-    const ColourRoles& c = roles();
+void page8(Shell& s) {
+    const ColourRoles& c = roles(s);
     const std::string section = "Animals";
     const std::string entry = "First";
     const std::string defaultText = "ferrets";
-    beginPage(8);
-    say(c.main, "Now that we've written to the file, let's see if we can retrieve the value");
-    say(c.main, "for 'First' under 'Animals', using GPPS% (Get Private Profile String).");
-    say(c.main, "");
-    say(c.main, "For example:");
-    printArgumentSample(section, entry);
-    say(c.sampleCode, "    default$ = " + quoted(defaultText));
-    say(c.sampleCode, "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
-    say(c.sampleCode, "    PRINT " + quoted("charcount% =") + "; charcount%");
-    say(c.sampleCode, "    PRINT " + quoted("returnval$ = ") + "; returnval$");
+    beginPage(s, 8);
+    say(s, c.main, "Now that we've written to the file, let's see if we can retrieve the value");
+    say(s, c.main, "for 'First' under 'Animals', using GPPS% (Get Private Profile String).");
+    say(s, c.main, "");
+    say(s, c.main, "For example:");
+    printArgumentSample(s, section, entry);
+    say(s, c.sampleCode, "    default$ = " + quoted(s, defaultText));
+    say(s, c.sampleCode,
+        "    charcount% = GPPS%(section$, entry$, default$, returnval$, filename$) ");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "charcount% =") + "; charcount%");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "returnval$ = ") + "; returnval$");
 
     std::string returnval;
-    const std::int16_t count = kova::GPPS(section, entry, defaultText, returnval, shell().testFile);
+    const std::int16_t count = kova::GPPS(section, entry, defaultText, returnval, s.state.testFile);
 
-    say(c.sampleCode, "");
-    say(c.highlight, "");
-    sayResultsHeading();
-    sayWithNumber(c.sampleCodeOutput, "charcount% =", count);
-    say(c.sampleCodeOutput, "returnval$ = ", End::None);
-    say(c.sampleCodeOutput, returnval);
-    say(c.sampleCodeOutput, "");
-    printNotFoundLine(entry, section);
-    printDefaultReturnedLine(defaultText);
-    say(c.main, "equal zero.");
-    say(c.main, "");
-    endPage();
+    say(s, c.sampleCode, "");
+    say(s, c.highlight, "");
+    sayResultsHeading(s);
+    sayWithNumber(s, c.sampleCodeOutput, "charcount% =", count);
+    say(s, c.sampleCodeOutput, "returnval$ = ", End::None);
+    say(s, c.sampleCodeOutput, returnval);
+    say(s, c.sampleCodeOutput, "");
+    printNotFoundLine(s, entry, section);
+    printDefaultReturnedLine(s, defaultText);
+    say(s, c.main, "equal zero.");
+    say(s, c.main, "");
+    endPage(s);
 }
 
-void page9() {
-    const ColourRoles& c = roles();
-    const std::string& file = shell().testFile;
-    beginPage(9);
-    say(c.main, "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
-    say(c.main, "(Write Private Profile Integer) function, which looks like this:");
-    printDeclaration("WPPI%(section$, entry$, pint%, filename$)", "Here's how it works:");
-    printWriteCallSample("WPPI%", "Numbers", "First", std::to_string(25), file, 0);
+void page9(Shell& s) {
+    const ColourRoles& c = roles(s);
+    const std::string& file = s.state.testFile;
+    beginPage(s, 9);
+    say(s, c.main,
+        "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
+    say(s, c.main, "(Write Private Profile Integer) function, which looks like this:");
+    printDeclaration(s, "WPPI%(section$, entry$, pint%, filename$)", "Here's how it works:");
+    printWriteCallSample(s.screen, s.state, "WPPI%", "Numbers", "First", std::to_string(25), file,
+                         0);
     const std::int16_t first = kova::WPPI("Numbers", "First", 25, file);
 
-    say(c.main, "or alternatively:");
-    printWriteCallSample("WPPI%", "Numbers", "Second", "50", file, 1);
+    say(s, c.main, "or alternatively:");
+    printWriteCallSample(s.screen, s.state, "WPPI%", "Numbers", "Second", "50", file, 1);
     const std::int16_t second = kova::WPPI("Numbers", "Second", 50, file);
 
-    say(c.highlight, resultsAdvanceHint);
-    sayWithNumber(c.sampleCodeOutput, "success% =", first);
-    sayWithNumber(c.sampleCodeOutput, "success% =", second);
-    printWriteNote();
-    endPage();
+    say(s, c.highlight, resultsAdvanceHint);
+    sayWithNumber(s, c.sampleCodeOutput, "success% =", first);
+    sayWithNumber(s, c.sampleCodeOutput, "success% =", second);
+    printWriteNote(s);
+    endPage(s);
 }
 
-void page11() {
-    const ColourRoles& c = roles();
+void page11(Shell& s) {
+    const ColourRoles& c = roles(s);
     const std::string section = "Numbers";
     const std::string entry = "First";
     const std::int16_t defaultValue = 75;
-    beginPage(11);
-    say(c.main, "Now, let's say your program needs the value for 'First' under 'Numbers'.");
-    say(c.main, "To do this, we'll use the GPPI% (Get Private Profile Integer) function, which");
-    say(c.main, "looks like this:");
-    say(c.special, "GPPI%(section$, entry$, default%, filename$)");
-    say(c.special, "");
-    say(c.main, "For example:");
-    printArgumentSample(section, entry);
-    sayWithNumber(c.sampleCode, "    default% =", defaultValue);
-    say(c.sampleCode, "    firstnum% = GPPI% (section$, entry$, default%, filename$) ");
-    say(c.sampleCode, "    PRINT " + quoted("firstnum% =") + "; firstnum%");
+    beginPage(s, 11);
+    say(s, c.main, "Now, let's say your program needs the value for 'First' under 'Numbers'.");
+    say(s, c.main, "To do this, we'll use the GPPI% (Get Private Profile Integer) function, which");
+    say(s, c.main, "looks like this:");
+    say(s, c.special, "GPPI%(section$, entry$, default%, filename$)");
+    say(s, c.special, "");
+    say(s, c.main, "For example:");
+    printArgumentSample(s, section, entry);
+    sayWithNumber(s, c.sampleCode, "    default% =", defaultValue);
+    say(s, c.sampleCode, "    firstnum% = GPPI% (section$, entry$, default%, filename$) ");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "firstnum% =") + "; firstnum%");
 
-    const std::int16_t firstnum = kova::GPPI(section, entry, defaultValue, shell().testFile);
+    const std::int16_t firstnum = kova::GPPI(section, entry, defaultValue, s.state.testFile);
 
-    say(c.sampleCode, "");
-    say(c.highlight, "");
-    sayResultsHeading();
-    sayWithNumber(c.sampleCodeOutput, "firstnum% = ", firstnum);
-    say(c.sampleCodeOutput, "");
-    printNotFoundLine(entry, section);
-    sayWithNumber(c.main, "GPPI% would equal default%:  ", defaultValue);
-    say(c.main, "");
-    endPage();
+    say(s, c.sampleCode, "");
+    say(s, c.highlight, "");
+    sayResultsHeading(s);
+    sayWithNumber(s, c.sampleCodeOutput, "firstnum% = ", firstnum);
+    say(s, c.sampleCodeOutput, "");
+    printNotFoundLine(s, entry, section);
+    sayWithNumber(s, c.main, "GPPI% would equal default%:  ", defaultValue);
+    say(s, c.main, "");
+    endPage(s);
 }
 
-void page12() {
-    const ColourPair& main = roles().main;
-    beginPage(12);
-    say(main, "If you want to read an entire section, you can call GPPS% with a NULL entry$");
-    say(main, "and a NULL default$.  With a NULL entry$, GPPS% returns the number of");
-    say(main, "entries in section$ rather than the number of characters copied from the file.");
-    say(main, "Entries are separated by a carriage return.");
-    say(main, "");
-    say(main, "For example:");
-    printSectionListing("");
-    endPage();
+void page12(Shell& s) {
+    const ColourPair& main = roles(s).main;
+    beginPage(s, 12);
+    say(s, main, "If you want to read an entire section, you can call GPPS% with a NULL entry$");
+    say(s, main, "and a NULL default$.  With a NULL entry$, GPPS% returns the number of");
+    say(s, main, "entries in section$ rather than the number of characters copied from the file.");
+    say(s, main, "Entries are separated by a carriage return.");
+    say(s, main, "");
+    say(s, main, "For example:");
+    printSectionListing(s, "");
+    endPage(s);
 }
 
-void page13() {
-    const ColourPair& main = roles().main;
-    beginPage(13);
-    say(main, "If you only want the entry names, call GPPS% with NULL entry$ and anything");
-    say(main, "other than NULL in default$.  Entries are separated by a carriage return.");
-    say(main, "");
-    say(main, "For example:");
-    printSectionListing("xyz");
-    endPage();
+void page13(Shell& s) {
+    const ColourPair& main = roles(s).main;
+    beginPage(s, 13);
+    say(s, main, "If you only want the entry names, call GPPS% with NULL entry$ and anything");
+    say(s, main, "other than NULL in default$.  Entries are separated by a carriage return.");
+    say(s, main, "");
+    say(s, main, "For example:");
+    printSectionListing(s, "xyz");
+    endPage(s);
 }
 
-void page14() {
-    const ColourRoles& c = roles();
-    beginPage(14);
-    say(c.main, "Suppose you wanted just the entry names or strings, but without the carriage");
-    say(c.main, "returns?  No problem.  Use getNextEntry$.");
-    say(c.main, "getNextEntry$ looks like this:  ", End::None);
-    printDeclaration("getNextEntry$(source$, rbuffer$)", "Here's how it works:");
-    say(c.main, "After calling GPPS% and retrieving the section in returnbuffer$, call");
-    say(c.main, "getNextEntry$ with returnbuffer$ as source$.  getNextEntry$ returns the first");
-    say(c.main, "entry name and rbuffer$ contains the first entry string.  Repeatedly call");
-    say(c.main, "getNextEntry$ with a NULL source$ to return the next and remaining entries and");
-    say(c.main, "entry strings.  GetNextEntry$ will return a NULL string when no more entries");
-    say(c.main, "remain.");
-    say(c.main, "");
-    say(c.main, "");
-    say(c.highlight, "(To view the example code, advance to the next screen.)");
-    endPage();
+void page14(Shell& s) {
+    const ColourRoles& c = roles(s);
+    beginPage(s, 14);
+    say(s, c.main, "Suppose you wanted just the entry names or strings, but without the carriage");
+    say(s, c.main, "returns?  No problem.  Use getNextEntry$.");
+    say(s, c.main, "getNextEntry$ looks like this:  ", End::None);
+    printDeclaration(s, "getNextEntry$(source$, rbuffer$)", "Here's how it works:");
+    say(s, c.main, "After calling GPPS% and retrieving the section in returnbuffer$, call");
+    say(s, c.main, "getNextEntry$ with returnbuffer$ as source$.  getNextEntry$ returns the first");
+    say(s, c.main, "entry name and rbuffer$ contains the first entry string.  Repeatedly call");
+    say(s, c.main,
+        "getNextEntry$ with a NULL source$ to return the next and remaining entries and");
+    say(s, c.main, "entry strings.  GetNextEntry$ will return a NULL string when no more entries");
+    say(s, c.main, "remain.");
+    say(s, c.main, "");
+    say(s, c.main, "");
+    say(s, c.highlight, "(To view the example code, advance to the next screen.)");
+    endPage(s);
 }
 
-void page15() {
-    const ColourRoles& c = roles();
-    beginPage(15);
-    say(c.main, "The following is an example of how to use getNextEntry$ in conjunction with");
-    say(c.main, "GPPS% to obtain all entries and entry strings of the 'Animals' section.");
-    say(c.main, "");
-    say(c.sampleCode, "    entry$ = " + quoted(""));
-    say(c.sampleCode, "    default$ = " + quoted(""));
-    say(c.sampleCode, "    entrycount% = GPPS%(" + quoted("Animals") +
-                          ", entry$, default$, returnbuffer$, " + quoted("test.ini") + ")");
-    say(c.sampleCode, "    entryname$ = getNextEntry$(returnbuffer$, rbuffer$)");
-    say(c.sampleCode, "    PRINT " + quoted("entrycount% =") + "; entrycount%");
-    say(c.sampleCode, "    DO WHILE entryname$ <> " + quoted(""));
-    say(c.sampleCode, "        PRINT entryname$, rbuffer$");
-    say(c.sampleCode, "        entryname$ = getNextEntry$(" + quoted("") + ", rbuffer$)");
-    say(c.sampleCode, "    LOOP");
+void page15(Shell& s) {
+    const ColourRoles& c = roles(s);
+    beginPage(s, 15);
+    say(s, c.main, "The following is an example of how to use getNextEntry$ in conjunction with");
+    say(s, c.main, "GPPS% to obtain all entries and entry strings of the 'Animals' section.");
+    say(s, c.main, "");
+    say(s, c.sampleCode, "    entry$ = " + quoted(s, ""));
+    say(s, c.sampleCode, "    default$ = " + quoted(s, ""));
+    say(s, c.sampleCode,
+        "    entrycount% = GPPS%(" + quoted(s, "Animals") + ", entry$, default$, returnbuffer$, " +
+            quoted(s, "test.ini") + ")");
+    say(s, c.sampleCode, "    entryname$ = getNextEntry$(returnbuffer$, rbuffer$)");
+    say(s, c.sampleCode, "    PRINT " + quoted(s, "entrycount% =") + "; entrycount%");
+    say(s, c.sampleCode, "    DO WHILE entryname$ <> " + quoted(s, ""));
+    say(s, c.sampleCode, "        PRINT entryname$, rbuffer$");
+    say(s, c.sampleCode, "        entryname$ = getNextEntry$(" + quoted(s, "") + ", rbuffer$)");
+    say(s, c.sampleCode, "    LOOP");
 
     std::string returnbuffer;
-    const std::int16_t count = kova::GPPS("Animals", "", "", returnbuffer, shell().testFile);
+    const std::int16_t count = kova::GPPS("Animals", "", "", returnbuffer, s.state.testFile);
 
-    sayResultsHeading();
-    sayWithNumber(c.sampleCodeOutput, "entrycount% =", count);
+    sayResultsHeading(s);
+    sayWithNumber(s, c.sampleCodeOutput, "entrycount% =", count);
     std::string rbuffer;
     std::string entryName = kova::getNextEntry(returnbuffer, rbuffer);
     while (!entryName.empty()) {
-        say(c.sampleCodeOutput, entryName, End::Zone);
-        say(c.sampleCodeOutput, rbuffer);
+        say(s, c.sampleCodeOutput, entryName, End::Zone);
+        say(s, c.sampleCodeOutput, rbuffer);
         entryName = kova::getNextEntry("", rbuffer);
     }
-    endPage();
+    endPage(s);
 }
 
 } // namespace kovademo

@@ -5,18 +5,17 @@
 #include <string_view>
 
 #include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
 
 namespace kovademo {
 
 // The opening steps of a page routine: hide the pointer, clear the body (rows 2-24) in the
 // current background and draw the page's title bar; leaves the Main colours selected and
 // the cursor at row 2, column 1.
-void beginPage(std::int16_t page);
+void beginPage(Shell& s, std::int16_t page);
 // The closing step: show the pointer again.
-void endPage();
+void endPage(Shell& s);
 
 // Prints a page text written in UTF-8 (as code page 437) in the given colour role.
-void printIn(const ColourPair& role, std::string_view utf8, End end = End::Line);
+void printIn(Shell& s, const ColourPair& role, std::string_view utf8, End end = End::Line);
 
 } // namespace kovademo

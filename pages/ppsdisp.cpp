@@ -1,11 +1,15 @@
-// The page catalogue: the title of every page, and the steps that every page shares.
+// The page catalogue: the title and the routine of every page.
 #include "pages/ppsdisp.h"
 
 #include <array>
 
-#include "pages/pagesteps.h"
-#include "platform/cp437.h"
-#include "shell/mouse.h"
+#include "pages/arraypages.h"
+#include "pages/cipherpages.h"
+#include "pages/entrypages.h"
+#include "pages/multivaluepages.h"
+#include "pages/textpages.h"
+#include "pages/viewer.h"
+#include "shell/ppsdemo.h"
 
 namespace kovademo {
 namespace {
@@ -55,19 +59,28 @@ std::string_view pageTitle(std::int16_t page) {
     return titles[static_cast<std::size_t>(page - 1)];
 }
 
-void beginPage(std::int16_t page) {
-    hideMouse(shell().mousePresent);
-    screen().clearTextArea();
-    drawTitleBar(pageTitle(page));
-}
-
-void endPage() {
-    showMouse(shell().mousePresent);
-}
-
-void printIn(const ColourPair& role, std::string_view utf8, End end) {
-    useColours(role);
-    screen().print(toCp437(utf8), end);
+const PageTable& pageTable() {
+    static constexpr PageTable pages = {
+        nullptr, page1,
+        page2,   page3,
+        page4,   page5,
+        page6,   page7,
+        page8,   page9,
+        page10,  page11,
+        page12,  page13,
+        page14,  page15,
+        page16,  page17,
+        page18,  page19,
+        page20,  page21,
+        page22,  page23,
+        page24,  [](Shell& s) { page25(s, s.state.staticStrings); },
+        page26,  page27,
+        page28,  [](Shell& s) { page29(s, s.state.staticInts); },
+        page30,  page31,
+        page32,  page33,
+        page34,  page35,
+    };
+    return pages;
 }
 
 } // namespace kovademo

@@ -1,28 +1,34 @@
 #include "pages/textlines.h"
 
-#include "library/common.h"
-#include "platform/fileio.h"
-#include "shell/ppsdemo.h"
+#include <cerrno>
 
 namespace kovademo {
 
 namespace fileio = kova::fileio;
 
-void fileFailure(const char* action, const std::string& name, int errorNumber) {
-    fatalError(std::string("cannot ") + action + " " + name + ": " +
-               fileio::errorMessage(static_cast<fileio::Status>(errorNumber)));
+void fileFailure(const ShellIo& io, const char* action, const std::string& name,
+                 fileio::Status failure) {
+    fatalError(io,
+               std::string("cannot ") + action + " " + name + ": " + fileio::errorMessage(failure));
 }
 
-void forEachTextLine(const std::string& name, const std::function<void(const std::string&)>& show) {
+int freeFileNumber(const ShellIo& io, const char* action, const std::string& name) {
     const int file = fileio::nextFreeFile();
-    if (file == 0) fileFailure("read", name, kova::detail::err::tooManyFiles);
+    // Every number taken is what the system reports as too many open files.
+    if (file == 0) fileFailure(io, action, name, fileio::statusFromErrno(EMFILE));
+    return file;
+}
+
+void forEachTextLine(const ShellIo& io, const std::string& name,
+                     const std::function<void(const std::string&)>& show) {
+    const int file = freeFileNumber(io, "read", name);
     if (const fileio::Status failure = fileio::openForTextRead(file, name))
-        fileFailure("read", name, failure);
+        fileFailure(io, "read", name, failure);
     std::string line;
     while (!fileio::endOfText(file)) {
         if (const fileio::Status failure = fileio::readTextLine(file, line)) {
             fileio::closeFile(file);
-            fileFailure("read", name, failure);
+            fileFailure(io, "read", name, failure);
         }
         show(line);
     }

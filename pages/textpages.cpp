@@ -1,33 +1,34 @@
-// The pages without library calls: welcome, the file format, the settings file, the list
-// of functions, building with the library and the disclaimer.
+#include "pages/textpages.h"
+
 #include <string>
 
 #include "pages/pagesteps.h"
 #include "pages/ppsdisp.h"
 #include "pages/textlines.h"
 #include "platform/cp437.h"
+#include "shell/samples.h"
 
 namespace kovademo {
 namespace {
 
-const ColourRoles& roles() {
-    return shell().colours;
+const ColourRoles& roles(Shell& s) {
+    return s.state.colours;
 }
 
-void mainLine(std::string_view text, End end = End::Line) {
-    printIn(roles().main, text, end);
+void mainLine(Shell& s, std::string_view text, End end = End::Line) {
+    printIn(s, roles(s).main, text, end);
 }
 
-void keywordLine(std::string_view text) {
-    printKeywordLine(toCp437(text));
+void keywordLine(Shell& s, std::string_view text) {
+    printKeywordLine(s.screen, s.state.colours, kovaterm::toCp437(text));
 }
 
 } // namespace
 
-void page1() {
-    useColours(roles().main);
-    beginPage(1);
-    printIn(roles().highlight, "                 NOW INCLUDES BUILT-IN STRING ENCRYPTION!");
+void page1(Shell& s) {
+    useColours(s.screen, roles(s).main);
+    beginPage(s, 1);
+    printIn(s, roles(s).highlight, "                 NOW INCLUDES BUILT-IN STRING ENCRYPTION!");
     for (std::string_view line : {
              "The Korvane is a FAST, EFFICIENT, COMPACT, and EASY TO USE library of",
              "functions designed to enhance your programs in the following ways:",
@@ -51,15 +52,15 @@ void page1() {
              "imagination.  Enjoy!",
              "",
          })
-        mainLine(line);
-    printIn(roles().trademarks,
+        mainLine(s, line);
+    printIn(s, roles(s).trademarks,
             "Microsoft, Windows, and Visual Basic are trademarks of Microsoft Corporation.",
             End::None);
-    endPage();
+    endPage(s);
 }
 
-void page2() {
-    beginPage(2);
+void page2(Shell& s) {
+    beginPage(s, 2);
     for (std::string_view line : {
              "If you are not familiar with the profile (INI) files of Microsoft Windows,",
              "here is a brief overview of how they are put together.",
@@ -70,39 +71,39 @@ void page2() {
              "Here is an example of an INI file:",
              "",
          })
-        mainLine(line);
-    keywordLine("[Main] <───────────── Section Name");
-    keywordLine("Forecolor=7 <──────── Forecolor is the 'Entry' or 'entry name'");
-    keywordLine("Backcolor=1           and 7 is the 'entry string' (data).");
+        mainLine(s, line);
+    keywordLine(s, "[Main] <───────────── Section Name");
+    keywordLine(s, "Forecolor=7 <──────── Forecolor is the 'Entry' or 'entry name'");
+    keywordLine(s, "Backcolor=1           and 7 is the 'entry string' (data).");
     for (std::string_view line :
          {"", "[Terminal]", "Port= 1", "Baud= 9600", "Word= 8", "Parity=N", "Stop= 1"})
-        printIn(roles().special, line);
-    mainLine("");
-    mainLine("");
-    mainLine("Note:  INI files are text files with a default extension of .INI, and");
-    mainLine("       may be edited with a text editor.");
-    endPage();
+        printIn(s, roles(s).special, line);
+    mainLine(s, "");
+    mainLine(s, "");
+    mainLine(s, "Note:  INI files are text files with a default extension of .INI, and");
+    mainLine(s, "       may be edited with a text editor.");
+    endPage(s);
 }
 
-void page3() {
-    const ShellState& state = shell();
-    beginPage(3);
-    useColours(roles().special);
-    forEachTextLine(state.settingsFile, [](const std::string& line) {
+void page3(Shell& s) {
+    const ShellState& state = s.state;
+    beginPage(s, 3);
+    useColours(s.screen, roles(s).special);
+    forEachTextLine(s.io, state.settingsFile, [&s](const std::string& line) {
         // A line that begins with a byte of 128 or more is left out of the listing.
         if (!line.empty() && static_cast<unsigned char>(line[0]) >= 128) return;
-        screen().print(line);
+        s.screen.print(line);
     });
-    mainLine("");
-    mainLine("KOVADEMO.INI is used by this demo to keep track of screen colors.");
-    mainLine("For your experimentation, quit this demo, and open KOVADEMO.INI in a text");
-    mainLine("editor and change some of the entry string values.  Then run the demo again");
-    mainLine("to see the results.", End::None);
-    endPage();
+    mainLine(s, "");
+    mainLine(s, "KOVADEMO.INI is used by this demo to keep track of screen colors.");
+    mainLine(s, "For your experimentation, quit this demo, and open KOVADEMO.INI in a text");
+    mainLine(s, "editor and change some of the entry string values.  Then run the demo again");
+    mainLine(s, "to see the results.", End::None);
+    endPage(s);
 }
 
-void page4() {
-    beginPage(4);
+void page4(Shell& s) {
+    beginPage(s, 4);
     for (std::string_view line : {
              "Your program need not open profile files as text files, since the Korvane",
              "provides functions for reading from and writing to them directly: a call",
@@ -111,7 +112,7 @@ void page4() {
              "contained in the Korvane.",
              "",
          })
-        mainLine(line);
+        mainLine(s, line);
     for (std::string_view line : {
              "getNextStr$ - Get Next String (sub-strings from tokenized string)",
              "getNextInt% - Get Next Integer (integers from tokenized string)",
@@ -129,19 +130,19 @@ void page4() {
              "WPPI% - Write Private Profile Integer",
              "WPPIA% - Write Private Profile Integer Array",
          })
-        keywordLine(line);
-    endPage();
+        keywordLine(s, line);
+    endPage(s);
 }
 
-void page34() {
-    beginPage(34);
-    mainLine("To utilize the KOVA libraries in your program development, you must start the");
-    mainLine("Visual Basic for DOS environment with the following syntax:", End::None);
-    printIn(roles().sampleCode, " VBDOS /L KOVA", End::None);
-    mainLine(". ");
-    mainLine("You must also have the following statements in the module level of your code: ");
-    printIn(roles().sampleCode, "REM $INCLUDE: 'VBDOS.BI'");
-    printIn(roles().sampleCode, "REM $INCLUDE: 'KOVA.BI'");
+void page34(Shell& s) {
+    beginPage(s, 34);
+    mainLine(s, "To utilize the KOVA libraries in your program development, you must start the");
+    mainLine(s, "Visual Basic for DOS environment with the following syntax:", End::None);
+    printIn(s, roles(s).sampleCode, " VBDOS /L KOVA", End::None);
+    mainLine(s, ". ");
+    mainLine(s, "You must also have the following statements in the module level of your code: ");
+    printIn(s, roles(s).sampleCode, "REM $INCLUDE: 'VBDOS.BI'");
+    printIn(s, roles(s).sampleCode, "REM $INCLUDE: 'KOVA.BI'");
     for (std::string_view line : {
              "",
              "KOVA.QLB and KOVA.LIB contain KOVA functions and the INTERRUPT functions in",
@@ -160,12 +161,12 @@ void page34() {
              "      available string space",
              "",
          })
-        mainLine(line);
-    endPage();
+        mainLine(s, line);
+    endPage(s);
 }
 
-void page35() {
-    beginPage(35);
+void page35(Shell& s) {
+    beginPage(s, 35);
     for (std::string_view line : {
              "Users of the Korvane must accept this disclaimer of warranty:",
              "",
@@ -175,8 +176,8 @@ void page35() {
              "liability for damages, direct or consequential, which may result from the",
              "use of the Korvane.",
          })
-        mainLine(line);
-    endPage();
+        mainLine(s, line);
+    endPage(s);
 }
 
 } // namespace kovademo

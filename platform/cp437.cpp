@@ -1,9 +1,11 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
-namespace kovademo {
+namespace kovaterm {
 namespace {
 
 // Bytes 0-31 and 127 are the PC's graphic characters; the rest is the code page itself.
@@ -31,6 +33,17 @@ constexpr std::array<char32_t, 256> table = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Bytes 128-255 by the code point they show, sorted by code point for a binary search.
+using ReverseEntry = std::pair<char32_t, unsigned char>;
+constexpr std::array<ReverseEntry, 128> reverseTable = [] {
+    std::array<ReverseEntry, 128> entries{};
+    for (int byte = 128; byte < 256; ++byte)
+        entries[static_cast<std::size_t>(byte - 128)] = {table[static_cast<std::size_t>(byte)],
+                                                         static_cast<unsigned char>(byte)};
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}();
 
 // Decodes one UTF-8 sequence at text[pos], advancing pos; malformed bytes decode as
 // U+FFFD one at a time.
@@ -63,26 +76,23 @@ char32_t cp437ToUnicode(unsigned char byte) {
     return table[byte];
 }
 
+int cp437FromUnicode(char32_t codePoint) {
+    if (codePoint < 0x80) return static_cast<int>(codePoint);
+    const auto found =
+        std::lower_bound(reverseTable.begin(), reverseTable.end(), ReverseEntry{codePoint, 0});
+    if (found == reverseTable.end() || found->first != codePoint) return -1;
+    return found->second;
+}
+
 std::string toCp437(std::string_view utf8) {
     std::string result;
     result.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const char32_t c = decodeUtf8(utf8, pos);
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-            continue;
-        }
-        char converted = '?';
-        for (int byte = 128; byte < 256; ++byte) {
-            if (table[byte] == c) {
-                converted = static_cast<char>(byte);
-                break;
-            }
-        }
-        result += converted;
+        const int byte = cp437FromUnicode(decodeUtf8(utf8, pos));
+        result += byte < 0 ? '?' : static_cast<char>(byte);
     }
     return result;
 }
 
-} // namespace kovademo
+} // namespace kovaterm

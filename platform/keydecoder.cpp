@@ -116,18 +116,8 @@ std::string dosKeyText(bool isKeyCode, unsigned key) {
         if (key == '\n') return "\r";
         if (key < 128) return std::string(1, static_cast<char>(key));
         // Typed characters outside ASCII become their code page 437 byte, if they have one.
-        std::string utf8;
-        if (key < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (key >> 6));
-        } else if (key < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (key >> 12));
-            utf8 += static_cast<char>(0x80 | ((key >> 6) & 0x3F));
-        } else {
-            return "";
-        }
-        utf8 += static_cast<char>(0x80 | (key & 0x3F));
-        const std::string byte = kovademo::toCp437(utf8);
-        return byte == "?" ? "" : byte;
+        const int byte = cp437FromUnicode(static_cast<char32_t>(key));
+        return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
     }
 
     const int code = static_cast<int>(key);

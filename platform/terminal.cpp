@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/keydecoder.h"
 #include "platform/mousereports.h"
 #include "platform/palette.h"
-#include "platform/cp437.h"
 
 namespace kovaterm {
 namespace {
@@ -138,7 +138,7 @@ void setUpColours() {
 void drawCell(int row, int column, const Cell& cell) {
     wchar_t text[2] = {L' ', 0};
     if (session.utf8) {
-        const char32_t u = kovademo::cp437ToUnicode(cell.ch);
+        const char32_t u = cp437ToUnicode(cell.ch);
         text[0] = u == 0 ? L' ' : static_cast<wchar_t>(u);
     } else {
         text[0] = static_cast<wchar_t>(asciiStandIn(cell.ch));

@@ -1,10 +1,10 @@
-// The status line of each page and the wait for the user's next move.
+#include "shell/navigation.h"
+
 #include <cstdio>
 
-#include "library/common.h"
 #include "platform/cp437.h"
-#include "shell/mouse.h"
 #include "shell/ppsdemo.h"
+#include "shell/textforms.h"
 
 namespace kovademo {
 namespace {
@@ -16,12 +16,12 @@ constexpr std::size_t pageColumn = 68; // where "│ 12 of 35" begins
 
 std::string statusText(std::int16_t page) {
     std::string status(zoneText);
-    status.resize(80, ' ');
+    status.resize(screenColumns, ' ');
     char counter[16];
     std::snprintf(counter, sizeof counter, "%2d of %2d", page, pageCount);
-    const std::string tail = toCp437("│ ") + counter;
+    const std::string tail = kovaterm::toCp437("│ ") + counter;
     status.replace(pageColumn - 1, tail.size(), tail);
-    status.resize(80, ' ');
+    status.resize(screenColumns, ' ');
     return status;
 }
 
@@ -45,28 +45,29 @@ NavigationKeys navigationKeys() {
     return {std::string(1, '\x1b'), std::string{'\0', char(73)}, std::string{'\0', char(81)}};
 }
 
-std::int16_t pollInput(const NavigationKeys& keys, const HotZones& zones, std::string_view status) {
-    const ShellIo& io = shellIo();
+std::int16_t pollInput(Shell& shell, const NavigationKeys& keys, const HotZones& zones,
+                       std::string_view status) {
+    const ShellIo& io = shell.io;
     const std::string key = io.readKey ? io.readKey() : std::string(1, '\x1b');
     if (!key.empty()) {
         // Upper-casing turns Alt+F2 (0, 'i') into PageUp and Alt+F10 (0, 'q') into PageDown.
-        const std::string upper = kova::detail::upperCase(key);
+        const std::string upper = upperCaseLetters(key);
         for (std::size_t index = 0; index < keys.size(); ++index)
             if (upper == keys[index]) return static_cast<std::int16_t>(index);
     }
-    return mouseStep(zones, status);
+    return mouseStep(shell.screen, shell.mouse, shell.state.colours.statusBar, zones, status);
 }
 
-std::int16_t waitForNavigation() {
-    ShellState& state = shell();
+std::int16_t waitForNavigation(Shell& shell) {
+    ShellState& state = shell.state;
     const std::string status = statusText(state.currentPage);
     const HotZones zones = hotZones(status);
-    drawStatusLine(status);
+    drawStatusLine(shell.screen, shell.mouse, state.colours.statusBar, status);
     const NavigationKeys keys = navigationKeys();
 
     std::int16_t next = -1;
     while (next < 0) {
-        switch (pollInput(keys, zones, status)) {
+        switch (pollInput(shell, keys, zones, status)) {
         case 0:
             next = 0;
             break;
@@ -77,15 +78,15 @@ std::int16_t waitForNavigation() {
             next = static_cast<std::int16_t>(state.currentPage + 1);
             break;
         default:
-            if (shellIo().idle) shellIo().idle();
+            if (shell.io.idle) shell.io.idle();
         }
     }
-    useColours(state.colours.main);
+    useColours(shell.screen, state.colours.main);
     return next;
 }
 
-void setBorderColour() {
-    if (shellIo().setBorder) shellIo().setBorder(shell().colours.main.back);
+void setBorderColour(Shell& shell) {
+    if (shell.io.setBorder) shell.io.setBorder(shell.state.colours.main.back);
 }
 
 } // namespace kovademo

@@ -1,10 +1,9 @@
-// The settings file: twelve entries read at start-up and written back by saveSettings.
 #include "shell/settings.h"
 
 #include <array>
 
-#include "library/common.h"
 #include "shell/ppsdemo.h"
+#include "shell/textforms.h"
 
 namespace kovademo {
 namespace {
@@ -41,11 +40,10 @@ const std::string pageComment = "     This is the number of the last page viewed
 } // namespace
 
 std::string pageNumberText(std::int16_t page) {
-    return kova::detail::integerText(page) + pageComment;
+    return numberText(page) + pageComment;
 }
 
-void loadSettings() {
-    ShellState& state = shell();
+void loadSettings(ShellState& state) {
     kova::openProfile(state.settingsFile);
     for (const ColourSetting& setting : colourSettings) {
         ColourPair& pair = state.colours.*setting.role;
@@ -57,8 +55,7 @@ void loadSettings() {
     kova::closeProfile();
 }
 
-void saveSettings() {
-    ShellState& state = shell();
+void saveSettings(ShellState& state) {
     kova::openProfile(state.settingsFile);
     for (const ColourSetting& setting : colourSettings) {
         const ColourPair& pair = state.colours.*setting.role;

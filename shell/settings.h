@@ -1,10 +1,20 @@
-// Start-up's half of the settings file (saveSettings, the other half, is in ppsdemo.h).
+// The settings file: twelve entries read at start-up and written back on the way out.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace kovademo {
 
-// Reads the eleven colours and the first page from the settings file into the shell
-// state; missing entries take their defaults.
-void loadSettings();
+struct ShellState;
+
+// Reads the eleven colours and the first page from the settings file into the state;
+// missing entries take their defaults.
+void loadSettings(ShellState& state);
+// Writes the eleven colours and the number of the last page viewed (previousPage).
+void saveSettings(ShellState& state);
+
+// The "Page Number" entry string saved for a page: " 12     This is the number of ...".
+std::string pageNumberText(std::int16_t page);
 
 } // namespace kovademo

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "shell/textforms.h"
+
 namespace kovademo {
 
 TextScreen::TextScreen() {
@@ -15,7 +17,7 @@ TextScreen::TextScreen() {
 }
 
 void TextScreen::clearScreen() {
-    for (int row = 1; row <= rows; ++row)
+    for (int row = 1; row <= screenRows; ++row)
         blankRow(row);
     row_ = 1;
     column_ = 1;
@@ -31,7 +33,7 @@ void TextScreen::clearTextArea() {
 }
 
 void TextScreen::setTextArea(int first, int last) {
-    if (first < 1 || last > rows || first > last) return;
+    if (first < 1 || last > screenRows || first > last) return;
     areaFirst_ = first;
     areaLast_ = last;
     row_ = first;
@@ -40,8 +42,8 @@ void TextScreen::setTextArea(int first, int last) {
 }
 
 void TextScreen::locate(int row, int column) {
-    row_ = std::clamp(row, 1, rows);
-    column_ = std::clamp(column, 1, columns);
+    row_ = std::clamp(row, 1, screenRows);
+    column_ = std::clamp(column, 1, screenColumns);
     pendingWrap_ = false;
 }
 
@@ -53,7 +55,7 @@ void TextScreen::setColours(int fore, int back) {
 
 void TextScreen::print(std::string_view text, End end) {
     // The whole item must fit in what is left of the row, or it starts on the next one.
-    const int left = pendingWrap_ ? 0 : columns - column_ + 1;
+    const int left = pendingWrap_ ? 0 : screenColumns - column_ + 1;
     const bool atRowStart = column_ == 1 && !pendingWrap_;
     if (!text.empty() && static_cast<int>(text.size()) > left && !atRowStart) lineEnd();
 
@@ -79,20 +81,17 @@ void TextScreen::print(std::string_view text, End end) {
 }
 
 void TextScreen::printNumber(std::int16_t value, End end) {
-    std::string text = value < 0 ? "" : " ";
-    text += std::to_string(value);
-    text += ' ';
-    print(text, end);
+    print(numberText(value) + ' ', end);
 }
 
 const Cell& TextScreen::cell(int row, int column) const {
-    return cells_[std::clamp(row, 1, rows) - 1][std::clamp(column, 1, columns) - 1];
+    return cells_[std::clamp(row, 1, screenRows) - 1][std::clamp(column, 1, screenColumns) - 1];
 }
 
 std::string TextScreen::rowText(int row) const {
-    const auto& cells = cells_[std::clamp(row, 1, rows) - 1];
+    const auto& cells = cells_[std::clamp(row, 1, screenRows) - 1];
     std::string text;
-    text.reserve(columns);
+    text.reserve(screenColumns);
     for (const Cell& c : cells)
         text += static_cast<char>(c.ch);
     return text;
@@ -101,8 +100,7 @@ std::string TextScreen::rowText(int row) const {
 void TextScreen::put(unsigned char byte) {
     cells_[row_ - 1][column_ - 1] =
         Cell{byte, static_cast<std::uint8_t>(fore_), static_cast<std::uint8_t>(back_)};
-    ++revision_;
-    if (column_ < columns)
+    if (column_ < screenColumns)
         ++column_;
     else
         pendingWrap_ = true;
@@ -113,15 +111,16 @@ void TextScreen::lineEnd() {
     column_ = 1;
     if (row_ == areaLast_)
         scrollTextArea();
-    else if (row_ < rows)
+    else if (row_ < screenRows)
         ++row_;
     // Below the text area on the last screen row: the row stays, nothing scrolls.
 }
 
 void TextScreen::nextZone() {
     // The next zone start strictly right of the cursor; past the last one, a line end.
-    const int next = pendingWrap_ ? columns + 1 : ((column_ - 1) / zoneWidth + 1) * zoneWidth + 1;
-    if (next > columns) {
+    const int next =
+        pendingWrap_ ? screenColumns + 1 : ((column_ - 1) / zoneWidth + 1) * zoneWidth + 1;
+    if (next > screenColumns) {
         lineEnd();
         return;
     }
@@ -138,12 +137,6 @@ void TextScreen::scrollTextArea() {
 void TextScreen::blankRow(int row) {
     cells_[row - 1].fill(
         Cell{' ', static_cast<std::uint8_t>(fore_), static_cast<std::uint8_t>(back_)});
-    ++revision_;
-}
-
-TextScreen& screen() {
-    static TextScreen theScreen;
-    return theScreen;
 }
 
 } // namespace kovademo

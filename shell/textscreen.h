@@ -14,6 +14,8 @@ namespace kovademo {
 
 // A code page 437 byte with a foreground 0-15 and a background 0-7.
 using Cell = kovaterm::Cell;
+using kovaterm::screenColumns;
+using kovaterm::screenRows;
 
 // How a print ends: with a line end, with the cursor left right behind the text, or as a
 // list item followed by a move to the next 14-column print zone.
@@ -21,8 +23,6 @@ enum class End { Line, None, Zone };
 
 class TextScreen {
   public:
-    static constexpr int rows = 25;
-    static constexpr int columns = 80;
     static constexpr int zoneWidth = 14;
 
     TextScreen();
@@ -63,9 +63,6 @@ class TextScreen {
     // All cells, grid[row - 1][column - 1]: what the terminal backend shows.
     const kovaterm::Grid& grid() const { return cells_; }
 
-    // Grows by one whenever a cell changes, so a backend can skip frames with no change.
-    std::uint64_t revision() const { return revision_; }
-
   private:
     void put(unsigned char byte);
     void lineEnd();
@@ -79,13 +76,9 @@ class TextScreen {
     int fore_ = 7;
     int back_ = 0;
     int areaFirst_ = 1;
-    int areaLast_ = rows;
-    std::uint64_t revision_ = 0;
+    int areaLast_ = screenRows;
     // A row was written up to column 80; the cursor moves on when the next byte comes.
     bool pendingWrap_ = false;
 };
-
-// The program's one screen.
-TextScreen& screen();
 
 } // namespace kovademo

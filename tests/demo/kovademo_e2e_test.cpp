@@ -108,7 +108,7 @@ TEST(KovademoEndToEnd, KeyboardPagesThroughAllPagesAndQuits) {
     expectPage(term, 34);
     term.sendKeys({"Escape"});
     EXPECT_EQ(term.waitForExit(), 0);
-    const std::string settings = readFile(term.directory() + "/kovademo.ini");
+    const std::string settings = readFile(term.directory() + "/kovademo.ini").value_or("");
     EXPECT_NE(settings.find("\r\nPage Number= 34     This is the number of the last page "
                             "viewed.\r\n"),
               std::string::npos)
@@ -162,7 +162,7 @@ TEST(KovademoEndToEnd, MousePagesThroughTheHotZones) {
     term.sendBytes(term.mouseReport(MouseAction::Drag, 2, 25));
     term.sendBytes(term.mouseReport(MouseAction::Release, 2, 25));
     EXPECT_EQ(term.waitForExit(), 0);
-    EXPECT_NE(readFile(term.directory() + "/kovademo.ini").find("Page Number= 2 "),
+    EXPECT_NE(readFile(term.directory() + "/kovademo.ini").value_or("").find("Page Number= 2 "),
               std::string::npos);
 }
 

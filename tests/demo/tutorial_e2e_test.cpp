@@ -284,9 +284,9 @@ TEST(TutorialEndToEnd, FirstPassForwardAndBackDevelopsTheScratchFile) {
             EXPECT_NE(row, "returnval$ = Blue fish swim fast.");
             EXPECT_EQ(characters(row.substr(13)), 20u) << row;
         }
-        if (demo.page() >= 30) expectFullScratchFile(readFile(dir.scratch()));
+        if (demo.page() >= 30) expectFullScratchFile(readFile(dir.scratch()).value_or(""));
     }
-    const std::string full = readFile(dir.scratch());
+    const std::string full = readFile(dir.scratch()).value_or("");
 
     // Back to page 5: the writing pages write the same again, so the file stays as it
     // is; the section listings now hold four entries; page 25 shows the same items again.
@@ -298,7 +298,7 @@ TEST(TutorialEndToEnd, FirstPassForwardAndBackDevelopsTheScratchFile) {
     }
     demo.expectRowsFrom(firstPass);
     demo.quit();
-    expectFullScratchFile(readFile(dir.scratch()));
+    expectFullScratchFile(readFile(dir.scratch()).value_or(""));
 }
 
 // Fault: a reading page entered without its writer not showing the missing-entry results.

@@ -2,7 +2,7 @@
 #include "tests/library/profile_fixture.h"
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(Holding, SameNameInOtherCapitalsKeepsTheFile) {
     EXPECT_EQ(openProfile(other), -1);
     EXPECT_EQ(detail::heldFile(), held);
     EXPECT_EQ(detail::heldName(), "test.ini");
-    EXPECT_FALSE(fileExists("TEST.INI"));
+    EXPECT_FALSE(std::filesystem::exists("TEST.INI"));
 }
 
 // "" while nothing is held equals the held name: -1 and nothing opened.
@@ -104,7 +104,7 @@ TEST_F(Holding, CallsUseTheHeldFile) {
     EXPECT_EQ(WPPI("A", "z", 2, "other.ini"), -1);
     EXPECT_EQ(detail::heldFile(), held);
     EXPECT_TRUE(fileio::isOpen(held));
-    EXPECT_FALSE(fileExists("missing.ini"));
+    EXPECT_FALSE(std::filesystem::exists("missing.ini"));
     EXPECT_EQ(readFile("other.ini"), "[A]\r\nx=other\r\n\r\n");
     EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=held\r\ny=1\r\nz= 2\r\n\r\n");
     // Released, the calls go by their names again.

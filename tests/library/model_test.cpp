@@ -12,7 +12,7 @@
 #include <sstream>
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 
 namespace {
 
@@ -307,7 +307,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
             const std::optional<std::string> after = readFile(fileName);
             const bool same = got.result == want.result && got.buffer == want.buffer &&
                               got.flag == want.flag && after == profile.file &&
-                              !fileExists(otherName);
+                              !std::filesystem::exists(otherName);
             if (!same) {
                 ADD_FAILURE() << "seed " << std::hex << seed << std::dec << ", start " << start.name
                               << ", step " << step << ": " << describe(op)
@@ -315,7 +315,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
                               << "\n  file before: " << shown(before) << "\n  library: result "
                               << got.result << ", buffer " << literal(got.buffer) << ", flag "
                               << got.flag << ", file " << shown(after)
-                              << (fileExists(otherName) ? ", other.ini created" : "")
+                              << (std::filesystem::exists(otherName) ? ", other.ini created" : "")
                               << "\n  model:   result " << want.result << ", buffer "
                               << literal(want.buffer) << ", flag " << want.flag << ", file "
                               << shown(profile.file);

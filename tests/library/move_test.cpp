@@ -5,7 +5,7 @@
 #include <cerrno>
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST_P(DiskFull, GrowingFileLeftUnchanged) {
     faults.diskEnd = off_t(c.before.size()) + 3; // a few bytes still fit
     EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
     EXPECT_EQ(errorFlag(), 61);
-    EXPECT_EQ(visible(*readFile("test.ini")), visible(c.before));
+    EXPECT_EQ(visible(readFile("test.ini").value_or("")), visible(c.before));
 }
 
 const std::string twoSections = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n";

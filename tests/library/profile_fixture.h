@@ -5,87 +5,55 @@
 
 #include "library/kovad_internal.h"
 #include "platform/syscalls.h"
+#include "tests/support/temp_directory.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <kova/kovad.h>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace kova::testing_support {
-
-inline void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// The whole file, or nothing when it does not exist.
-inline std::optional<std::string> readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline bool fileExists(const std::string& name) {
-    return std::filesystem::exists(name);
-}
+namespace kovatest {
 
 // Block lengths to run the searching and editing tests with, and the length of the file
 // layer's read-ahead. The tiny ones put a block boundary next to every byte; "growing"
 // starts at one byte and doubles.
 struct Blocks {
     const char* name;
-    detail::BlockLengths lengths;
-    std::size_t readAhead = fileio::defaultReadAheadLength;
+    kova::detail::BlockLengths lengths;
+    std::size_t readAhead = kova::fileio::defaultReadAheadLength;
 };
 inline void useBlocks(const Blocks& blocks) {
-    detail::blockLengths() = blocks.lengths;
-    fileio::setReadAheadLength(blocks.readAhead);
+    kova::detail::blockLengths() = blocks.lengths;
+    kova::fileio::setReadAheadLength(blocks.readAhead);
 }
 inline void PrintTo(const Blocks& blocks, std::ostream* os) {
     *os << blocks.name;
 }
 inline const std::vector<Blocks>& allBlocks() {
     static const std::vector<Blocks> blocks = {
-        {"usual", detail::BlockLengths{}},
+        {"usual", kova::detail::BlockLengths{}},
         {"one", {1, 1, 1}, 1},
         {"two", {2, 2, 2}, 2},
         {"seven", {7, 7, 7}, 7},
         {"growing", {1, 64, 3}, 5},
-        {"noReadAhead", detail::BlockLengths{}, 0},
+        {"noReadAhead", kova::detail::BlockLengths{}, 0},
     };
     return blocks;
 }
 
 class TempDirTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kova-test-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
+    void SetUp() override { dir_.emplace("kova-test", TempDirectory::Enter::yes); }
     void TearDown() override {
         kova::closeProfile();
-        fileio::resetSystemCalls();
+        kova::fileio::resetSystemCalls();
         useBlocks(Blocks{});
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.reset();
     }
-    std::filesystem::path dir_;
 
   private:
-    std::filesystem::path previous_;
+    std::optional<TempDirectory> dir_;
 };
 
 // A fixture parameterised by something and by the block lengths.
@@ -124,4 +92,4 @@ inline std::string visible(const std::string& bytes) {
     return out;
 }
 
-} // namespace kova::testing_support
+} // namespace kovatest

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 namespace fio = kova::fileio;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST_F(ReaderFiles, MissingFileStaysMissing) {
     EXPECT_EQ(GPPS("A", "x", "d", buffer, "none.ini"), 0);
     EXPECT_EQ(buffer, "d");
     EXPECT_EQ(GPPI("A", "x", 3, "none.ini"), 3);
-    EXPECT_FALSE(fileExists("none.ini"));
+    EXPECT_FALSE(std::filesystem::exists("none.ini"));
 }
 
 // A read-only file is not present for the reader (also for root), nor is a directory.

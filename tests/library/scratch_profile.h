@@ -6,10 +6,10 @@
 
 #include <string>
 
-class ScratchProfile : public kova::testing_support::TempDirTest {
+class ScratchProfile : public kovatest::TempDirTest {
   protected:
     std::string file() const { return "test.ini"; }
-    void write(const std::string& bytes) const { kova::testing_support::writeFile(file(), bytes); }
-    std::string read() const { return kova::testing_support::readFile(file()).value_or(""); }
-    bool exists() const { return kova::testing_support::fileExists(file()); }
+    void write(const std::string& bytes) const { kovatest::writeFile(file(), bytes); }
+    std::string read() const { return kovatest::readFile(file()).value_or(""); }
+    bool exists() const { return std::filesystem::exists(file()); }
 };

@@ -3,7 +3,7 @@
 #include "tests/library/profile_fixture.h"
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 using detail::FilePos;
 
 namespace {

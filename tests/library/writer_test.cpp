@@ -2,7 +2,7 @@
 #include "tests/library/profile_fixture.h"
 
 using namespace kova;
-using namespace kova::testing_support;
+using namespace kovatest;
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(WriterFiles, OpenFailuresReturnZero) {
 TEST_F(WriterFiles, OverlongEntryLineRefused) {
     EXPECT_EQ(WPPS("A", "x", std::string(32766, 'v'), "test.ini"), 0);
     EXPECT_EQ(errorFlag(), 14);
-    EXPECT_FALSE(fileExists("test.ini"));
+    EXPECT_FALSE(std::filesystem::exists("test.ini"));
     EXPECT_EQ(WPPS("A", "x", std::string(32765, 'v'), "test.ini"), -1);
     std::string buffer;
     EXPECT_EQ(GPPS("A", "x", "", buffer, "test.ini"), 32765);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <kova/kovad.h>
 
-#include "pages/ppsdisp.h"
-#include "shell/ppsdemo.h"
-#include "tests/support/pagescreen.h"
+#include "pages/arraypages.h"
+#include "pages/cipherpages.h"
+#include "pages/entrypages.h"
+#include "pages/multivaluepages.h"
+#include "tests/support/shelltest.h"
 
-using namespace pagetest;
+using namespace kovatest;
 
 namespace {
 
@@ -17,17 +19,13 @@ std::string q(std::string_view text) {
     return Q + std::string(text) + Q;
 }
 
-class LivePageScreen : public testing::Test {
-  protected:
-    void SetUp() override { prepareScreen(); }
-    ScratchDirectory dir;
-};
+using LivePageScreen = PageBodyTest;
 
 } // namespace
 
 // Fault: a writing page with a wrong text, colour or result, or a last row that scrolls.
 TEST_F(LivePageScreen, Page6WritesTwoEntriesAndShowsBothResults) {
-    kovademo::page6();
+    kovademo::page6(shell);
     expectPage(
         "Korvane:  Writing a string to an INI file", 19,
         {
@@ -59,14 +57,14 @@ TEST_F(LivePageScreen, Page6WritesTwoEntriesAndShowsBothResults) {
             {"       successful, and success% = 0 if not successful.  If the section or", {'M'}},
             {"       entry are not found, they will be created.", {'M'}},
         });
-    EXPECT_EQ(dir.read("test.ini"), "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n\r\n");
+    EXPECT_EQ(readFile("test.ini"), "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n\r\n");
 }
 
 // Fault: sub-strings outside their 14-column zones, or a line end on row 24 scrolling.
 TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
-    dir.write("test.ini", "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n"
+    writeFile("test.ini", "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n"
                           "Pets=dogs/cats/birds\r\n\r\n");
-    kovademo::page18();
+    kovademo::page18(shell);
     expectPage(
         "Korvane:  Retrieving a multiple string entry", 18,
         {
@@ -105,9 +103,9 @@ TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
 
 // Fault: the label ending at column 80 taking two rows, or numbers out of their zones.
 TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
-    dir.write("test.ini", "[Numbers]\r\nFirst= 25\r\nSecond= 50\r\nFirst Set= 1, 2, 3, 4\r\n\r\n");
+    writeFile("test.ini", "[Numbers]\r\nFirst= 25\r\nSecond= 50\r\nFirst Set= 1, 2, 3, 4\r\n\r\n");
     kova::BoundedArray<std::int16_t> staticset(0, 10, kova::ArrayKind::Static);
-    kovademo::page29(staticset);
+    kovademo::page29(shell, staticset);
     expectPage(
         "Korvane:  Retrieving a static integer array from one entry", 11,
         {
@@ -150,7 +148,7 @@ TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
 TEST_F(LivePageScreen, Page33DeciphersWithTheRightKey) {
     ASSERT_EQ(kova::WPPSE("Private", "Password", "amber:wind", "Blue fish swim fast.", "test.ini"),
               -1);
-    kovademo::page33();
+    kovademo::page33(shell);
     expectPage(
         "Korvane:  Reading an encrypted string from an INI file", 13,
         {

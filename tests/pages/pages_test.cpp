@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
 #include "tests/support/shelltest.h"
 
-namespace kovademo::test {
+using namespace kovademo;
+using namespace kovatest;
+
 namespace {
 
 class PagesTest : public ShellTest {
@@ -25,7 +26,7 @@ class PagesTest : public ShellTest {
     // Starts on the page and compares the screen at the first wait with golden/<name>.
     void expectPage(int page, const std::string& name) {
         startOn(page);
-        press(esc, [name] { expectScreen(name, true); });
+        press(esc, [this, name] { expectScreen(name, true); });
         runScripted();
     }
 };
@@ -79,7 +80,7 @@ TEST_F(PagesTest, ResultPageAfterWritingTheEncipheredString) {
 TEST_F(PagesTest, StatusLineOfPagesSevenAndTwelve) {
     startOn(6);
     press(pageDown);
-    press(pageDown, [] {
+    press(pageDown, [this] {
         EXPECT_EQ(screenRow(25), " <Esc=Quit> <PageUp=Previous> <PageDown=Next>"
                                  "                      │  7 of 35");
     });
@@ -87,7 +88,7 @@ TEST_F(PagesTest, StatusLineOfPagesSevenAndTwelve) {
     press(pageDown);
     press(pageDown);
     press(pageDown);
-    press(esc, [] {
+    press(esc, [this] {
         EXPECT_EQ(screenRow(25), " <Esc=Quit> <PageUp=Previous> <PageDown=Next>"
                                  "                      │ 12 of 35");
     });
@@ -99,7 +100,7 @@ TEST_F(PagesTest, StatusLineOfPagesSevenAndTwelve) {
 TEST_F(PagesTest, SettingsPageLeavesOutLinesBeginningWithHighBytes) {
     writeFile("kovademo.ini", "[Main]\r\nForecolor= 7\r\n\x80 hidden\r\n\r\n;  kept = as is \r\n"
                               "\xFF\r\nPage Number= 3\r\n");
-    press(esc, [] {
+    press(esc, [this] {
         const std::string expected[] = {"[Main]",
                                         "Forecolor= 7",
                                         "",
@@ -116,4 +117,3 @@ TEST_F(PagesTest, SettingsPageLeavesOutLinesBeginningWithHighBytes) {
 }
 
 } // namespace
-} // namespace kovademo::test

@@ -6,12 +6,14 @@
 
 #include <kova/kovad.h>
 
-#include "pages/ppsdisp.h"
+#include "pages/viewer.h"
 #include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
+#include "shell/samples.h"
 #include "tests/support/shelltest.h"
 
-namespace kovademo::test {
+using namespace kovademo;
+using namespace kovatest;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,15 +31,15 @@ std::string numberedLines(int count) {
 
 // A missing scratch file not created, or the listing showing anything but the heading.
 TEST_F(ViewerTest, MissingFileIsCreatedEmptyAndShowsTheHeadingAlone) {
-    screen().print("old body text");
-    showProfileFile();
+    shell.screen.print("old body text");
+    showProfileFile(shell);
     EXPECT_TRUE(fs::exists("test.ini"));
     EXPECT_EQ(fs::file_size("test.ini"), 0u);
     EXPECT_EQ(screenRow(2), heading);
     EXPECT_EQ(colourRow(2).substr(0, 10), "RRRRRRRR.R");
     for (int row = 3; row <= 24; ++row)
         EXPECT_EQ(screenRow(row), "") << "row " << row;
-    EXPECT_EQ(screen().cursorRow(), 3);
+    EXPECT_EQ(shell.screen.cursorRow(), 3);
 }
 
 // Lines skipped, changed or re-ordered, empty lines dropped, a last line without its
@@ -45,27 +47,27 @@ TEST_F(ViewerTest, MissingFileIsCreatedEmptyAndShowsTheHeadingAlone) {
 TEST_F(ViewerTest, ListsEveryLineUnchangedAndLeavesTheFileAlone) {
     const std::string bytes = "[Animals]\r\n\r\n  First = armadillo  \r\n;note\r\n\r\nlast";
     writeFile("test.ini", bytes);
-    showProfileFile();
+    showProfileFile(shell);
     const std::string expected[] = {heading, "[Animals]", "",     "  First = armadillo",
                                     ";note", "",          "last", ""};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(screenRow(2 + i), expected[i]) << "row " << 2 + i;
     EXPECT_EQ(colourRow(3).substr(0, 10), "HHHHHHHHH.");
     EXPECT_EQ(readFile("test.ini"), bytes);
-    EXPECT_EQ(screen().fore(), shell().colours.main.fore);
+    EXPECT_EQ(shell.screen.fore(), shell.state.colours.main.fore);
 }
 
 // A listing of 21 lines scrolling, or one of 22 not scrolling the heading away.
 TEST_F(ViewerTest, TwentyOneLinesFitAndTheTwentySecondScrollsTheHeadingAway) {
     writeFile("test.ini", numberedLines(21));
-    showProfileFile();
+    showProfileFile(shell);
     EXPECT_EQ(screenRow(2), heading);
     EXPECT_EQ(screenRow(23), "line21");
-    EXPECT_EQ(screen().cursorRow(), 24);
+    EXPECT_EQ(shell.screen.cursorRow(), 24);
 
     writeFile("test.ini", numberedLines(22));
-    drawTitleBar("kept");
-    showProfileFile();
+    drawTitleBar(shell.screen, shell.state.colours, "kept");
+    showProfileFile(shell);
     EXPECT_EQ(screenRow(1), std::string(38, ' ') + "kept");
     EXPECT_EQ(screenRow(2), "line1");
     EXPECT_EQ(screenRow(23), "line22");
@@ -78,7 +80,7 @@ TEST_F(ViewerTest, LeavesTheLibraryHoldingTheScratchFile) {
     writeFile("other.ini", "[S]\r\ne=from other\r\n");
     std::string name = "other.ini";
     kova::openProfile(name);
-    showProfileFile();
+    showProfileFile(shell);
     std::string value;
     kova::GPPS("S", "e", "", value, "other.ini");
     EXPECT_EQ(value, "from test");
@@ -88,7 +90,7 @@ TEST_F(ViewerTest, LeavesTheLibraryHoldingTheScratchFile) {
 TEST_F(ViewerTest, UnreadableScratchFileEndsWithAMessageNamingIt) {
     fs::create_directory("test.ini");
     try {
-        showProfileFile();
+        showProfileFile(shell);
         ADD_FAILURE() << "listed a directory";
     } catch (const FatalError& error) {
         EXPECT_NE(error.message.find("test.ini"), std::string::npos) << error.message;
@@ -101,7 +103,7 @@ TEST_F(ViewerTest, UnwritableDirectoryEndsTheResultPageWithAMessage) {
     if (probe) GTEST_SKIP() << "/proc takes new files here";
     fs::current_path("/proc");
     try {
-        page7();
+        page7(shell);
         ADD_FAILURE() << "listed a file that cannot exist";
     } catch (const FatalError& error) {
         EXPECT_NE(error.message.find("test.ini"), std::string::npos) << error.message;
@@ -109,4 +111,3 @@ TEST_F(ViewerTest, UnwritableDirectoryEndsTheResultPageWithAMessage) {
 }
 
 } // namespace
-} // namespace kovademo::test

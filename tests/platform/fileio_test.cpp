@@ -1,25 +1,29 @@
 // The numbered-file layer over POSIX: opening rules, positions, text lines, error numbers,
 // and the seam that lets a test make system calls come up short or fail.
-#include "tests/library/profile_fixture.h"
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-using namespace kova;
-using namespace kova::testing_support;
+#include "platform/fileio.h"
+#include "platform/syscalls.h"
+#include "tests/support/temp_directory.h"
+
+using namespace kovatest;
 namespace fio = kova::fileio;
 
 namespace {
 
-class FileLayer : public TempDirTest {
+class FileLayer : public ::testing::Test {
   protected:
     void TearDown() override {
         for (int n = 1; n <= fio::maxFileNumber; ++n)
             if (fio::isOpen(n)) fio::closeFile(n);
-        TempDirTest::TearDown();
+        fio::resetSystemCalls();
     }
+    TempDirectory dir_{"kova-fileio", TempDirectory::Enter::yes};
     std::string readAll(int f) {
         fio::FilePos length = 0;
         EXPECT_EQ(fio::fileLength(f, length), 0);
@@ -43,22 +47,6 @@ TEST_F(FileLayer, NextFreeNumberIsTheLowestUnused) {
     EXPECT_EQ(fio::openForUpdate(0, "c.ini"), 52);
     EXPECT_EQ(fio::openForUpdate(256, "c.ini"), 52);
     EXPECT_EQ(fio::closeFile(1), 52); // not open
-}
-
-// With all 255 numbers taken, reading and writing fail with "too many files".
-TEST_F(FileLayer, AllNumbersTakenGivesTooManyFiles) {
-    writeFile("test.ini", "[A]\r\nx=1\r\n");
-    for (int n = 1; n <= fio::maxFileNumber; ++n)
-        ASSERT_EQ(fio::openForUpdate(n, "held.ini"), 0);
-    EXPECT_EQ(fio::nextFreeFile(), 0);
-    std::string buffer;
-    EXPECT_EQ(GPPS("A", "x", "d", buffer, "test.ini"), 0);
-    EXPECT_EQ(errorFlag(), 67);
-    EXPECT_EQ(WPPS("A", "x", "2", "test.ini"), 0);
-    EXPECT_EQ(errorFlag(), 67);
-    std::string name = "test.ini";
-    EXPECT_EQ(openProfile(name), 0);
-    EXPECT_EQ(errorFlag(), 67);
 }
 
 struct OpenCase {
@@ -104,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Asking not to create never leaves a file behind.
 TEST_F(FileLayer, OpenWithoutCreatingLeavesNoFile) {
     EXPECT_EQ(fio::openForUpdate(1, "new.ini", false), 53);
-    EXPECT_FALSE(fileExists("new.ini"));
+    EXPECT_FALSE(std::filesystem::exists("new.ini"));
     EXPECT_EQ(fio::openForUpdate(1, "new.ini", true), 0);
-    EXPECT_TRUE(fileExists("new.ini"));
+    EXPECT_TRUE(std::filesystem::exists("new.ini"));
 }
 
 // A file without any write bit is opened for reading only, also for root: reads work,
@@ -271,7 +259,7 @@ TEST_F(FileLayer, OverlongTextLineSkipped) {
 TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::openForTextRead(1, "none.txt"), 53);
     EXPECT_EQ(fio::openForTextRead(1, "nodir/none.txt"), 76);
-    EXPECT_FALSE(fileExists("none.txt"));
+    EXPECT_FALSE(std::filesystem::exists("none.txt"));
     writeFile("t.txt", "content");
     ASSERT_EQ(fio::openForTextWrite(1, "t.txt"), 0);
     EXPECT_EQ(fio::closeFile(1), 0);
@@ -285,70 +273,6 @@ TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::openForTextWrite(1, "fifo"), 75);
     std::filesystem::create_directory("dir");
     EXPECT_EQ(fio::openForTextRead(1, "dir"), 75);
-}
-
-struct ExistsCase {
-    const char* name;
-    std::string path;
-    bool present;
-};
-void PrintTo(const ExistsCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class ProfileExists : public FileLayer, public ::testing::WithParamInterface<ExistsCase> {
-  protected:
-    void SetUp() override {
-        FileLayer::SetUp();
-        writeFile("a.ini", "");
-        writeFile(".hidden.ini", "");
-        writeFile("*.ini", "");
-        writeFile("ro.ini", "");
-        chmod("ro.ini", 0444);
-        writeFile("wo.ini", "");
-        chmod("wo.ini", 0200);
-        std::filesystem::create_directory("dir.ini");
-        std::filesystem::create_symlink("a.ini", "link.ini");
-        ASSERT_EQ(mkfifo("fifo.ini", 0666), 0);
-        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "sock.ini");
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(s);
-    }
-};
-
-// Catches a presence test that opens the file, follows wildcards or lets root through
-// to a read-only file.
-TEST_P(ProfileExists, PresentMeansRegularAndWritable) {
-    EXPECT_EQ(detail::profileExists(GetParam().path), GetParam().present);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileExists,
-                         ::testing::Values(ExistsCase{"Regular", "a.ini", true},
-                                           ExistsCase{"DotFile", ".hidden.ini", true},
-                                           ExistsCase{"StarIsLiteral", "*.ini", true},
-                                           ExistsCase{"QuestionMarkIsLiteral", "?.ini", false},
-                                           ExistsCase{"Missing", "none.ini", false},
-                                           ExistsCase{"ReadOnly", "ro.ini", false},
-                                           ExistsCase{"WriteOnly", "wo.ini", true},
-                                           ExistsCase{"Directory", "dir.ini", false},
-                                           ExistsCase{"SymlinkToRegular", "link.ini", true},
-                                           ExistsCase{"Fifo", "fifo.ini", false},
-                                           ExistsCase{"Socket", "sock.ini", false},
-                                           ExistsCase{"Device", "/dev/null", false},
-                                           ExistsCase{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A file this process may not write counts as absent even when its mode has write bits.
-TEST_F(FileLayer, WriteAccessRefusedMeansAbsent) {
-    writeFile("a.ini", "");
-    fio::systemCalls().access = [](const char*, int) {
-        errno = EACCES;
-        return -1;
-    };
-    EXPECT_FALSE(detail::profileExists("a.ini"));
 }
 
 } // namespace

@@ -7,16 +7,17 @@
 #include <fstream>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/mousedriver.h"
 #include "platform/terminal.h"
-#include "platform/cp437.h"
-#include "shell/mouse.h"
 #include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
 
 using namespace kovademo;
 
 namespace {
+
+// The terminal reads the screen's grid until the process ends.
+Shell shell;
 
 std::string padded(std::string text) {
     text.resize(80, ' ');
@@ -24,48 +25,49 @@ std::string padded(std::string text) {
 }
 
 void showLine(int row, const std::string& text) {
-    hideMouse(shell().mousePresent);
-    useColours(shell().colours.main);
-    screen().locate(row, 1);
-    screen().print(padded(text), End::None);
-    showMouse(shell().mousePresent);
+    hideMouse(shell.mouse);
+    useColours(shell.screen, shell.state.colours.main);
+    shell.screen.locate(row, 1);
+    shell.screen.print(padded(text), End::None);
+    showMouse(shell.mouse);
 }
 
 } // namespace
 
 int main() {
-    kovaterm::startTerminal(screen().grid());
+    kovaterm::startTerminal(shell.screen.grid());
     if (std::filesystem::exists("fatal.txt")) kovaterm::fatalError("cannot read fatal.txt");
 
-    TextScreen& s = screen();
+    TextScreen& s = shell.screen;
     s.setColours(7, 1);
     s.clearScreen();
     s.setTextArea(2, 24);
-    shell().mousePresent = resetMouse();
-    showMouse(shell().mousePresent);
-    kovaterm::setBorder(shell().colours.main.back);
+    shell.mouse.driver = kovaterm::mouseDriver;
+    shell.mouse.present = resetMouse(shell.mouse.driver);
+    showMouse(shell.mouse);
+    kovaterm::setBorder(shell.state.colours.main.back);
 
-    hideMouse(shell().mousePresent);
+    hideMouse(shell.mouse);
     s.setTextArea(1, 24);
     s.locate(1, 1);
-    useColours(shell().colours.titleBar);
+    useColours(shell.screen, shell.state.colours.titleBar);
     s.print(padded("  Screen demo"), End::None);
     s.setTextArea(2, 24);
-    useColours(shell().colours.main);
+    useColours(shell.screen, shell.state.colours.main);
     s.print("Body text in the Main colours.");
-    s.print(toCp437("Box: \u2502\u2500\u253c \u00e9"));
-    useColours(shell().colours.sampleCode);
+    s.print(kovaterm::toCp437("Box: \u2502\u2500\u253c \u00e9"));
+    useColours(shell.screen, shell.state.colours.sampleCode);
     s.print("success% =", End::None);
     s.printNumber(-1);
-    showMouse(shell().mousePresent);
+    showMouse(shell.mouse);
 
     std::string status = padded(" <Esc=Quit> <PageUp=Previous> <PageDown=Next> ");
-    status.replace(67, 10, toCp437("\u2502  1 of 35"));
+    status.replace(67, 10, kovaterm::toCp437("\u2502  1 of 35"));
     HotZones zones;
     zones[0] = {2, 11, "<Esc=Quit>"};
     zones[1] = {13, 29, "<PageUp=Previous>"};
     zones[2] = {31, 45, "<PageDown=Next>"};
-    drawStatusLine(status);
+    drawStatusLine(shell.screen, shell.mouse, shell.state.colours.statusBar, status);
 
     int events = 0;
     while (true) {
@@ -78,15 +80,16 @@ int main() {
             showLine(10, codes + "  (" + std::to_string(++events) + ")");
             continue;
         }
-        const std::int16_t zone = mouseStep(zones, status);
+        const std::int16_t zone =
+            mouseStep(shell.screen, shell.mouse, shell.state.colours.statusBar, zones, status);
         if (zone >= 0) {
             showLine(11, "zone: " + std::to_string(zone) + "  (" + std::to_string(++events) + ")");
-            drawStatusLine(status);
+            drawStatusLine(shell.screen, shell.mouse, shell.state.colours.statusBar, status);
             showLine(12, "pointer: " + std::to_string(kovaterm::mousePointerCounter()));
         }
     }
 
-    hideMouse(shell().mousePresent);
+    hideMouse(shell.mouse);
     std::ofstream("exit.txt") << (kovaterm::quitRequested() ? "signal" : "key") << "\n";
     s.setColours(7, 0);
     kovaterm::setBorder(0);

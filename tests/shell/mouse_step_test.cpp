@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "shell/mouse.h"
-#include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
 
 using namespace kovademo;
 
@@ -71,28 +69,30 @@ HotZones standardZones() {
 
 class MouseStep : public testing::Test {
   protected:
+    TextScreen screen;
+    Mouse mouse{scriptedDriver};
+    ColourPair statusBar{0, 7};
+
     void SetUp() override {
         script = ScriptedDriver{};
-        useMouseDriver(scriptedDriver);
-        shell().mousePresent = resetMouse();
-        showMouse(shell().mousePresent);
-        screen().setColours(7, 1);
-        screen().clearScreen();
-        drawStatusLine(statusText);
+        mouse.present = resetMouse(mouse.driver);
+        showMouse(mouse);
+        screen.setColours(7, 1);
+        screen.clearScreen();
+        drawStatusLine(screen, mouse, statusBar, statusText);
         script.calls.clear();
     }
-    void TearDown() override { useMouseDriver(nullptr); }
 
     std::int16_t step(std::vector<Reading> readings, const HotZones& zones = standardZones()) {
         script.readings.assign(readings.begin(), readings.end());
-        return mouseStep(zones, statusText);
+        return mouseStep(screen, mouse, statusBar, zones, statusText);
     }
 
     // Columns (1-based) of row 25 drawn in the swapped Status Bar colours.
-    static std::string highlightedColumns() {
+    std::string highlightedColumns() const {
         std::string columns;
         for (int c = 1; c <= 80; ++c) {
-            const Cell& cell = screen().cell(25, c);
+            const Cell& cell = screen.cell(25, c);
             if (cell.fore == 7 && cell.back == 0)
                 columns += std::to_string(c) + " ";
             else
@@ -116,7 +116,7 @@ class MouseStep : public testing::Test {
 TEST_F(MouseStep, PressAndReleaseOnAZone) {
     EXPECT_EQ(step({{31, 24, 1}, {31, 24, 1}, {31, 24, 0}}), 2);
     EXPECT_EQ(highlightedColumns(), columnsOf(31, 45));
-    EXPECT_EQ(screen().rowText(25), statusText);
+    EXPECT_EQ(screen.rowText(25), statusText);
     EXPECT_EQ(script.readsPastEnd, 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(MouseStep, DragFromOneZoneToAnother) {
 TEST_F(MouseStep, DragOffTheStatusLine) {
     EXPECT_EQ(step({{5, 24, 1}, {5, 24, 1}, {5, 23, 1}, {5, 10, 0}}), -1);
     EXPECT_EQ(highlightedColumns(), "");
-    EXPECT_EQ(screen().rowText(25), statusText);
+    EXPECT_EQ(screen.rowText(25), statusText);
 }
 
 // Catches the press position deciding instead of the release position.
@@ -193,12 +193,12 @@ TEST_F(MouseStep, NoButtonGivesNothingAtOnce) {
 
 // Catches the mouse routines calling a driver that did not answer the reset.
 TEST_F(MouseStep, WithoutADriverNothingIsCalled) {
-    shell().mousePresent = 0;
+    mouse.present = 0;
     EXPECT_EQ(step({{31, 24, 1}, {31, 24, 0}}), -1);
-    drawStatusLine(statusText);
-    highlightZone(31, "<PageDown=Next>", statusText);
+    drawStatusLine(screen, mouse, statusBar, statusText);
+    highlightZone(screen, mouse, statusBar, 31, "<PageDown=Next>", statusText);
     std::int16_t column = 5, row = 5, buttons = 5;
-    readMouse(0, column, row, buttons);
+    readMouse(mouse, column, row, buttons);
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(buttons, 0);
@@ -210,8 +210,8 @@ TEST_F(MouseStep, WithoutADriverNothingIsCalled) {
 // unpaired: after every drawing the pointer counter is back where it was.
 TEST_F(MouseStep, EveryDrawingIsBracketedByHideAndShow) {
     EXPECT_EQ(script.counter, 0);
-    drawStatusLine(statusText);
-    highlightZone(13, "<PageUp=Previous>", statusText);
+    drawStatusLine(screen, mouse, statusBar, statusText);
+    highlightZone(screen, mouse, statusBar, 13, "<PageUp=Previous>", statusText);
     step({{35, 24, 1}, {35, 24, 1}, {20, 24, 1}, {20, 10, 1}, {3, 24, 0}});
     EXPECT_EQ(script.calls.front(), 2);
     EXPECT_EQ(calls(1), calls(2));
@@ -224,33 +224,33 @@ TEST_F(MouseStep, EveryDrawingIsBracketedByHideAndShow) {
 
 // Catches the status line scrolling the screen or being drawn in other colours.
 TEST_F(MouseStep, StatusLineInStatusBarColoursWithoutScrolling) {
-    screen().setTextArea(2, 24);
-    screen().locate(24, 1);
-    screen().print("last body row", End::None);
-    shell().colours.statusBar = {14, 4};
-    drawStatusLine(statusText);
-    EXPECT_EQ(screen().rowText(25), statusText);
-    EXPECT_EQ(screen().rowText(24).substr(0, 13), "last body row");
-    EXPECT_EQ(screen().cell(25, 1), (Cell{' ', 14, 4}));
-    EXPECT_EQ(screen().cell(25, 80), (Cell{' ', 14, 4}));
-    highlightZone(2, "<Esc=Quit>", statusText);
-    EXPECT_EQ(screen().cell(25, 2), (Cell{'<', 4, 6})) << "back 14 wraps to 6";
-    EXPECT_EQ(screen().cell(25, 12), (Cell{' ', 14, 4}));
-    shell().colours.statusBar = {0, 7};
+    screen.setTextArea(2, 24);
+    screen.locate(24, 1);
+    screen.print("last body row", End::None);
+    statusBar = {14, 4};
+    drawStatusLine(screen, mouse, statusBar, statusText);
+    EXPECT_EQ(screen.rowText(25), statusText);
+    EXPECT_EQ(screen.rowText(24).substr(0, 13), "last body row");
+    EXPECT_EQ(screen.cell(25, 1), (Cell{' ', 14, 4}));
+    EXPECT_EQ(screen.cell(25, 80), (Cell{' ', 14, 4}));
+    highlightZone(screen, mouse, statusBar, 2, "<Esc=Quit>", statusText);
+    EXPECT_EQ(screen.cell(25, 2), (Cell{'<', 4, 6})) << "back 14 wraps to 6";
+    EXPECT_EQ(screen.cell(25, 12), (Cell{' ', 14, 4}));
+    statusBar = {0, 7};
 }
 
 // Catches register values lost on the way through callMouseDriver and readMouse.
 TEST_F(MouseStep, RegistersAndCellPositions) {
     std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
     script.readings = {{79, 24, 5}};
-    callMouseDriver(ax, bx, cx, dx);
+    callMouseDriver(mouse.driver, ax, bx, cx, dx);
     EXPECT_EQ(ax, 3);
     EXPECT_EQ(bx, 5);
     EXPECT_EQ(cx, 79 * 8 + 3);
     EXPECT_EQ(dx, 24 * 8 + 7);
     script.readings = {{12, 3, 1}};
     std::int16_t column = 0, row = 0, buttons = 0;
-    readMouse(-1, column, row, buttons);
+    readMouse(mouse, column, row, buttons);
     EXPECT_EQ(column, 12);
     EXPECT_EQ(row, 3);
     EXPECT_EQ(buttons, 1);

@@ -1,11 +1,12 @@
 // The status line, its hot zones, the navigation keys and the wait for the next page.
 #include <gtest/gtest.h>
 
-#include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
+#include "shell/navigation.h"
 #include "tests/support/shelltest.h"
 
-namespace kovademo::test {
+using namespace kovademo;
+using namespace kovatest;
+
 namespace {
 
 using NavigationTest = ShellTest;
@@ -70,7 +71,7 @@ TEST_F(NavigationTest, PollTurnsKeysIntoZoneIndices) {
     const std::string status = statusText(4);
     for (const auto& c : cases) {
         press(c.key);
-        EXPECT_EQ(pollInput(navigationKeys(), hotZones(status), status), c.index)
+        EXPECT_EQ(pollInput(shell, navigationKeys(), hotZones(status), status), c.index)
             << "key of " << c.key.size() << " bytes";
     }
 }
@@ -87,30 +88,29 @@ TEST_F(NavigationTest, WaitTurnsTheChoiceIntoThePageNumber) {
         {35, {pageDown}, 36},       {20, {esc}, 0},   {7, {"x", "", extendedKey(73)}, 6},
         {7, {"", "", pageDown}, 8},
     };
-    shell().colours = distinctColours();
+    shell.state.colours = distinctColours();
     for (const auto& c : cases) {
         for (const std::string& key : c.keys)
             press(key);
-        shell().currentPage = c.page;
-        EXPECT_EQ(waitForNavigation(), c.next) << "page " << c.page;
-        EXPECT_EQ(screen().fore(), shell().colours.main.fore);
-        EXPECT_EQ(screen().back(), shell().colours.main.back);
+        shell.state.currentPage = c.page;
+        EXPECT_EQ(waitForNavigation(shell), c.next) << "page " << c.page;
+        EXPECT_EQ(shell.screen.fore(), shell.state.colours.main.fore);
+        EXPECT_EQ(shell.screen.back(), shell.state.colours.main.back);
     }
     EXPECT_TRUE(scriptFinished());
 }
 
 // The status line not drawn on row 25 in the Status Bar colours before the wait.
 TEST_F(NavigationTest, WaitDrawsTheStatusLine) {
-    shell().colours = distinctColours();
-    shell().currentPage = 12;
-    press(esc, [] {
+    shell.state.colours = distinctColours();
+    shell.state.currentPage = 12;
+    press(esc, [this] {
         EXPECT_EQ(screenRow(25), zones + std::string(21, ' ') + "│ 12 of 35");
         const std::string gap = "7";
         EXPECT_EQ(colourRow(25), gap + std::string(10, 'B') + gap + std::string(17, 'B') + gap +
                                      std::string(15, 'B') + std::string(22, '7') + "B7BB7BB7BB777");
     });
-    waitForNavigation();
+    waitForNavigation(shell);
 }
 
 } // namespace
-} // namespace kovademo::test

@@ -1,22 +1,23 @@
 // The title bar, the write-call samples and keyword lines.
 #include <gtest/gtest.h>
 
-#include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
+#include "shell/samples.h"
 #include "tests/support/shelltest.h"
 
-namespace kovademo::test {
+using namespace kovademo;
+using namespace kovatest;
+
 namespace {
 
 class SamplesTest : public PageBodyTest {
   protected:
     void SetUp() override {
         PageBodyTest::SetUp();
-        screen().clearTextArea();
+        shell.screen.clearTextArea();
     }
-    static bool mainSelected() {
-        return screen().fore() == shell().colours.main.fore &&
-               screen().back() == shell().colours.main.back;
+    bool mainSelected() const {
+        return shell.screen.fore() == shell.state.colours.main.fore &&
+               shell.screen.back() == shell.state.colours.main.back;
     }
 };
 
@@ -28,7 +29,7 @@ TEST_F(SamplesTest, TitleBarCentresTheTitleWithTheOddBlankOnTheRight) {
     } cases[] = {{61, 9}, {62, 9}, {0, 0}, {79, 0}, {1, 39}};
     for (const auto& c : cases) {
         const std::string title(c.length, 'x');
-        drawTitleBar(title);
+        drawTitleBar(shell.screen, shell.state.colours, title);
         const std::string expected = std::string(c.left, ' ') + title;
         EXPECT_EQ(screenRow(1), expected) << "title of " << c.length;
         EXPECT_EQ(colourRow(1), std::string(c.left, '4') + std::string(c.length, 'T') +
@@ -39,24 +40,24 @@ TEST_F(SamplesTest, TitleBarCentresTheTitleWithTheOddBlankOnTheRight) {
 
 // The page body starting anywhere but row 2, column 1, or scrolling the title bar away.
 TEST_F(SamplesTest, TitleBarLeavesTheBodyAreaTheCursorAndMainColours) {
-    screen().locate(10, 7);
-    drawTitleBar("Korvane:  Sample INI File");
-    EXPECT_EQ(screen().cursorRow(), 2);
-    EXPECT_EQ(screen().cursorColumn(), 1);
-    EXPECT_EQ(screen().textAreaFirst(), 2);
-    EXPECT_EQ(screen().textAreaLast(), 24);
+    shell.screen.locate(10, 7);
+    drawTitleBar(shell.screen, shell.state.colours, "Korvane:  Sample INI File");
+    EXPECT_EQ(shell.screen.cursorRow(), 2);
+    EXPECT_EQ(shell.screen.cursorColumn(), 1);
+    EXPECT_EQ(shell.screen.textAreaFirst(), 2);
+    EXPECT_EQ(shell.screen.textAreaLast(), 24);
     EXPECT_TRUE(mainSelected());
     for (int i = 0; i < 30; ++i)
-        screen().print("line");
+        shell.screen.print("line");
     EXPECT_EQ(screenRow(1), "                           Korvane:  Sample INI File");
 }
 
 // A longer title spilling into the body.
 TEST_F(SamplesTest, OverlongTitleIsCutToTheRow) {
-    drawTitleBar(std::string(81, 'a') + "b");
+    drawTitleBar(shell.screen, shell.state.colours, std::string(81, 'a') + "b");
     EXPECT_EQ(screenRow(1), std::string(80, 'a'));
     EXPECT_EQ(screenRow(2), "");
-    EXPECT_EQ(screen().cursorRow(), 2);
+    EXPECT_EQ(shell.screen.cursorRow(), 2);
 }
 
 // Lines left out or put in on the wrong condition, wrong quoting of integer values, the
@@ -113,8 +114,9 @@ TEST_F(SamplesTest, WriteCallSamplePrintsTheLinesOfEachForm) {
         {"wpps%", "A", "B", "7", "f", 1, {"    success% = wpps% (\"A\", \"B\", 7, \"f\")"}},
     };
     for (const auto& c : cases) {
-        screen().clearTextArea();
-        printWriteCallSample(c.function, c.section, c.entry, c.value, c.file, c.form);
+        shell.screen.clearTextArea();
+        printWriteCallSample(shell.screen, shell.state, c.function, c.section, c.entry, c.value,
+                             c.file, c.form);
         std::vector<std::string> expected = c.lines;
         expected.push_back("    PRINT \"success% = \"; success%");
         expected.push_back("");
@@ -127,32 +129,31 @@ TEST_F(SamplesTest, WriteCallSamplePrintsTheLinesOfEachForm) {
         }
         // The PRINT line ends with a blank written in the Sample Code colour.
         const int printRow = static_cast<int>(expected.size());
-        EXPECT_EQ(screen().cell(printRow, 34).ch, ' ');
-        EXPECT_EQ(screen().cell(printRow, 34).fore, shell().colours.sampleCode.fore);
-        EXPECT_EQ(screen().cursorRow(), 2 + static_cast<int>(expected.size()));
-        EXPECT_EQ(screen().cursorColumn(), 1);
+        EXPECT_EQ(shell.screen.cell(printRow, 34).ch, ' ');
+        EXPECT_EQ(shell.screen.cell(printRow, 34).fore, shell.state.colours.sampleCode.fore);
+        EXPECT_EQ(shell.screen.cursorRow(), 2 + static_cast<int>(expected.size()));
+        EXPECT_EQ(shell.screen.cursorColumn(), 1);
         EXPECT_TRUE(mainSelected());
     }
 }
 
 // The keyword not set off, the blank after it in the wrong colour, or the line broken.
 TEST_F(SamplesTest, KeywordLineSetsOffTheFirstWordAndItsBlank) {
-    printKeywordLine("GPPS% - Get Private Profile String");
+    printKeywordLine(shell.screen, shell.state.colours, "GPPS% - Get Private Profile String");
     EXPECT_EQ(screenRow(2), "GPPS% - Get Private Profile String");
     EXPECT_EQ(colourRow(2).substr(0, 12), "SSSSS.M.MMM.");
-    EXPECT_EQ(screen().cell(2, 6).fore, shell().colours.special.fore);
+    EXPECT_EQ(shell.screen.cell(2, 6).fore, shell.state.colours.special.fore);
 
-    printKeywordLine("[Main] \xC4\xC4 Section Name");
+    printKeywordLine(shell.screen, shell.state.colours, "[Main] \xC4\xC4 Section Name");
     EXPECT_EQ(screenRow(3), "[Main] ── Section Name");
     EXPECT_EQ(colourRow(3).substr(0, 11), "SSSSSS.MM.M");
-    EXPECT_EQ(screen().cell(3, 7).fore, shell().colours.special.fore);
+    EXPECT_EQ(shell.screen.cell(3, 7).fore, shell.state.colours.special.fore);
 
-    printKeywordLine("NoBlankAtAll");
+    printKeywordLine(shell.screen, shell.state.colours, "NoBlankAtAll");
     EXPECT_EQ(screenRow(4), "NoBlankAtAll");
     EXPECT_EQ(colourRow(4).substr(0, 13), "MMMMMMMMMMMM.");
-    EXPECT_EQ(screen().cursorRow(), 5);
+    EXPECT_EQ(shell.screen.cursorRow(), 5);
     EXPECT_TRUE(mainSelected());
 }
 
 } // namespace
-} // namespace kovademo::test

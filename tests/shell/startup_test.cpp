@@ -10,15 +10,14 @@
 
 #include "pages/ppsdisp.h"
 #include "shell/ppsdemo.h"
-#include "shell/textscreen.h"
 #include "tests/support/shelltest.h"
 
-namespace kovademo::test {
+using namespace kovademo;
+using namespace kovatest;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-using StartupTest = ShellTest;
 
 const std::string comment = "     This is the number of the last page viewed.";
 
@@ -38,26 +37,27 @@ std::string centred(std::string_view title) {
     return std::string((80 - title.size()) / 2, ' ') + std::string(title);
 }
 
-// The page number on the status line; enough for a page whose body another test shows.
-void expectCounter(std::int16_t page) {
-    // Columns 1-67 are plain ASCII, so the counter starts at byte 67 of the row.
-    const std::string counter = (page < 10 ? "│  " : "│ ") + std::to_string(page) + " of 35";
-    EXPECT_EQ(screenRow(25).substr(67), counter) << "page " << page;
-}
+class StartupTest : public ShellTest {
+  protected:
+    // The page number on the status line; enough for a page whose body another test shows.
+    void expectCounter(std::int16_t page) {
+        // Columns 1-67 are plain ASCII, so the counter starts at byte 67 of the row.
+        const std::string counter = (page < 10 ? "│  " : "│ ") + std::to_string(page) + " of 35";
+        EXPECT_EQ(screenRow(25).substr(67), counter) << "page " << page;
+    }
 
-void expectPageShown(std::int16_t page) {
-    EXPECT_EQ(screenRow(1), centred(pageTitle(page))) << "page " << page;
-    expectCounter(page);
-}
+    void expectPageShown(std::int16_t page) {
+        EXPECT_EQ(screenRow(1), centred(pageTitle(page))) << "page " << page;
+        expectCounter(page);
+    }
 
-// Scribbles on the body so that a later check can tell whether the page was drawn again.
-void markBody() {
-    screen().locate(12, 30);
-    screen().print("#MARK#", End::None);
-}
-bool bodyMarked() {
-    return screenRow(12).find("#MARK#") != std::string::npos;
-}
+    // Scribbles on the body so that a later check can tell whether the page was drawn again.
+    void markBody() {
+        shell.screen.locate(12, 30);
+        shell.screen.print("#MARK#", End::None);
+    }
+    bool bodyMarked() const { return screenRow(12).find("#MARK#") != std::string::npos; }
+};
 
 // Wrong defaults, test.ini not emptied on the first page, the file not written in full
 // or in the wrong order on exit, or the exit leaving colours or the border behind.
@@ -65,8 +65,8 @@ TEST_F(StartupTest, FirstRunUsesTheDefaultsAndWritesTheWholeSettingsFile) {
     writeFile("test.ini", "[Old]\r\nleft=over\r\n");
     press(esc, [this] {
         expectPageShown(1);
-        const auto colours = [](int row, int column) {
-            const Cell& cell = screen().cell(row, column);
+        const auto colours = [this](int row, int column) {
+            const Cell& cell = shell.screen.cell(row, column);
             return std::to_string(cell.fore) + " on " + std::to_string(cell.back);
         };
         EXPECT_EQ(colours(1, 1), "14 on 4"); // title bar
@@ -82,12 +82,12 @@ TEST_F(StartupTest, FirstRunUsesTheDefaultsAndWritesTheWholeSettingsFile) {
     EXPECT_EQ(borderColour, 0);
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
-            const Cell& cell = screen().cell(row, column);
+            const Cell& cell = shell.screen.cell(row, column);
             ASSERT_EQ(cell.ch, ' ') << row << "," << column;
             ASSERT_EQ(cell.back, 0) << row << "," << column;
         }
-    EXPECT_EQ(screen().fore(), 7);
-    EXPECT_EQ(screen().back(), 0);
+    EXPECT_EQ(shell.screen.fore(), 7);
+    EXPECT_EQ(shell.screen.back(), 0);
 }
 
 // The last page not saved, saved in the wrong form, or a start on it emptying test.ini.
@@ -95,13 +95,13 @@ TEST_F(StartupTest, QuittingOnAPageResumesThereNextTime) {
     writeFile("kovademo.ini", settingsStartingOn("11"));
     writeFile("test.ini", "[Animals]\r\nFirst=armadillo\r\n\r\n");
     press(pageDown);
-    press(esc, [] { expectCounter(12); });
+    press(esc, [this] { expectCounter(12); });
     runScripted();
     std::string entry;
     kova::GPPS("Main", "Page Number", "", entry, "kovademo.ini");
     EXPECT_EQ(entry, " 12" + comment);
 
-    press(esc, [] { expectCounter(12); });
+    press(esc, [this] { expectCounter(12); });
     runScripted();
     EXPECT_EQ(readFile("test.ini"), "[Animals]\r\nFirst=armadillo\r\n\r\n");
 }
@@ -117,7 +117,7 @@ TEST_F(StartupTest, PageNumberBeyondTheLastPageEndsAtOnceAndSavesZero) {
     EXPECT_EQ(readFile("test.ini"), "kept");
 
     // ... and the next start begins on page 1.
-    press(esc, [] { expectPageShown(1); });
+    press(esc, [this] { expectPageShown(1); });
     runScripted();
 }
 
@@ -126,7 +126,7 @@ TEST_F(StartupTest, PageNumbersOutOfRangeStartOnPageOne) {
     for (const char* number : {"40000", "0", "-3", "eleven", ""}) {
         writeFile("kovademo.ini", settingsStartingOn(number));
         writeFile("test.ini", "stale");
-        press(esc, [number] {
+        press(esc, [this, number] {
             SCOPED_TRACE(number);
             expectPageShown(1);
         });
@@ -141,7 +141,7 @@ TEST_F(StartupTest, ColoursComeFromTheSettingsFile) {
     writeFile("kovademo.ini", crlfLines({"[Status Bar]", "Backcolor=3", "", "[Main]", "Special=9",
                                          "Backcolor=2", "Page Number= 2", ""}));
     press(esc, [this] {
-        const ColourRoles& roles = shell().colours;
+        const ColourRoles& roles = shell.state.colours;
         EXPECT_EQ(roles.special.fore, 9);
         EXPECT_EQ(roles.special.back, 2);
         EXPECT_EQ(roles.sampleCode.back, 2);
@@ -151,8 +151,8 @@ TEST_F(StartupTest, ColoursComeFromTheSettingsFile) {
         EXPECT_EQ(roles.statusBar.fore, 0);
         EXPECT_EQ(roles.statusBar.back, 3);
         EXPECT_EQ(borderColour, 2);
-        EXPECT_EQ(screen().cell(2, 1).back, 2);
-        EXPECT_EQ(screen().cell(25, 2).back, 3);
+        EXPECT_EQ(shell.screen.cell(2, 1).back, 2);
+        EXPECT_EQ(shell.screen.cell(25, 2).back, 3);
     });
     runScripted();
     EXPECT_EQ(kova::GPPI("Main", "Special", -1, "kovademo.ini"), 9);
@@ -163,13 +163,13 @@ TEST_F(StartupTest, ColoursComeFromTheSettingsFile) {
 // PageUp on page 1 drawing the page again or emptying test.ini again; the status line
 // not drawn again.
 TEST_F(StartupTest, PageUpOnTheFirstPageOnlyRedrawsTheStatusLine) {
-    press(pageUp, [] {
+    press(pageUp, [this] {
         markBody();
         writeFile("test.ini", "written since");
-        screen().locate(25, 1);
-        screen().print("status gone", End::None);
+        shell.screen.locate(25, 1);
+        shell.screen.print("status gone", End::None);
     });
-    press(esc, [] {
+    press(esc, [this] {
         EXPECT_TRUE(bodyMarked());
         EXPECT_EQ(readFile("test.ini"), "written since");
         expectPageShown(1);
@@ -181,8 +181,8 @@ TEST_F(StartupTest, PageUpOnTheFirstPageOnlyRedrawsTheStatusLine) {
 // PageDown on the last page drawing it again or passing it.
 TEST_F(StartupTest, PageDownOnTheLastPageStaysThere) {
     writeFile("kovademo.ini", settingsStartingOn("35"));
-    press(pageDown, markBody);
-    press(esc, [] {
+    press(pageDown, [this] { markBody(); });
+    press(esc, [this] {
         EXPECT_TRUE(bodyMarked());
         expectPageShown(35);
     });
@@ -195,18 +195,18 @@ TEST_F(StartupTest, PageDownOnTheLastPageStaysThere) {
 // Pages 34 and 35 skipped or drawn stale when paged between.
 TEST_F(StartupTest, PagesThirtyFourAndThirtyFiveAreDrawnEachVisit) {
     writeFile("kovademo.ini", settingsStartingOn("34"));
-    press(pageDown, markBody);
-    press(pageUp, [] {
+    press(pageDown, [this] { markBody(); });
+    press(pageUp, [this] {
         EXPECT_FALSE(bodyMarked());
         expectPageShown(35);
         markBody();
     });
-    press(pageDown, [] {
+    press(pageDown, [this] {
         EXPECT_FALSE(bodyMarked());
         expectPageShown(34);
         markBody();
     });
-    press(esc, [] {
+    press(esc, [this] {
         EXPECT_FALSE(bodyMarked());
         expectPageShown(35);
     });
@@ -217,8 +217,8 @@ TEST_F(StartupTest, PagesThirtyFourAndThirtyFiveAreDrawnEachVisit) {
 TEST_F(StartupTest, ReturningToPageOneEmptiesTheScratchFile) {
     writeFile("kovademo.ini", settingsStartingOn("2"));
     writeFile("test.ini", "from last time");
-    press(pageUp, [] { EXPECT_EQ(readFile("test.ini"), "from last time"); });
-    press(esc, [] {
+    press(pageUp, [this] { EXPECT_EQ(readFile("test.ini"), "from last time"); });
+    press(esc, [this] {
         expectPageShown(1);
         EXPECT_EQ(readFile("test.ini"), "");
     });
@@ -229,10 +229,10 @@ TEST_F(StartupTest, ReturningToPageOneEmptiesTheScratchFile) {
 TEST_F(StartupTest, AltF2AndAltF10PageLikePageUpAndPageDown) {
     writeFile("kovademo.ini", settingsStartingOn("4"));
     press(extendedKey(113)); // Alt+F10
-    press("q", [] { expectCounter(5); });
+    press("q", [this] { expectCounter(5); });
     press("Q");
-    press(extendedKey(105), [] { expectCounter(5); }); // Alt+F2
-    press(esc, [] { expectPageShown(4); });
+    press(extendedKey(105), [this] { expectCounter(5); }); // Alt+F2
+    press(esc, [this] { expectPageShown(4); });
     runScripted();
 }
 
@@ -240,7 +240,7 @@ TEST_F(StartupTest, AltF2AndAltF10PageLikePageUpAndPageDown) {
 TEST_F(StartupTest, PageThreeWritesMissingSettingsBeforeListingThem) {
     writeFile("kovademo.ini", crlfLines({"[Main]", "Backcolor= 1", "Page Number= 2", ""}));
     press(pageDown);
-    press(esc, [] {
+    press(esc, [this] {
         expectPageShown(3);
         EXPECT_EQ(screenRow(2), "[Main]");
         EXPECT_EQ(screenRow(3), "Backcolor= 1");
@@ -257,7 +257,7 @@ TEST_F(StartupTest, PageStepsHoldAndReleaseTheLibrarysFile) {
     writeFile("kovademo.ini", crlfLines({"[Main]", "Forecolor= 7", "Page Number= 4", "", "[Held]",
                                          "which=settings"}));
     writeFile("test.ini", crlfLines({"[Held]", "which=scratch"}));
-    const auto heldBy = [] {
+    const auto heldBy = [this] {
         std::string value;
         kova::GPPS("Held", "which", "nothing held", value, "unrelated.ini");
         return value;
@@ -279,8 +279,8 @@ TEST_F(StartupTest, PageStepsHoldAndReleaseTheLibrarysFile) {
 // program, or being replaced.
 TEST_F(StartupTest, UnusableSettingsFileLeavesTheProgramRunning) {
     fs::create_directory("kovademo.ini");
-    press(pageDown, [] { expectPageShown(1); });
-    press(esc, [] { expectPageShown(2); });
+    press(pageDown, [this] { expectPageShown(1); });
+    press(esc, [this] { expectPageShown(2); });
     EXPECT_EQ(runScripted(), 0);
     EXPECT_TRUE(fs::is_directory("kovademo.ini"));
 }
@@ -291,7 +291,7 @@ TEST_F(StartupTest, PageThreeEndsWithAMessageWhenTheSettingsFileCannotBeRead) {
     press(pageDown);
     press(pageDown);
     try {
-        runDemo();
+        runDemo(shell, pageTable());
         ADD_FAILURE() << "page 3 listed a settings file that cannot be read";
     } catch (const FatalError& error) {
         EXPECT_NE(error.message.find("kovademo.ini"), std::string::npos) << error.message;
@@ -305,9 +305,9 @@ TEST_F(StartupTest, UnwritableDirectoryLeavesTheTextPagesWorking) {
     std::ofstream probe("/proc/kovademo-probe");
     if (probe) GTEST_SKIP() << "/proc takes new files here";
     fs::current_path("/proc");
-    press(pageDown, [] { expectPageShown(1); });
-    press(pageUp, [] { expectPageShown(2); });
-    press(esc, [] { expectPageShown(1); });
+    press(pageDown, [this] { expectPageShown(1); });
+    press(pageUp, [this] { expectPageShown(2); });
+    press(esc, [this] { expectPageShown(1); });
     EXPECT_EQ(runScripted(), 0);
     EXPECT_FALSE(fs::exists("/proc/kovademo.ini"));
 }
@@ -317,10 +317,9 @@ TEST_F(StartupTest, ReadOnlyScratchFileIsKept) {
     writeFile("test.ini", "[Mine]\r\nkeep=this\r\n");
     fs::permissions("test.ini", fs::perms::owner_read);
     press(pageDown);
-    press(esc, [] { expectPageShown(2); });
+    press(esc, [this] { expectPageShown(2); });
     EXPECT_EQ(runScripted(), 0);
     EXPECT_EQ(readFile("test.ini"), "[Mine]\r\nkeep=this\r\n");
 }
 
 } // namespace
-} // namespace kovademo::test

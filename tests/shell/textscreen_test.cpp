@@ -286,25 +286,6 @@ TEST(TextScreenClearing, ClearTextAreaKeepsTitleAndStatusRows) {
     EXPECT_EQ(s.cell(25, 80).back, 0);
 }
 
-// Catches a backend skipping a frame: every change must move the revision on.
-TEST(TextScreenRevision, EveryWriteMovesItOn) {
-    TextScreen s;
-    auto before = s.revision();
-    s.print("", End::None);
-    EXPECT_EQ(s.revision(), before);
-    s.print("a", End::None);
-    EXPECT_GT(s.revision(), before);
-    before = s.revision();
-    s.clearTextArea();
-    EXPECT_GT(s.revision(), before);
-    before = s.revision();
-    s.locate(24, 1);
-    s.setTextArea(1, 24);
-    s.locate(24, 1);
-    s.print("");
-    EXPECT_GT(s.revision(), before);
-}
-
 // Catches a text area set to nonsense rows taking effect.
 TEST(TextScreenArea, InvalidRangesAreIgnored) {
     TextScreen s = pageScreen();

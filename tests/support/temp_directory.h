@@ -1,20 +1,23 @@
-// A directory of a test's own, for runs whose files the test lays out first and reads
-// afterwards, and whole-file reading and writing (bytes taken as they stand).
+// What every test that touches files shares: a directory of the test's own, and
+// whole-file reading and writing (bytes taken as they stand).
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace kovatest {
 
-inline std::string readFile(const std::filesystem::path& path) {
+// The whole file, or nullopt when there is none to read.
+inline std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -23,17 +26,29 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 }
 
 // A fresh directory under the system's temporary directory, named prefix plus a unique
-// suffix, removed with everything in it on destruction.
+// suffix. With Enter::yes it is the current directory while it lives, so that the code
+// under test finds its files ("test.ini", "kovademo.ini") there. On destruction the old
+// current directory comes back, and the directory is removed with everything in it, even
+// after a test took its write permission away.
 class TempDirectory {
   public:
-    explicit TempDirectory(std::string_view prefix) {
+    enum class Enter { no, yes };
+
+    explicit TempDirectory(std::string_view prefix, Enter enter = Enter::no) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+        if (enter == Enter::yes) {
+            previous_ = std::filesystem::current_path();
+            std::filesystem::current_path(path_);
+        }
     }
     ~TempDirectory() {
         std::error_code ignored;
+        if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     TempDirectory(const TempDirectory&) = delete;
@@ -43,6 +58,7 @@ class TempDirectory {
 
   private:
     std::filesystem::path path_;
+    std::filesystem::path previous_;
 };
 
 } // namespace kovatest
