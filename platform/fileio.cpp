@@ -383,10 +383,6 @@ void dropReadAhead(int number) {
     if (OpenFile* file = fileFor(number)) forget(*file);
 }
 
-std::size_t readAheadLength() {
-    return readAheadBytes;
-}
-
 void setReadAheadLength(std::size_t length) {
     readAheadBytes = length;
     for (auto& file : files)
@@ -428,7 +424,6 @@ FileFacts factsAbout(const std::string& name) {
     if (!usableName(name)) return facts;
     struct stat status {};
     if (systemCalls().stat(name.c_str(), &status) != 0) return facts;
-    facts.exists = true;
     facts.regular = S_ISREG(status.st_mode);
     // As root access(W_OK) is always granted, so the mode bits are asked as well.
     facts.writable = hasWriteBit(status.st_mode) && systemCalls().access(name.c_str(), W_OK) == 0;

@@ -87,8 +87,8 @@ Status readBytes(int number, std::size_t count, std::string& out);
 Status writeBytes(int number, std::string_view bytes);
 
 // Reads up to count bytes at position into buffer; got tells how many (fewer only at the
-// end of the file). Leaves the current position alone. Reads of fewer than
-// readAheadLength() bytes are served from one block read ahead, so that reading a file a
+// end of the file). Leaves the current position alone. Reads shorter than the read-ahead
+// length are served from one block read ahead, so that reading a file a
 // line at a time costs one system call per block rather than one per line. Every write and
 // change of length through this file number drops that block; a change made by another
 // program or through another number is not seen until dropReadAhead(). fileLength() of a
@@ -101,7 +101,6 @@ void dropReadAhead(int number);
 // The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
 // ahead off.
 inline constexpr std::size_t defaultReadAheadLength = 64 * 1024;
-std::size_t readAheadLength();
 void setReadAheadLength(std::size_t length);
 // Writes all of bytes at position, retrying short and interrupted writes; writing past the
 // end extends the file. Leaves the current position alone.
@@ -114,7 +113,6 @@ Status setLength(int number, FilePos length);
 // Files by name
 
 struct FileFacts {
-    bool exists = false;   // the name leads to something (a file, a directory, ...)
     bool regular = false;  // a regular file (symbolic links are followed)
     bool writable = false; // its mode has a write bit and this process may write it
 };

@@ -258,7 +258,6 @@ void startTerminal(const Grid& grid) {
     installHandler(SIGHUP, onQuitSignal);
     installHandler(SIGCONT, onContinue);
 
-    set_escdelay(25);
     session.screen = newterm(nullptr, stdout, stdin);
     if (!session.screen) {
         const char* term = std::getenv("TERM");
@@ -323,10 +322,6 @@ void stopTerminal() {
     delscreen(session.screen);
     session.screen = nullptr;
     session.keys.clear();
-}
-
-bool terminalStarted() {
-    return session.started;
 }
 
 void present() {

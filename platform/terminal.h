@@ -28,8 +28,6 @@ void startTerminal(const Grid& grid);
 // more than once, and before startTerminal.
 void stopTerminal();
 
-bool terminalStarted();
-
 // Sends the grid's changed cells (and the border, when the terminal is larger than
 // 80x25) to the terminal.
 void present();
