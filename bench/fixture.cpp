@@ -178,17 +178,4 @@ void copyFile(const std::filesystem::path& original, const std::filesystem::path
     if (!ok) fail(copy);
 }
 
-ScratchDir::ScratchDir(const std::filesystem::path& parent) {
-    std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
-    std::filesystem::create_directories(base);
-    std::string pattern = (base / "kova-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), pattern);
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 } // namespace kova_bench

@@ -56,18 +56,4 @@ Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes
 void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
               bool settle);
 
-// A private scratch directory for one run, removed (with everything in it) by its destructor.
-class ScratchDir {
-  public:
-    // Under parent when it is not empty, else under the system's temporary directory.
-    explicit ScratchDir(const std::filesystem::path& parent);
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 } // namespace kova_bench

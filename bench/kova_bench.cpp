@@ -8,6 +8,7 @@
 #include "operations.h"
 #include "peers.h"
 #include "summary.h"
+#include "tests/support/temp_directory.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     for (const auto& skipped : skippedPeers())
         std::cout << skipped << "\n";
     const char* parent = std::getenv("KOVA_BENCH_DIR");
-    ScratchDir scratch(parent ? parent : "");
+    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
+                                    parent ? parent : "");
 
     std::vector<Fixture> fixtures;
     for (std::uint64_t bytes : {KiB, MiB, 100 * MiB}) {

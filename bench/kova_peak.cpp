@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "operations.h"
 #include "peers.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,8 @@ std::string mib(std::optional<long> kib) {
 
 int drive(std::uint64_t bytes, bool all) {
     const char* parent = std::getenv("KOVA_BENCH_DIR");
-    ScratchDir scratch(parent ? parent : "");
+    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
+                                    parent ? parent : "");
     const fs::path pristine = scratch.path() / ("profile-" + sizeLabel(bytes) + ".ini");
     const fs::path work = scratch.path() / "work.ini";
     const std::string size = std::to_string(bytes);

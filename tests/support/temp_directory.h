@@ -2,14 +2,15 @@
 // whole-file reading and writing (bytes taken as they stand).
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kovatest {
 
@@ -25,19 +26,23 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh directory under the system's temporary directory, named prefix plus a unique
-// suffix. With Enter::yes it is the current directory while it lives, so that the code
-// under test finds its files ("test.ini", "kovademo.ini") there. On destruction the old
-// current directory comes back, and the directory is removed with everything in it, even
-// after a test took its write permission away.
+// A fresh directory under parent (the system's temporary directory when parent is empty,
+// created when missing), named prefix plus a unique suffix. With Enter::yes it is the current
+// directory while it lives, so that the code under test finds its files ("test.ini",
+// "kovademo.ini") there. On destruction the old current directory comes back, and the directory is
+// removed with everything in it, even after a test took its write permission away.
 class TempDirectory {
   public:
     enum class Enter { no, yes };
 
-    explicit TempDirectory(std::string_view prefix, Enter enter = Enter::no) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    explicit TempDirectory(std::string_view prefix, Enter enter = Enter::no,
+                           const std::filesystem::path& parent = {}) {
+        const std::filesystem::path base =
+            parent.empty() ? std::filesystem::temp_directory_path() : parent;
+        std::filesystem::create_directories(base);
+        std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), pattern);
         path_ = pattern;
         if (enter == Enter::yes) {
             previous_ = std::filesystem::current_path();
