@@ -85,8 +85,4 @@ std::int16_t waitForNavigation(Shell& shell) {
     return next;
 }
 
-void setBorderColour(Shell& shell) {
-    if (shell.io.setBorder) shell.io.setBorder(shell.state.colours.main.back);
-}
-
 } // namespace kovademo

@@ -25,7 +25,5 @@ std::int16_t pollInput(Shell& shell, const NavigationKeys& keys, const HotZones&
 // Draws the status line of the current page and polls until a move is chosen: the next
 // page number, 0 to quit. Leaves the Main colours selected.
 std::int16_t waitForNavigation(Shell& shell);
-// The border in the Main background.
-void setBorderColour(Shell& shell);
 
 } // namespace kovademo

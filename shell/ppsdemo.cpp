@@ -7,6 +7,11 @@
 namespace kovademo {
 namespace {
 
+// The border in the Main background.
+void setBorderColour(const ShellIo& io, const ColourRoles& roles) {
+    if (io.setBorder) io.setBorder(roles.main.back);
+}
+
 void startUp(Shell& shell) {
     ShellState& state = shell.state;
     shell.screen.clearScreen();
@@ -18,7 +23,7 @@ void startUp(Shell& shell) {
     showMouse(shell.mouse);
     loadSettings(state);
     useColours(shell.screen, state.colours.main);
-    setBorderColour(shell);
+    setBorderColour(shell.io, state.colours);
     state.previousPage = 0;
     if (state.currentPage < 1) state.currentPage = 1;
 }
@@ -29,7 +34,7 @@ void exitSequence(Shell& shell) {
     saveSettings(state);
     state.colours.main = ColourPair{7, 0};
     useColours(shell.screen, state.colours.main);
-    setBorderColour(shell);
+    setBorderColour(shell.io, state.colours);
     shell.screen.clearScreen();
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace kova::model {
+namespace kovatest::model {
 
 using Pos = long long;
 inline const std::string crlf = "\r\n";
@@ -24,9 +24,9 @@ inline Pos findText(const std::string& file, Pos start, const std::string& text)
     static std::string lastFile, lastUpper;
     if (file != lastFile) {
         lastFile = file;
-        lastUpper = detail::upperCase(file);
+        lastUpper = kova::detail::upperCase(file);
     }
-    const auto at = lastUpper.find(detail::upperCase(text), std::size_t(start - 1));
+    const auto at = lastUpper.find(kova::detail::upperCase(text), std::size_t(start - 1));
     return at == std::string::npos ? 0 : Pos(at) + 1;
 }
 
@@ -172,10 +172,11 @@ class Profile {
     std::int16_t GPPI(const std::string& section, const std::string& entry,
                       std::int16_t defaultValue, Conversion conversion) {
         std::string text;
-        const std::int16_t count = GPPS(section, entry, detail::integerText(defaultValue), text);
+        const std::int16_t count =
+            GPPS(section, entry, kova::detail::integerText(defaultValue), text);
         if (count <= 0) return defaultValue;
         const std::optional<std::int16_t> value = conversion(text);
-        if (!value) flag = detail::err::overflow;
+        if (!value) flag = kova::detail::err::overflow;
         return value.value_or(defaultValue);
     }
 
@@ -224,7 +225,7 @@ class Profile {
                       bool filenameEmpty) {
         flag = 0;
         if (section.empty() || entry.empty() || entry == nul || filenameEmpty) return 0;
-        return WPPS(section, entry, detail::integerText(value));
+        return WPPS(section, entry, kova::detail::integerText(value));
     }
 
   private:
@@ -248,4 +249,4 @@ class Profile {
     }
 };
 
-} // namespace kova::model
+} // namespace kovatest::model
