@@ -54,32 +54,37 @@ constexpr std::array<std::string_view, pageCount> titles = {
 
 } // namespace
 
+namespace {
+
+// Pages 25 and 29 fill the static arrays that live for the whole run.
+void page25WithStaticArray(Shell& s) {
+    page25(s, s.state.staticStrings);
+}
+void page29WithStaticArray(Shell& s) {
+    page29(s, s.state.staticInts);
+}
+
+} // namespace
+
 std::string_view pageTitle(std::int16_t page) {
     if (page < 1 || page > pageCount) return {};
     return titles[static_cast<std::size_t>(page - 1)];
 }
 
 const PageTable& pageTable() {
+    // Five pages to a row.
+    // clang-format off
     static constexpr PageTable pages = {
-        nullptr, page1,
-        page2,   page3,
-        page4,   page5,
-        page6,   page7,
-        page8,   page9,
-        page10,  page11,
-        page12,  page13,
-        page14,  page15,
-        page16,  page17,
-        page18,  page19,
-        page20,  page21,
-        page22,  page23,
-        page24,  [](Shell& s) { page25(s, s.state.staticStrings); },
-        page26,  page27,
-        page28,  [](Shell& s) { page29(s, s.state.staticInts); },
-        page30,  page31,
-        page32,  page33,
-        page34,  page35,
+        nullptr,                                                // no page 0
+        page1,  page2,  page3,  page4,  page5,                  // 1-5
+        page6,  page7,  page8,  page9,  page10,                 // 6-10
+        page11, page12, page13, page14, page15,                 // 11-15
+        page16, page17, page18, page19, page20,                 // 16-20
+        page21, page22, page23, page24, page25WithStaticArray,  // 21-25
+        page26, page27, page28, page29WithStaticArray, page30,  // 26-30
+        page31, page32, page33, page34, page35,                 // 31-35
     };
+    // clang-format on
     return pages;
 }
 
