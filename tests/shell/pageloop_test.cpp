@@ -1,0 +1,104 @@
+// The page loop over a table of pages it is handed: which routine runs for which move, and
+// the shell's own steps around them, with stand-in pages that only record their call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <kova/kovad.h>
+
+#include "shell/ppsdemo.h"
+#include "tests/support/shelltest.h"
+
+using namespace kovademo;
+using namespace kovatest;
+
+namespace {
+
+// The pages called, in order, and the previous page each saw.
+struct Call {
+    int page;
+    int previous;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+std::vector<Call> calls;
+
+const std::string comment = "     This is the number of the last page viewed.";
+
+template <int N> void recordingPage(Shell& s) {
+    calls.push_back({N, s.state.previousPage});
+}
+
+template <int... N> PageTable tableOf(std::integer_sequence<int, N...>) {
+    return PageTable{nullptr, recordingPage<N + 1>...};
+}
+
+const PageTable recordingTable = tableOf(std::make_integer_sequence<int, pageCount>{});
+
+class PageLoopTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        calls.clear();
+    }
+    int run(const PageTable& pages) {
+        const int status = runDemo(shell, pages);
+        EXPECT_TRUE(scriptFinished()) << "the shell quit with scripted keys left";
+        return status;
+    }
+    // The "Page Number" entry of the settings file, as the exit sequence saved it.
+    static std::string savedPage() {
+        std::string entry;
+        kova::GPPS("Main", "Page Number", "", entry, "kovademo.ini");
+        return entry;
+    }
+};
+
+// Catches the loop calling a routine other than the table's entry for the page, or paging
+// past the ends: PageUp on page 1 and PageDown on page 35 stay, page 1 and page 35 are not
+// drawn again while the user stays on them.
+TEST_F(PageLoopTest, RunsTheTableEntryOfEachPageItMovesTo) {
+    writeFile("kovademo.ini", "[Main]\r\nPage Number=34\r\n");
+    press(pageDown); // 34 -> 35
+    press(pageDown); // stays on 35, not drawn again
+    press(pageUp);   // 34
+    press(esc);
+    EXPECT_EQ(run(recordingTable), 0);
+    EXPECT_EQ(calls, (std::vector<Call>{{34, 0}, {35, 34}, {34, 35}}));
+    EXPECT_EQ(savedPage(), " 34" + comment);
+
+    calls.clear();
+    writeFile("kovademo.ini", "[Main]\r\nPage Number=2\r\n");
+    press(pageUp); // 1
+    press(pageUp); // stays on 1, not drawn again
+    press(pageDown);
+    press(esc);
+    run(recordingTable);
+    EXPECT_EQ(calls, (std::vector<Call>{{2, 0}, {1, 2}, {2, 1}}));
+}
+
+// Catches the shell's own step of page 1 lost when the table supplies the page: the
+// scratch file is emptied after page 1's routine, whatever the routine is.
+TEST_F(PageLoopTest, PageOneStepEmptiesTheScratchFileAfterTheRoutine) {
+    writeFile("test.ini", "[Old]\r\nx=1\r\n");
+    PageTable pages = recordingTable;
+    pages[1] = [](Shell&) { EXPECT_EQ(readFile("test.ini"), "[Old]\r\nx=1\r\n"); };
+    press(esc);
+    run(pages);
+    EXPECT_EQ(readFile("test.ini"), "");
+}
+
+// Catches a page with no routine being skipped or crashing instead of ending the loop,
+// and the settings not saved on that way out.
+TEST_F(PageLoopTest, APageWithoutARoutineEndsTheTutorial) {
+    PageTable pages = recordingTable;
+    pages[3] = nullptr;
+    writeFile("kovademo.ini", "[Main]\r\nPage Number=2\r\n");
+    press(pageDown); // to page 3, which has no routine
+    EXPECT_EQ(run(pages), 0);
+    EXPECT_EQ(calls, (std::vector<Call>{{2, 0}}));
+    EXPECT_EQ(savedPage(), " 2" + comment);
+}
+
+} // namespace
