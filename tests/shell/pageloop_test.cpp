@@ -2,6 +2,7 @@
 // the shell's own steps around them, with stand-in pages that only record their call.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ struct Call {
     int previous;
     friend bool operator==(const Call&, const Call&) = default;
 };
+void PrintTo(const Call& call, std::ostream* os) {
+    *os << "page " << call.page << " after " << call.previous;
+}
 std::vector<Call> calls;
 
 const std::string comment = "     This is the number of the last page viewed.";
