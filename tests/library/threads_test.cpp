@@ -85,7 +85,8 @@ void mixedRun(int t, const std::string& own, const std::string& shared, std::sha
             text != value)
             fail("GPPS own gave " + text);
         if (GPPI("Own", "Round", -1, own) != r) fail("GPPI own");
-        if (profile.get("Own", key) != value) fail("Profile::get own");
+        std::error_code error;
+        if (profile.get("Own", key, error) != value || error) fail("Profile::get own");
         char buffer[64];
         size_t length = 0;
         kova_gpps("Own", key.c_str(), "", buffer, sizeof buffer, &length, own.c_str());
