@@ -13,6 +13,7 @@
 #include <kova/kovad.h>
 #include <kova/profile.h>
 #include <string>
+#include <vector>
 
 namespace kova_bench {
 namespace {
@@ -26,7 +27,7 @@ struct File {
 };
 
 void configure(benchmark::internal::Benchmark* bench) {
-    bench->MinTime(0.2)->Repetitions(5)->DisplayAggregatesOnly()->Unit(benchmark::kMicrosecond);
+    bench->MinTime(0.2)->Repetitions(9)->DisplayAggregatesOnly()->Unit(benchmark::kMicrosecond);
 }
 
 void readClassic(benchmark::State& state, const File& f) {
@@ -78,6 +79,21 @@ void namesProfile(benchmark::State& state, const File& f) {
     }
 }
 
+void entriesClassic(benchmark::State& state, const File& f) {
+    std::string lines;
+    for (auto _ : state) {
+        kova::GPPS(f.layout.listSection, "", "", lines, f.path);
+        benchmark::DoNotOptimize(lines);
+    }
+}
+void entriesProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    for (auto _ : state) {
+        auto entries = ini.entries(f.layout.listSection);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+
 // Rewrites an entry with values of the same length in turn, so the file keeps its size.
 void writeClassic(benchmark::State& state, const File& f) {
     bool flip = false;
@@ -125,11 +141,19 @@ int main(int argc, char** argv) {
         if (!f.layout.listSection.empty()) {
             add("names", "classic", namesClassic);
             add("names", "Profile", namesProfile);
+            add("entries", "classic", entriesClassic);
+            add("entries", "Profile", entriesProfile);
         }
         add("write", "classic", writeClassic);
         add("write", "Profile", writeProfile);
     }
-    benchmark::Initialize(&argc, argv);
+    // The faces of one job are compared with one another: interleaving their repetitions
+    // spreads the noise of a busy machine over all of them alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    benchmark::Initialize(&argc, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }

@@ -51,27 +51,38 @@ std::error_code illegal() {
     return make_error_code(Error::illegalFunctionCall);
 }
 
-std::vector<std::string> splitAtCr(const std::string& list) {
-    std::vector<std::string> items;
-    std::size_t from = 0;
-    for (auto cr = list.find('\r'); cr != std::string::npos; cr = list.find('\r', from)) {
-        items.emplace_back(list, from, cr - from);
-        from = cr + 1;
-    }
-    return items;
-}
-
-// A listing of GPPS: its items, or nothing with the error set.
-std::vector<std::string> listing(const std::string& section, const std::string& defaultText,
-                                 const std::string& filename, std::error_code& error) {
+// The items of a GPPS listing (each followed by CR) made into a vector by make(item), or an
+// empty vector with the error set.
+template <typename Item, typename Make>
+std::vector<Item> listing(const std::string& section, const std::string& defaultText,
+                          const std::string& filename, std::error_code& error, Make make) {
     std::string list;
     const auto count = GPPS(section, "", defaultText, list, filename);
     if (errorFlag() != 0) {
         error = flagged();
         return {};
     }
-    if (count == 0) return {};
-    return splitAtCr(list);
+    std::vector<Item> items;
+    if (count == 0) return items;
+    items.reserve(static_cast<std::size_t>(count));
+    const std::string_view rest = list;
+    std::size_t from = 0;
+    for (auto cr = rest.find('\r'); cr != std::string_view::npos; cr = rest.find('\r', from)) {
+        items.push_back(make(rest.substr(from, cr - from)));
+        from = cr + 1;
+    }
+    return items;
+}
+
+std::string whole(std::string_view item) {
+    return std::string(item);
+}
+
+// A line "name=string" of a section listing.
+Entry entryOf(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return {std::string(line), ""};
+    return {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))};
 }
 
 template <typename Call> auto orThrow(Call call) {
@@ -187,7 +198,7 @@ bool Profile::erase(std::string_view section, std::error_code& error) const {
 
 std::vector<std::string> Profile::sections(std::error_code& error) const {
     error.clear();
-    return listing("", "", filename_, error);
+    return listing<std::string>("", "", filename_, error, whole);
 }
 
 std::vector<std::string> Profile::names(std::string_view section, std::error_code& error) const {
@@ -196,7 +207,7 @@ std::vector<std::string> Profile::names(std::string_view section, std::error_cod
         error = illegal();
         return {};
     }
-    return listing(text(section), "*", filename_, error);
+    return listing<std::string>(text(section), "*", filename_, error, whole);
 }
 
 std::vector<Entry> Profile::entries(std::string_view section, std::error_code& error) const {
@@ -205,15 +216,7 @@ std::vector<Entry> Profile::entries(std::string_view section, std::error_code& e
         error = illegal();
         return {};
     }
-    std::vector<Entry> entries;
-    for (auto& line : listing(text(section), "", filename_, error)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos)
-            entries.push_back({std::move(line), ""});
-        else
-            entries.push_back({line.substr(0, equals), line.substr(equals + 1)});
-    }
-    return entries;
+    return listing<Entry>(text(section), "", filename_, error, entryOf);
 }
 
 // The throwing forms.
