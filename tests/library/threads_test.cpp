@@ -92,7 +92,8 @@ void mixedRun(int t, const std::string& own, const std::string& shared, std::sha
         kova_gpps("Own", key.c_str(), "", buffer, sizeof buffer, &length, own.c_str());
         if (std::string(buffer, length) != value) fail("kova_gpps own");
 
-        // The shared file: every thread reads it at the same time; writes take turns.
+        // The shared file: every thread reads it at the same time; writes take turns, by the
+        // test's own lock, since the library does not keep two writers of one file apart.
         {
             std::shared_lock reading(lock);
             if (GPPS("Shared", "Common", "", text, shared) != 6 || text != "common")
