@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static int failures = 0;
@@ -87,6 +88,30 @@ static void numbersAndCipher(void) {
     CHECK(strcmp(buffer, "hello") == 0 && length == 5);
 }
 
+/* A write that fails reports 0 and its error number and leaves the file as it was. */
+static void failingWrite(void) {
+    const char* locked = "locked.ini";
+    const char text[] = "[Main]\r\nPort= 1\r\n";
+    char back[64] = {0};
+    FILE* out = fopen(locked, "wb");
+    CHECK(out != NULL);
+    if (!out) return;
+    fputs(text, out);
+    fclose(out);
+    CHECK(chmod(locked, 0444) == 0);
+    CHECK(kova_wpps("Main", "Port", "2", locked) == 0 && kova_error_flag() == 70);
+    CHECK(strcmp(kova_error_text(kova_error_flag()), "Permission denied") == 0);
+    out = fopen(locked, "rb");
+    CHECK(out != NULL);
+    if (out) {
+        CHECK(fread(back, 1, sizeof back - 1, out) == strlen(text));
+        fclose(out);
+    }
+    CHECK(strcmp(back, text) == 0);
+    chmod(locked, 0644);
+    remove(locked);
+}
+
 /* The held file: its trimmed name, calls with other names use it, closing twice. */
 static void heldFile(void) {
     char buffer[64];
@@ -156,6 +181,7 @@ int main(int argc, char** argv) {
     buffersAndLengths();
     nullPointers();
     numbersAndCipher();
+    failingWrite();
     heldFile();
     tokenizers();
     settings();
