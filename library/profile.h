@@ -19,6 +19,7 @@
 //     set(s, e, number)      WPPI(s, e, number, ...)
 //     erase(s, e)            WPPS(s, e, "\0", ...)
 //     erase(s)               WPPS(s, "", "", ...)
+//                            (as every WPPS, the erases create a missing file, empty)
 //     sections()             GPPS("", "", "", ...), split at each CR
 //     names(s)               GPPS(s, "", "*", ...), split at each CR
 //     entries(s)             GPPS(s, "", "", ...), each line split at its first "="
