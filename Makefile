@@ -1,17 +1,22 @@
 # Thin wrapper over CMake. `make demo` builds and starts the tutorial, `make test` builds
-# and runs every test. SANITIZE=1 builds with ASan and UBSan into build-sanitize/.
+# and runs every test. SANITIZE=1 builds with ASan and UBSan into build-sanitize/,
+# SANITIZE=thread the library and its tests with ThreadSanitizer into build-tsan/.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
+else ifeq ($(SANITIZE),thread)
+# ThreadSanitizer: the library and its tests only, into build-tsan/.
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE_THREAD=ON -DKOVA_BUILD_DEMO=OFF
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench bench-faces clean
 
 all: build
 
@@ -34,5 +39,11 @@ bench:
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
 
+# The classic calls, kova::Profile and the C interface timed side by side (Release build).
+bench-faces:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_profile_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_profile_bench
+
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-tsan build-shared build-bench

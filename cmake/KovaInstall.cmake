@@ -1,10 +1,14 @@
-# Install the library as a CMake package: find_package(kova CONFIG) gives kova::kova.
+# Install the library as a CMake package (find_package(kova CONFIG) gives kova::kova) and
+# for pkg-config.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS kova EXPORT kovaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${KOVA_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kova)
+# pkg-config: pkg-config --cflags --libs kova.
+install(FILES ${PROJECT_BINARY_DIR}/kova.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(EXPORT kovaTargets NAMESPACE kova:: FILE kovaTargets.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/kova)
 

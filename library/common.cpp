@@ -5,7 +5,7 @@
 
 namespace kova {
 namespace {
-std::int16_t flag = 0;
+thread_local std::int16_t flag = 0;
 }
 
 std::int16_t errorFlag() {

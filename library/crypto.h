@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <kova/export.h>
 #include <string>
 
 namespace kova {
@@ -11,23 +12,23 @@ namespace kova {
 // characters of cipher with a fixed base of 5. Characters past the tenth do not count; a
 // shorter key counts as padded with blanks to ten, and a NUL among the ten counts as a
 // blank too, so "", ten blanks and ten NULs are the same key.
-std::string deriveKeyText(const std::string& cipher);
+KOVA_API std::string deriveKeyText(const std::string& cipher);
 
 // text XOR the key text of cipher (used from its first character, over and over), each
 // byte written as two upper-case hex digits: the result is twice as long as text, and ""
 // for "".
-std::string encipherHex(const std::string& text, const std::string& cipher);
+KOVA_API std::string encipherHex(const std::string& text, const std::string& cipher);
 
 // Reverses encipherHex: each pair of characters of hex (the last one alone when the length
 // is odd) is read by hexValue and XORed with the key text of cipher; a code below 32
 // comes back as "." (so tabs, CR and LF do not survive a round trip). The result is half
 // as long as hex, rounded up. A wrong key is not detected: it gives other characters.
-std::string decipherHex(const std::string& hex, const std::string& cipher);
+KOVA_API std::string decipherHex(const std::string& hex, const std::string& cipher);
 
 // The value of one or two hex digits, 0 to 255: small letters count as capitals, and
 // blanks before and after are ignored (" 5" and "5 " give 5). A character that is no hex
 // digit counts as the digit 0 in its place ("G5" gives 5, "5G" gives 80); of a longer text
 // only the last two characters count (the value modulo 256).
-std::int16_t hexValue(const std::string& digits);
+KOVA_API std::int16_t hexValue(const std::string& digits);
 
 } // namespace kova

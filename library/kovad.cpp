@@ -8,10 +8,12 @@
 namespace kova {
 namespace {
 
+// Each thread holds a file of its own.
 struct Held {
     int file = 0;
     std::string name;
-} held;
+};
+thread_local Held held;
 
 void trimBlanks(std::string& text) {
     const auto first = text.find_first_not_of(' ');

@@ -12,12 +12,19 @@
 //   failure value (0, or the default for GPPI).
 // - A file is opened and closed by each call, unless openProfile() holds one: then every
 //   call works on the held file and ignores its own filename.
-// - Not thread-safe: the library keeps one held file, one error flag and the tokenizer
-//   buffers as process-wide state.
+// - Threads: the held file, the error flag, the tokenizers' buffers, the blocks read ahead
+//   and the numbered files belong to the calling thread, so every function may be called
+//   from any thread and each thread holds a file of its own; a file still held or open
+//   when its thread ends is closed then. Two threads that write one file at the same time
+//   are not kept apart: serialise such writes yourself (reading a file from several threads
+//   while nobody writes it is safe). The block lengths and the read-ahead length are
+//   settings of the whole process (see kova/kova.h); change them only while no other
+//   thread is inside the library.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
+#include <kova/export.h>
 #include <string>
 #include <vector>
 
@@ -31,7 +38,7 @@ namespace kova {
 // of string space or a string past 32767 bytes, 52 bad file name or number, 53 file not
 // found, 61 disk full, 67 too many files, 70 permission denied, 75 path/file access error,
 // 76 path not found), or -1 after WPPS was asked to erase a missing section or entry.
-std::int16_t errorFlag();
+KOVA_API std::int16_t errorFlag();
 
 // ---------------------------------------------------------------------------------------
 // Holding a file open across calls
@@ -45,10 +52,10 @@ std::int16_t errorFlag();
 // Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
 // bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
 // when no file number or descriptor is free); nothing is held then.
-std::int16_t openProfile(std::string& filename);
+KOVA_API std::int16_t openProfile(std::string& filename);
 
 // Closes the held file. Result: -1 when one was held, 0 when none was.
-std::int16_t closeProfile();
+KOVA_API std::int16_t closeProfile();
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -70,9 +77,9 @@ std::int16_t closeProfile();
 // missing; the result is 0 then.
 // Failures, with returnbuffer "" and result 0: section or entry beginning with ";"; the
 // open fails; a line or a listing would pass 32767 bytes (14); a read fails.
-std::int16_t GPPS(const std::string& section, const std::string& entry,
-                  const std::string& defaultText, std::string& returnbuffer,
-                  const std::string& filename);
+KOVA_API std::int16_t GPPS(const std::string& section, const std::string& entry,
+                           const std::string& defaultText, std::string& returnbuffer,
+                           const std::string& filename);
 
 // Reads an entry through GPPS (with defaultValue in integer text form as the default) and
 // converts it: blanks, tabs, CR and LF are ignored anywhere; a sign, digits, a fraction and
@@ -81,8 +88,8 @@ std::int16_t GPPS(const std::string& section, const std::string& entry,
 // Result: the value, or defaultValue when nothing was read (missing file, section or entry,
 // empty entry string, any GPPS failure) or the value lies outside -32768..32767 (the
 // overflow error 6 is left in the flag).
-std::int16_t GPPI(const std::string& section, const std::string& entry, std::int16_t defaultValue,
-                  const std::string& filename);
+KOVA_API std::int16_t GPPI(const std::string& section, const std::string& entry,
+                           std::int16_t defaultValue, const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -104,15 +111,15 @@ std::int16_t GPPI(const std::string& section, const std::string& entry, std::int
 // opened); the open fails; a read-only file (70, the file is unchanged); erasing a missing
 // section or entry (the flag is -1); a failure while writing or moving (for example 61 when
 // the disk is full: a file that was to grow is left unchanged).
-std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
-                  const std::string& filename);
+KOVA_API std::int16_t WPPS(const std::string& section, const std::string& entry,
+                           const std::string& pstring, const std::string& filename);
 
 // Writes pint through WPPS in integer text form: a blank before a value of zero or more,
 // "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
 // Result: -1 on success; 0 when section, entry or filename is "" or entry is NUL (even
 // while a file is held) or WPPS fails.
-std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
-                  const std::string& filename);
+KOVA_API std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
+                           const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Tokenizers
@@ -130,7 +137,7 @@ std::int16_t WPPI(const std::string& section, const std::string& entry, std::int
 // which is dropped. Without a further delim the rest of the text is returned and the
 // buffer emptied, so "" means the end, though an empty piece ("a//b") looks the same.
 // An empty delim returns source itself ("" while continuing) and empties the buffer.
-std::string getNextStr(const std::string& source, const std::string& delim);
+KOVA_API std::string getNextStr(const std::string& source, const std::string& delim);
 
 // The next integer of a text of numbers joined by delim (" 1, 2, 3" by "," gives 1, 2, 3),
 // read with the integer conversion of GPPI: blanks, tabs, CR and LF are ignored anywhere
@@ -142,7 +149,7 @@ std::string getNextStr(const std::string& source, const std::string& delim);
 // know how many values to take. A value outside -32768..32767 gives 0 and leaves error 6
 // (overflow); the buffer still moves past the next delim. An empty delim converts source
 // itself and empties the buffer.
-std::int16_t getNextInt(const std::string& source, const std::string& delim);
+KOVA_API std::int16_t getNextInt(const std::string& source, const std::string& delim);
 
 // The next line of a section listing (the text GPPS returns for an empty entry and an
 // empty default: "name=string" lines, each ended by CR): returns the entry name, the text
@@ -150,7 +157,7 @@ std::int16_t getNextInt(const std::string& source, const std::string& delim);
 // further "="); a line without "=" is the name, with rbuffer "". When no CR is left both
 // are "" and the text after the last CR stays unreturned. An LF after a CR is not dropped:
 // it begins the next line. An empty line also gives an empty name.
-std::string getNextEntry(const std::string& source, std::string& rbuffer);
+KOVA_API std::string getNextEntry(const std::string& source, std::string& rbuffer);
 
 // ---------------------------------------------------------------------------------------
 // Arrays kept in one delimited entry
@@ -224,10 +231,12 @@ template <typename T> class BoundedArray {
 // array has no elements (error 9), or when the entry string would pass 32767 bytes
 // (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
 // entry line of name, "=" and entry string past 32767 bytes).
-std::int16_t WPPSA(const std::string& section, const std::string& entry, const std::string& delim,
-                   const BoundedArray<std::string>& array, const std::string& filename);
-std::int16_t WPPIA(const std::string& section, const std::string& entry, const std::string& delim,
-                   const BoundedArray<std::int16_t>& array, const std::string& filename);
+KOVA_API std::int16_t WPPSA(const std::string& section, const std::string& entry,
+                            const std::string& delim, const BoundedArray<std::string>& array,
+                            const std::string& filename);
+KOVA_API std::int16_t WPPIA(const std::string& section, const std::string& entry,
+                            const std::string& delim, const BoundedArray<std::int16_t>& array,
+                            const std::string& filename);
 
 // The readers read one entry with one GPPS call and fill the array from its lower bound.
 // GPPSAD and GPPIAD re-dimension a dynamic array to the number of items read, keeping its
@@ -259,14 +268,18 @@ std::int16_t WPPIA(const std::string& section, const std::string& entry, const s
 //
 // The readers restart the tokenizers they use: the string readers getNextStr's buffer,
 // the integer readers getNextInt's, and both getNextEntry's for a whole section.
-std::int16_t GPPSAD(const std::string& section, const std::string& entry, const std::string& delim,
-                    BoundedArray<std::string>& array, const std::string& filename);
-std::int16_t GPPSAS(const std::string& section, const std::string& entry, const std::string& delim,
-                    BoundedArray<std::string>& array, const std::string& filename);
-std::int16_t GPPIAD(const std::string& section, const std::string& entry, const std::string& delim,
-                    BoundedArray<std::int16_t>& array, const std::string& filename);
-std::int16_t GPPIAS(const std::string& section, const std::string& entry, const std::string& delim,
-                    BoundedArray<std::int16_t>& array, const std::string& filename);
+KOVA_API std::int16_t GPPSAD(const std::string& section, const std::string& entry,
+                             const std::string& delim, BoundedArray<std::string>& array,
+                             const std::string& filename);
+KOVA_API std::int16_t GPPSAS(const std::string& section, const std::string& entry,
+                             const std::string& delim, BoundedArray<std::string>& array,
+                             const std::string& filename);
+KOVA_API std::int16_t GPPIAD(const std::string& section, const std::string& entry,
+                             const std::string& delim, BoundedArray<std::int16_t>& array,
+                             const std::string& filename);
+KOVA_API std::int16_t GPPIAS(const std::string& section, const std::string& entry,
+                             const std::string& delim, BoundedArray<std::int16_t>& array,
+                             const std::string& filename);
 
 // ---------------------------------------------------------------------------------------
 // Enciphered entries
@@ -280,8 +293,9 @@ std::int16_t GPPIAS(const std::string& section, const std::string& entry, const 
 // missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
 // 14, for a pstring of more than 16383 characters (its hex text would pass 32767 bytes;
 // WPPS refuses a little less already, an entry line past 32767 bytes).
-std::int16_t WPPSE(const std::string& section, const std::string& entry, const std::string& cipher,
-                   const std::string& pstring, const std::string& filename);
+KOVA_API std::int16_t WPPSE(const std::string& section, const std::string& entry,
+                            const std::string& cipher, const std::string& pstring,
+                            const std::string& filename);
 
 // Reads an entry as GPPS does and deciphers it into returnval; the result is the length of
 // the deciphered text (half the stored length, rounded up). Characters below code 32 come
@@ -290,8 +304,8 @@ std::int16_t WPPSE(const std::string& section, const std::string& entry, const s
 // digit counts as 0. When nothing is read the result is 0 and returnval is what GPPS left:
 // defaultText, not deciphered, for a missing file, section or entry; "" for an empty entry
 // string or a name beginning with ";".
-std::int16_t GPPSE(const std::string& section, const std::string& entry,
-                   const std::string& defaultText, const std::string& cipher,
-                   std::string& returnval, const std::string& filename);
+KOVA_API std::int16_t GPPSE(const std::string& section, const std::string& entry,
+                            const std::string& defaultText, const std::string& cipher,
+                            std::string& returnval, const std::string& filename);
 
 } // namespace kova

@@ -21,7 +21,8 @@ inline constexpr FilePos noLimit = std::numeric_limits<FilePos>::max();
 inline const std::string crlf = "\r\n";
 
 // Block lengths of the searches and the moves. Results never depend on them; the tests set
-// tiny ones to put block boundaries everywhere. A search reads its first block with
+// tiny ones to put block boundaries everywhere. Settings of the whole process: change them
+// only while no other thread is inside the library. A search reads its first block with
 // searchFirst bytes and doubles it for each further block up to searchMax, so a search for
 // a CR a few bytes away reads only a few bytes.
 struct BlockLengths {
@@ -31,7 +32,8 @@ struct BlockLengths {
 };
 BlockLengths& blockLengths();
 
-// The file held by openProfile(): its number (0 when none) and its name ("" when none).
+// The file that the calling thread holds with openProfile(): its number (0 when none) and
+// its name ("" when none).
 int heldFile();
 const std::string& heldName();
 

@@ -123,7 +123,7 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
     // match that straddles two blocks is seen whole.
-    static std::vector<char> buffer;
+    static thread_local std::vector<char> buffer;
     const std::size_t first = std::max<std::size_t>(lengths.searchFirst, 1);
     const std::size_t most = std::max(lengths.searchMax, first);
     std::size_t block = first;
@@ -166,7 +166,7 @@ void readLineAt(int file, FilePos& pos, std::string& line) {
     // The listings call this once per line, so it reads each line once, in blocks that
     // start small and grow, and takes the line from the bytes read: one read for a line
     // of ordinary length.
-    static std::vector<char> buffer;
+    static thread_local std::vector<char> buffer;
     const std::size_t most = std::max<std::size_t>(lengths.searchMax, 1);
     std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
     std::string bytes;

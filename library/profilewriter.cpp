@@ -13,7 +13,7 @@ namespace {
 // Copies count bytes from `from` to `to` block by block, beginning at the back when the
 // bytes move towards the end of the file, so that no byte is overwritten before it is read.
 bool moveBytes(int file, FilePos from, FilePos to, FilePos count) {
-    static std::vector<char> buffer;
+    static thread_local std::vector<char> buffer;
     const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
     if (buffer.size() < block) buffer.resize(block);
     const bool backFirst = to > from;

@@ -7,9 +7,9 @@
 namespace kova {
 namespace {
 
-std::string strBuffer;
-std::string intBuffer;
-std::string entryBuffer;
+thread_local std::string strBuffer;
+thread_local std::string intBuffer;
+thread_local std::string entryBuffer;
 
 // Drops the buffer up to and including the first character of the next delim, or the whole
 // buffer when none follows. Resuming one character after the match is what makes

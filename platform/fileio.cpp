@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,9 +53,22 @@ void forget(OpenFile& file) {
     file.knownLength = -1;
 }
 
-std::size_t readAheadBytes = defaultReadAheadLength;
+// A setting of the whole process; the blocks themselves belong to the files.
+std::atomic<std::size_t> readAheadBytes = defaultReadAheadLength;
 
-std::array<OpenFile, maxFileNumber + 1> files; // index 0 unused
+// Each thread has a table of its own, so a number names a file of the thread that opened it
+// and two threads never share or race for one. Files a thread leaves open are closed when it
+// ends.
+struct FileTable : std::array<OpenFile, maxFileNumber + 1> { // index 0 unused
+    FileTable() = default;
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+    ~FileTable() {
+        for (OpenFile& file : *this)
+            if (file.mode != Mode::closed) systemCalls().close(file.fd);
+    }
+};
+thread_local FileTable files;
 
 OpenFile* fileFor(int number) {
     if (number < 1 || number > maxFileNumber) return nullptr;
@@ -153,7 +167,7 @@ bool blockCovers(const OpenFile& file, FilePos position, std::size_t count) {
 }
 
 Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
-                 std::size_t& got) {
+                 std::size_t& got, std::size_t readAheadBytes) {
     got = 0;
     if (!file.canRead) return err::permissionDenied;
     if (!blockCovers(file, position, count)) {
@@ -375,7 +389,8 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     got = 0;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
-    if (count > 0 && count < readAheadBytes) return readAhead(*file, position, buffer, count, got);
+    const std::size_t ahead = readAheadBytes;
+    if (count > 0 && count < ahead) return readAhead(*file, position, buffer, count, got, ahead);
     return readRaw(*file, position, buffer, count, got);
 }
 

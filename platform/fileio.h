@@ -2,7 +2,9 @@
 // and the pages use.
 //
 // A file is known by a number from 1 to 255 that the caller takes from nextFreeFile() and
-// passes to one of the open functions. Positions count from 1: the first byte of a file is
+// passes to one of the open functions. Each thread has its own table of numbers: a number
+// names a file of the thread that opened it, and the files a thread leaves open are closed
+// when it ends. Positions count from 1: the first byte of a file is
 // position 1. Every operation returns a Status: 0 for success or the error number of the
 // failure (the classic BASIC run-time numbers of library/common.h: 52 bad file name or
 // number, 53 file not found, 61 disk full, 67 too many files, 70 permission denied, 75
@@ -99,7 +101,8 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
 // system again.
 void dropReadAhead(int number);
 // The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
-// ahead off.
+// ahead off. A setting of the whole process; setting it forgets the blocks of the calling
+// thread's files (those of other threads stay valid and take the new length when refilled).
 inline constexpr std::size_t defaultReadAheadLength = 64 * 1024;
 void setReadAheadLength(std::size_t length);
 // Writes all of bytes at position, retrying short and interrupted writes; writing past the

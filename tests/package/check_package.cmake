@@ -1,10 +1,14 @@
 # Installs the built library into a fresh prefix, builds tests/package against it with
-# find_package(kova) and runs the result. Everything happens in a temporary directory that
+# find_package(kova) and runs the result; then builds the same program and the C test with
+# the flags that pkg-config gives for the installed kova.pc, and runs them. Everything happens in a temporary directory that
 # is removed afterwards.
 #   -DKOVA_BUILD_DIR=...   the build tree to install from
 #   -DCONSUMER_DIR=...     this folder
-#   -DCXX_COMPILER=...     the compiler the library was built with
-#   -DSANITIZE=ON|OFF      whether the library was built with the sanitizers
+#   -DCXX_COMPILER=...     the compilers the library was built with
+#   -DC_COMPILER=...
+#   -DSANITIZE=ON|OFF      whether the library was built with ASan and UBSan
+#   -DSANITIZE_THREAD=ON|OFF                        ... or with ThreadSanitizer
+#   -DCAPI_TEST=...        the C test program (tests/capi/capi_test.c)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -21,6 +25,8 @@ endfunction()
 set(flags "")
 if(SANITIZE)
     set(flags "-fsanitize=address,undefined")
+elseif(SANITIZE_THREAD)
+    set(flags "-fsanitize=thread")
 endif()
 
 run(${CMAKE_COMMAND} --install ${KOVA_BUILD_DIR} --prefix ${work}/prefix)
@@ -28,5 +34,30 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${work}/build
     -DCMAKE_PREFIX_PATH=${work}/prefix -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_CXX_FLAGS=${flags} -DCMAKE_EXE_LINKER_FLAGS=${flags})
 run(${CMAKE_COMMAND} --build ${work}/build)
+# A shared library is found where it was installed.
+file(GLOB_RECURSE pc_files ${work}/prefix/*/kova.pc)
+list(LENGTH pc_files pc_count)
+if(NOT pc_count EQUAL 1)
+    file(REMOVE_RECURSE ${work})
+    message(FATAL_ERROR "kova.pc not installed once: ${pc_files}")
+endif()
+get_filename_component(pc_dir ${pc_files} DIRECTORY)
+get_filename_component(lib_dir ${pc_dir} DIRECTORY)
+set(ENV{LD_LIBRARY_PATH} ${lib_dir})
 run(${work}/build/consumer)
+
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+execute_process(COMMAND pkg-config --cflags --libs kova OUTPUT_VARIABLE pc_flags
+                RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0)
+    file(REMOVE_RECURSE ${work})
+    message(FATAL_ERROR "pkg-config --cflags --libs kova failed (${status})")
+endif()
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CXX_COMPILER} -std=c++20 ${flags} ${CONSUMER_DIR}/consumer.cpp -o consumer-pc ${pc_flags})
+run(${work}/consumer-pc)
+run(${C_COMPILER} -std=c99 ${flags} ${CAPI_TEST} -o capi-pc ${pc_flags})
+file(MAKE_DIRECTORY ${work}/capi)
+run(${work}/capi-pc ${work}/capi)
 file(REMOVE_RECURSE ${work})

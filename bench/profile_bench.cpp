@@ -1,0 +1,159 @@
+// kova_profile_bench: the same jobs through the classic calls, through kova::Profile and
+// through the C interface, side by side on the same generated files, so that the cost of
+// each face over the calls it makes shows.
+//
+// Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
+// directory) and are removed when the run ends. Every Google Benchmark flag works as usual.
+#include "fixture.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <kova/kova.h>
+#include <kova/kovad.h>
+#include <kova/profile.h>
+#include <string>
+#include <vector>
+
+namespace kova_bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct File {
+    std::string label;
+    std::string path;
+    Layout layout;
+};
+
+void configure(benchmark::internal::Benchmark* bench) {
+    bench->MinTime(0.2)->Repetitions(9)->DisplayAggregatesOnly()->Unit(benchmark::kMicrosecond);
+}
+
+void readClassic(benchmark::State& state, const File& f) {
+    std::string value;
+    for (auto _ : state) {
+        kova::GPPS(f.layout.lastSection, f.layout.readEntry, "", value, f.path);
+        benchmark::DoNotOptimize(value);
+    }
+}
+void readProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    for (auto _ : state) {
+        auto value = ini.get(f.layout.lastSection, f.layout.readEntry);
+        benchmark::DoNotOptimize(value);
+    }
+}
+void readC(benchmark::State& state, const File& f) {
+    char buffer[KOVA_MAX_STRING + 1];
+    size_t length = 0;
+    for (auto _ : state) {
+        kova_gpps(f.layout.lastSection.c_str(), f.layout.readEntry.c_str(), "", buffer,
+                  sizeof buffer, &length, f.path.c_str());
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
+void intClassic(benchmark::State& state, const File& f) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kova::GPPI(f.layout.lastSection, f.layout.intEntry, 0, f.path));
+}
+void intProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ini.getInt(f.layout.lastSection, f.layout.intEntry));
+}
+
+void namesClassic(benchmark::State& state, const File& f) {
+    std::string names;
+    for (auto _ : state) {
+        kova::GPPS(f.layout.listSection, "", "?", names, f.path);
+        benchmark::DoNotOptimize(names);
+    }
+}
+void namesProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    for (auto _ : state) {
+        auto names = ini.names(f.layout.listSection);
+        benchmark::DoNotOptimize(names);
+    }
+}
+
+void entriesClassic(benchmark::State& state, const File& f) {
+    std::string lines;
+    for (auto _ : state) {
+        kova::GPPS(f.layout.listSection, "", "", lines, f.path);
+        benchmark::DoNotOptimize(lines);
+    }
+}
+void entriesProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    for (auto _ : state) {
+        auto entries = ini.entries(f.layout.listSection);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+
+// Rewrites an entry with values of the same length in turn, so the file keeps its size.
+void writeClassic(benchmark::State& state, const File& f) {
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        kova::WPPS(f.layout.firstSection, f.layout.replaceEntry,
+                   flip ? f.layout.equalValue : f.layout.replaceValue, f.path);
+    }
+}
+void writeProfile(benchmark::State& state, const File& f) {
+    const kova::Profile ini{f.path};
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        ini.set(f.layout.firstSection, f.layout.replaceEntry,
+                flip ? f.layout.equalValue : f.layout.replaceValue);
+    }
+}
+
+} // namespace
+} // namespace kova_bench
+
+int main(int argc, char** argv) {
+    using namespace kova_bench;
+    const char* parent = std::getenv("KOVA_BENCH_DIR");
+    ScratchDir dir(parent ? parent : "");
+    std::vector<File> files;
+    for (const std::uint64_t bytes : {4 * KiB, 1 * MiB}) {
+        File f{
+            sizeLabel(bytes), (dir.path() / ("faces-" + sizeLabel(bytes) + ".ini")).string(), {}};
+        f.layout = writeFixture(f.path, bytes);
+        files.push_back(f);
+    }
+    for (const File& f : files) {
+        const auto add = [&](const char* job, const char* face, auto run) {
+            configure(benchmark::RegisterBenchmark(
+                (std::string(job) + "/" + f.label + "/" + face).c_str(),
+                [run, &f](benchmark::State& state) { run(state, f); }));
+        };
+        add("read", "classic", readClassic);
+        add("read", "Profile", readProfile);
+        add("read", "C", readC);
+        add("int", "classic", intClassic);
+        add("int", "Profile", intProfile);
+        if (!f.layout.listSection.empty()) {
+            add("names", "classic", namesClassic);
+            add("names", "Profile", namesProfile);
+            add("entries", "classic", entriesClassic);
+            add("entries", "Profile", entriesProfile);
+        }
+        add("write", "classic", writeClassic);
+        add("write", "Profile", writeProfile);
+    }
+    // The faces of one job are compared with one another: interleaving their repetitions
+    // spreads the noise of a busy machine over all of them alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    benchmark::Initialize(&argc, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

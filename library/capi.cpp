@@ -1,0 +1,140 @@
+// The C interface: each function turns its C strings into the C++ call's arguments, makes the
+// call and copies the strings it gives back into the caller's buffers.
+#include "library/common.h"
+#include "library/kovad_internal.h"
+#include "platform/fileio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <kova/kova.h>
+#include <kova/kovad.h>
+#include <string>
+
+namespace {
+
+std::string in(const char* text) {
+    return text ? std::string(text) : std::string();
+}
+
+// The one-byte string "\0" that makes WPPS erase, for a null pointer.
+std::string orNul(const char* text) {
+    return text ? std::string(text) : std::string(1, '\0');
+}
+
+void out(const std::string& text, char* buffer, std::size_t size, std::size_t* length) {
+    if (length) *length = text.size();
+    if (!buffer || size == 0) return;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+} // namespace
+
+extern "C" {
+
+const char* kova_version(void) {
+    return KOVA_VERSION_STRING;
+}
+
+int16_t kova_error_flag(void) {
+    return kova::errorFlag();
+}
+
+const char* kova_error_text(int16_t number) {
+    if (number == 0) return "";
+    if (number == -1) return "Nothing to erase";
+    return kova::fileio::errorMessage(number);
+}
+
+int16_t kova_open_profile(const char* filename) {
+    std::string name = in(filename);
+    return kova::openProfile(name);
+}
+
+int16_t kova_close_profile(void) {
+    return kova::closeProfile();
+}
+
+int kova_held_file(char* buffer, size_t size, size_t* length) {
+    out(kova::detail::heldName(), buffer, size, length);
+    return kova::detail::heldFile() != 0 ? 1 : 0;
+}
+
+int16_t kova_gpps(const char* section, const char* entry, const char* default_text, char* buffer,
+                  size_t size, size_t* length, const char* filename) {
+    std::string result;
+    const auto status = kova::GPPS(in(section), in(entry), in(default_text), result, in(filename));
+    out(result, buffer, size, length);
+    return status;
+}
+
+int16_t kova_gppi(const char* section, const char* entry, int16_t default_value,
+                  const char* filename) {
+    return kova::GPPI(in(section), in(entry), default_value, in(filename));
+}
+
+int16_t kova_wpps(const char* section, const char* entry, const char* pstring,
+                  const char* filename) {
+    return kova::WPPS(in(section), orNul(entry), orNul(pstring), in(filename));
+}
+
+int16_t kova_wppi(const char* section, const char* entry, int16_t pint, const char* filename) {
+    return kova::WPPI(in(section), in(entry), pint, in(filename));
+}
+
+int16_t kova_gppse(const char* section, const char* entry, const char* default_text,
+                   const char* cipher, char* buffer, size_t size, size_t* length,
+                   const char* filename) {
+    std::string result;
+    const auto status =
+        kova::GPPSE(in(section), in(entry), in(default_text), in(cipher), result, in(filename));
+    out(result, buffer, size, length);
+    return status;
+}
+
+int16_t kova_wppse(const char* section, const char* entry, const char* cipher, const char* pstring,
+                   const char* filename) {
+    return kova::WPPSE(in(section), in(entry), in(cipher), in(pstring), in(filename));
+}
+
+void kova_get_next_str(const char* source, const char* delim, char* buffer, size_t size,
+                       size_t* length) {
+    out(kova::getNextStr(in(source), in(delim)), buffer, size, length);
+}
+
+int16_t kova_get_next_int(const char* source, const char* delim) {
+    return kova::getNextInt(in(source), in(delim));
+}
+
+void kova_get_next_entry(const char* source, char* name, size_t name_size, size_t* name_length,
+                         char* value, size_t value_size, size_t* value_length) {
+    std::string rest;
+    const std::string entryName = kova::getNextEntry(in(source), rest);
+    out(entryName, name, name_size, name_length);
+    out(rest, value, value_size, value_length);
+}
+
+void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
+    auto& lengths = kova::detail::blockLengths();
+    lengths.searchFirst = search_first;
+    lengths.searchMax = search_max;
+    lengths.move = move;
+}
+
+void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
+    const auto& lengths = kova::detail::blockLengths();
+    if (search_first) *search_first = lengths.searchFirst;
+    if (search_max) *search_max = lengths.searchMax;
+    if (move) *move = lengths.move;
+}
+
+void kova_set_read_ahead_length(size_t length) {
+    kova::fileio::setReadAheadLength(length);
+}
+
+size_t kova_read_ahead_length(void) {
+    return kova::fileio::readAheadLength();
+}
+
+} // extern "C"

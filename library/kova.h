@@ -1,0 +1,102 @@
+/* The C interface of the Korvane profile library, for C programs and for other languages
+ * through a C foreign-function interface (Python's ctypes, for example). C99 and C++.
+ *
+ * Each function here calls the C++ function of <kova/kovad.h> with the same name in upper
+ * case (kova_gpps is GPPS, kova_open_profile is openProfile), with its modes, results and
+ * failures; that header is the manual. What differs:
+ *
+ * - Strings in are NUL-terminated; a null pointer counts as "". Where the C++ call gives the
+ *   one-byte string "\0" a meaning (an erasing WPPS), a null pointer stands for it.
+ * - A string out goes to (char* buffer, size_t size): at most size - 1 bytes and a closing
+ *   NUL are stored (nothing when size is 0, or when buffer is null), and *length, when
+ *   length is not null, is set to the whole length of the result without its NUL. The
+ *   result was cut short when *length >= size. Entry strings may hold NUL bytes; *length
+ *   counts them. A buffer of KOVA_MAX_STRING + 1 bytes always suffices.
+ * - The error flag, the held file and the tokenizers belong to the calling thread, as in
+ *   C++. The settings at the end are the whole process's.
+ */
+#ifndef KOVA_KOVA_H
+#define KOVA_KOVA_H
+
+#include <kova/export.h>
+#include <kova/version.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The longest string the library reads, writes or returns. */
+#define KOVA_MAX_STRING 32767
+
+/* The version of the library that is running, "1.1.0"; KOVA_VERSION_STRING is the one these
+ * headers came with. */
+KOVA_API const char* kova_version(void);
+
+/* ---- Error flag ---- */
+
+/* The calling thread's error flag as its last call left it (see errorFlag()). */
+KOVA_API int16_t kova_error_flag(void);
+/* The text of an error number: "Disk full" for 61, "Nothing to erase" for -1, "" for 0,
+ * "Unknown error" for a number the library does not use. Never null. */
+KOVA_API const char* kova_error_text(int16_t number);
+
+/* ---- Holding a file ---- */
+
+/* openProfile(): holds filename (trimmed of blanks) for the calling thread. -1 or 0. */
+KOVA_API int16_t kova_open_profile(const char* filename);
+/* closeProfile(): -1 when a file was held, 0 when none was. */
+KOVA_API int16_t kova_close_profile(void);
+/* The name of the calling thread's held file ("" when none) into buffer. Returns 1 when a
+ * file is held, 0 when none is. */
+KOVA_API int kova_held_file(char* buffer, size_t size, size_t* length);
+
+/* ---- Reading and writing ---- */
+
+/* GPPS(): the result is GPPS's (a length or a count); the text goes to buffer. */
+KOVA_API int16_t kova_gpps(const char* section, const char* entry, const char* default_text,
+                           char* buffer, size_t size, size_t* length, const char* filename);
+KOVA_API int16_t kova_gppi(const char* section, const char* entry, int16_t default_value,
+                           const char* filename);
+/* WPPS(): entry null erases the section, pstring null erases the entry. */
+KOVA_API int16_t kova_wpps(const char* section, const char* entry, const char* pstring,
+                           const char* filename);
+KOVA_API int16_t kova_wppi(const char* section, const char* entry, int16_t pint,
+                           const char* filename);
+KOVA_API int16_t kova_gppse(const char* section, const char* entry, const char* default_text,
+                            const char* cipher, char* buffer, size_t size, size_t* length,
+                            const char* filename);
+KOVA_API int16_t kova_wppse(const char* section, const char* entry, const char* cipher,
+                            const char* pstring, const char* filename);
+
+/* ---- Tokenizers ---- */
+
+/* getNextStr(), getNextEntry(): the piece goes to buffer (it is taken from the tokenizer
+ * even when it does not fit). kova_get_next_entry returns the entry name in name and the
+ * rest of the line in value. */
+KOVA_API void kova_get_next_str(const char* source, const char* delim, char* buffer, size_t size,
+                                size_t* length);
+KOVA_API int16_t kova_get_next_int(const char* source, const char* delim);
+KOVA_API void kova_get_next_entry(const char* source, char* name, size_t name_size,
+                                  size_t* name_length, char* value, size_t value_size,
+                                  size_t* value_length);
+
+/* ---- Settings of the whole process ----
+ * Change them before other threads use the library, or while none is inside it. Results
+ * never depend on them, only speed does. */
+
+/* The block lengths of the searches and the moves: a search reads a first block of
+ * search_first bytes and doubles it up to search_max; a move copies move bytes at a time.
+ * 0 counts as 1. The defaults are 128, 65536 and 65536. */
+KOVA_API void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move);
+KOVA_API void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move);
+/* The length of the block read ahead of small reads (65536 by default; 0 turns it off). */
+KOVA_API void kova_set_read_ahead_length(size_t length);
+KOVA_API size_t kova_read_ahead_length(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,190 @@
+/* The C interface, compiled as C: buffers and lengths, null pointers, the held file, the
+ * tokenizers, the settings. Run in a directory of its own (the first argument). */
+#define _POSIX_C_SOURCE 200809L
+
+#include <kova/kova.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            printf("%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);                         \
+            ++failures;                                                                            \
+        }                                                                                          \
+    } while (0)
+
+static const char* file = "capi.ini";
+
+/* A result that does not fit is cut at size - 1 bytes and still ends in NUL; the length
+ * needed comes back all the same, also with no buffer at all. */
+static void buffersAndLengths(void) {
+    char buffer[16];
+    size_t length = 0;
+    CHECK(kova_wpps("Animals", "First", "armadillo", file) == -1);
+    CHECK(kova_gpps("animals", "first", "", buffer, sizeof buffer, &length, file) == 9);
+    CHECK(length == 9 && strcmp(buffer, "armadillo") == 0);
+
+    memset(buffer, 'x', sizeof buffer);
+    CHECK(kova_gpps("Animals", "First", "", buffer, 4, &length, file) == 9);
+    CHECK(length == 9 && strcmp(buffer, "arm") == 0 && buffer[4] == 'x');
+
+    length = 0;
+    CHECK(kova_gpps("Animals", "First", "", NULL, 0, &length, file) == 9 && length == 9);
+    CHECK(kova_gpps("Animals", "First", "", NULL, 100, &length, file) == 9 && length == 9);
+    memset(buffer, 'x', sizeof buffer);
+    CHECK(kova_gpps("Animals", "First", "", buffer, 0, NULL, file) == 9 && buffer[0] == 'x');
+    CHECK(kova_gpps("Animals", "First", "", buffer, 1, &length, file) == 9 && buffer[0] == '\0');
+
+    /* A listing: items each followed by CR, the count as the result. */
+    CHECK(kova_wpps("Animals", "Second", "buffalo", file) == -1);
+    CHECK(kova_gpps("Animals", "", "x", buffer, sizeof buffer, &length, file) == 2);
+    CHECK(strcmp(buffer, "First\rSecond\r") == 0 && length == 13);
+}
+
+/* Null pointers: "" where the C++ call takes a string, the erasing NUL for WPPS's entry and
+ * pstring; never a crash. */
+static void nullPointers(void) {
+    char buffer[32];
+    size_t length = 0;
+    CHECK(kova_wpps(NULL, "Entry", "x", file) == 0);
+    CHECK(kova_gpps("Animals", "Missing", NULL, buffer, sizeof buffer, &length, file) == 0);
+    CHECK(length == 0 && buffer[0] == '\0');
+    CHECK(kova_gppi(NULL, NULL, 42, NULL) == 42);
+
+    CHECK(kova_wpps("Animals", "Second", NULL, file) == -1);
+    CHECK(kova_gpps("Animals", "Second", "gone", buffer, sizeof buffer, &length, file) == 0);
+    CHECK(strcmp(buffer, "gone") == 0);
+    CHECK(kova_wpps("Animals", "Second", NULL, file) == 0 && kova_error_flag() == -1);
+    CHECK(strcmp(kova_error_text(kova_error_flag()), "Nothing to erase") == 0);
+
+    CHECK(kova_wpps("Doomed", "Entry", "x", file) == -1);
+    CHECK(kova_wpps("Doomed", NULL, NULL, file) == -1);
+    CHECK(kova_gpps("", "", "", buffer, sizeof buffer, &length, file) == 1);
+    CHECK(strcmp(buffer, "Animals\r") == 0);
+}
+
+static void numbersAndCipher(void) {
+    char buffer[64];
+    size_t length = 0;
+    CHECK(kova_wppi("Main", "Port", -5, file) == -1);
+    CHECK(kova_gppi("Main", "Port", 0, file) == -5);
+    CHECK(kova_wpps("Main", "Huge", "70000", file) == -1);
+    CHECK(kova_gppi("Main", "Huge", 3, file) == 3 && kova_error_flag() == 6);
+    CHECK(strcmp(kova_error_text(6), "Overflow") == 0);
+    CHECK(strcmp(kova_error_text(61), "Disk full") == 0);
+    CHECK(strcmp(kova_error_text(0), "") == 0);
+    CHECK(strcmp(kova_error_text(1234), "Unknown error") == 0);
+
+    CHECK(kova_wppse("Secret", "Word", "key", "hello", file) == -1);
+    CHECK(kova_gpps("Secret", "Word", "", buffer, sizeof buffer, &length, file) == 10);
+    CHECK(strcmp(buffer, "hello") != 0);
+    CHECK(kova_gppse("Secret", "Word", "", "key", buffer, sizeof buffer, &length, file) == 5);
+    CHECK(strcmp(buffer, "hello") == 0 && length == 5);
+}
+
+/* A write that fails reports 0 and its error number and leaves the file as it was. */
+static void failingWrite(void) {
+    const char* locked = "locked.ini";
+    const char text[] = "[Main]\r\nPort= 1\r\n";
+    char back[64] = {0};
+    FILE* out = fopen(locked, "wb");
+    CHECK(out != NULL);
+    if (!out) return;
+    fputs(text, out);
+    fclose(out);
+    CHECK(chmod(locked, 0444) == 0);
+    CHECK(kova_wpps("Main", "Port", "2", locked) == 0 && kova_error_flag() == 70);
+    CHECK(strcmp(kova_error_text(kova_error_flag()), "Permission denied") == 0);
+    out = fopen(locked, "rb");
+    CHECK(out != NULL);
+    if (out) {
+        CHECK(fread(back, 1, sizeof back - 1, out) == strlen(text));
+        fclose(out);
+    }
+    CHECK(strcmp(back, text) == 0);
+    chmod(locked, 0644);
+    remove(locked);
+}
+
+/* The held file: its trimmed name, calls with other names use it, closing twice. */
+static void heldFile(void) {
+    char buffer[64];
+    size_t length = 0;
+    CHECK(kova_held_file(buffer, sizeof buffer, &length) == 0 && length == 0);
+    CHECK(kova_open_profile("  capi.ini  ") == -1);
+    CHECK(kova_held_file(buffer, sizeof buffer, &length) == 1);
+    CHECK(strcmp(buffer, "capi.ini") == 0 && length == 8);
+    CHECK(kova_gppi("Main", "Port", 0, "not-there.ini") == -5);
+    CHECK(access("not-there.ini", F_OK) != 0);
+    CHECK(kova_close_profile() == -1);
+    CHECK(kova_close_profile() == 0);
+    kova_open_profile(NULL);
+    CHECK(kova_held_file(NULL, 0, NULL) == 0);
+}
+
+/* Tokenizers keep their place between calls; a piece too long for the buffer is cut. */
+static void tokenizers(void) {
+    char name[16];
+    char value[16];
+    size_t nameLength = 0;
+    size_t valueLength = 0;
+    kova_get_next_str("dogs/cats/birds", "/", name, sizeof name, &nameLength);
+    CHECK(strcmp(name, "dogs") == 0);
+    kova_get_next_str("", "/", name, 3, &nameLength);
+    CHECK(strcmp(name, "ca") == 0 && nameLength == 4);
+    kova_get_next_str(NULL, "/", name, sizeof name, &nameLength);
+    CHECK(strcmp(name, "birds") == 0);
+
+    CHECK(kova_get_next_int(" 1, 2", ",") == 1);
+    CHECK(kova_get_next_int("", ",") == 2);
+
+    kova_get_next_entry("a=1=2\rb\r", name, sizeof name, &nameLength, value, sizeof value,
+                        &valueLength);
+    CHECK(strcmp(name, "a") == 0 && strcmp(value, "1=2") == 0 && valueLength == 3);
+    kova_get_next_entry("", name, sizeof name, NULL, value, sizeof value, NULL);
+    CHECK(strcmp(name, "b") == 0 && strcmp(value, "") == 0);
+}
+
+/* The settings change the blocks the library works in, never its results. */
+static void settings(void) {
+    size_t first = 0, most = 0, move = 0;
+    char buffer[64];
+    size_t length = 0;
+    kova_get_block_lengths(&first, &most, &move);
+    CHECK(first == 128 && most == 65536 && move == 65536);
+    CHECK(kova_read_ahead_length() == 65536);
+    kova_set_block_lengths(1, 2, 1);
+    kova_set_read_ahead_length(3);
+    CHECK(kova_wpps("Animals", "Third", "chinchilla", file) == -1);
+    CHECK(kova_gpps("Animals", "Third", "", buffer, sizeof buffer, &length, file) == 10);
+    CHECK(strcmp(buffer, "chinchilla") == 0);
+    kova_get_block_lengths(&first, &most, NULL);
+    CHECK(first == 1 && most == 2 && kova_read_ahead_length() == 3);
+    kova_set_block_lengths(128, 65536, 65536);
+    kova_set_read_ahead_length(65536);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2 || chdir(argv[1]) != 0) {
+        printf("usage: capi_test directory\n");
+        return 2;
+    }
+    remove(file);
+    CHECK(strcmp(kova_version(), KOVA_VERSION_STRING) == 0);
+    CHECK(KOVA_VERSION_NUMBER >= 10100);
+    buffersAndLengths();
+    nullPointers();
+    numbersAndCipher();
+    failingWrite();
+    heldFile();
+    tokenizers();
+    settings();
+    remove(file);
+    return failures == 0 ? 0 : 1;
+}
