@@ -398,6 +398,10 @@ void dropReadAhead(int number) {
     if (OpenFile* file = fileFor(number)) forget(*file);
 }
 
+std::size_t readAheadLength() {
+    return readAheadBytes;
+}
+
 void setReadAheadLength(std::size_t length) {
     readAheadBytes = length;
     for (auto& file : files)

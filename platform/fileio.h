@@ -104,6 +104,7 @@ void dropReadAhead(int number);
 // ahead off. A setting of the whole process; setting it forgets the blocks of the calling
 // thread's files (those of other threads stay valid and take the new length when refilled).
 inline constexpr std::size_t defaultReadAheadLength = 64 * 1024;
+std::size_t readAheadLength();
 void setReadAheadLength(std::size_t length);
 // Writes all of bytes at position, retrying short and interrupted writes; writing past the
 // end extends the file. Leaves the current position alone.
