@@ -2,15 +2,19 @@
 
 #include "library/common.h"
 #include "platform/fileio.h"
+#include "platform/fileproblem.h"
 #include "shell/ppsdemo.h"
 
 namespace kovademo {
 
 namespace fileio = kova::fileio;
 
+// The line names the file's directory and the cause as the system words it, which a
+// fresh look at the file tells better than the error number (a FIFO and a directory share
+// one number, and a file that could not be created shows up later as missing).
 void fileFailure(const char* action, const std::string& name, int errorNumber) {
-    fatalError(std::string("cannot ") + action + " " + name + ": " +
-               fileio::errorMessage(static_cast<fileio::Status>(errorNumber)));
+    fatalError(kovaterm::fileProblem(
+        action, name, fileio::errorMessage(static_cast<fileio::Status>(errorNumber))));
 }
 
 void forEachTextLine(const std::string& name, const std::function<void(const std::string&)>& show) {
