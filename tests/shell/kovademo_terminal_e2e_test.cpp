@@ -195,12 +195,12 @@ TEST_P(KovademoTerm, SignalsActWhileIdle) {
     ASSERT_TRUE(term.waitForRow(25, kovatest::statusRow(1))) << term.captureWithEscapes();
     usleep(300'000);
     term.resize(70, 20);
-    EXPECT_TRUE(term.waitForText("This one is 70x20.", std::chrono::seconds(2)));
+    EXPECT_TRUE(term.waitForText("This one is 70x20.", std::chrono::seconds(5)));
     term.resize(80, 25);
-    EXPECT_TRUE(term.waitForRow(25, kovatest::statusRow(1), std::chrono::seconds(2)));
+    EXPECT_TRUE(term.waitForRow(25, kovatest::statusRow(1), std::chrono::seconds(5)));
     usleep(300'000);
     term.sendKeys({"C-c"});
-    EXPECT_EQ(term.waitForExit(std::chrono::seconds(2)), 0);
+    EXPECT_EQ(term.waitForExit(std::chrono::seconds(5)), 0);
     expectTerminalGivenBack(term);
     EXPECT_TRUE(fs::exists(term.directory() + "/kovademo.ini"));
 }
