@@ -68,12 +68,20 @@ extern "C" void onEndingSignal(int signal) {
     raise(signal);
 }
 
-void install(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
+void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocking call in progress ends at once
-    sigaction(signal, &action, previous);
+    sigaction(signal, &action, nullptr);
+}
+
+// As install, except that a signal ignored on entry stays ignored (a program started in
+// the background by a shell without job control, or under nohup, is meant not to see
+// Ctrl-C, Ctrl-\ or a hangup). previous receives the action found.
+void installUnlessIgnored(int signal, void (*handler)(int), struct sigaction& previous) {
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) install(signal, handler);
 }
 
 void makePipe() {
@@ -106,13 +114,13 @@ void installSignalGuard() {
     if (installed) return;
     installed = true;
     makePipe();
-    install(SIGINT, onQuit);
-    install(SIGTERM, onQuit);
-    install(SIGHUP, onQuit);
+    struct sigaction found {};
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        installUnlessIgnored(signal, onQuit, found);
     install(SIGWINCH, onResize);
     install(SIGCONT, onContinue);
     for (std::size_t i = 0; i < sizeof endingSignals / sizeof endingSignals[0]; ++i)
-        install(endingSignals[i], onEndingSignal, &previousActions[i]);
+        installUnlessIgnored(endingSignals[i], onEndingSignal, previousActions[i]);
 }
 
 void armRestore(const termios& saved, std::string_view bytes) {

@@ -19,7 +19,8 @@
 
 namespace kovaterm {
 
-// Installs the handlers of all the signals above; later calls do nothing.
+// Installs the handlers of all the signals above; later calls do nothing. A quit or
+// ending signal that is ignored when the program starts stays ignored.
 void installSignalGuard();
 
 // From now on an ending signal writes resetBytes to standard output and gives standard
