@@ -205,6 +205,19 @@ TEST_P(KovademoTerm, SignalsActWhileIdle) {
     EXPECT_TRUE(fs::exists(term.directory() + "/kovademo.ini"));
 }
 
+// Catches Ctrl-\ ending a program whose starter meant it to ignore SIGQUIT (a job that a
+// shell without job control starts in the background).
+TEST(KovademoSignals, AnIgnoredQuitSignalStaysIgnored) {
+    kovatest::TmuxOptions options = demoOptions("tmux-256color");
+    options.command = std::string("/bin/sh -c 'trap \"\" QUIT; exec ") + KOVADEMO_PATH + "'";
+    TmuxSession term(options);
+    ASSERT_TRUE(term.waitForRow(25, kovatest::statusRow(1))) << term.captureWithEscapes();
+    term.sendKeys({"C-\\", "PageDown"});
+    EXPECT_TRUE(term.waitForRow(25, kovatest::statusRow(2)));
+    term.sendKeys({"Escape"});
+    EXPECT_EQ(term.waitForExit(), 0);
+}
+
 class EndingSignal : public testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE),
