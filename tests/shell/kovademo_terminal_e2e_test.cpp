@@ -1,6 +1,7 @@
 // kovademo against the terminals people have, in tmux: windows smaller than the screen,
 // Ctrl-\ and the signals that end a program, terminal types that cannot show the screen,
 // the cursor, the error lines for files it cannot use, and its command line.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,26 +219,71 @@ TEST(KovademoSignals, AnIgnoredQuitSignalStaysIgnored) {
     EXPECT_EQ(term.waitForExit(), 0);
 }
 
-class EndingSignal : public testing::TestWithParam<int> {};
+struct Ending {
+    const char* term;
+    int signal;
+};
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE),
-                         [](const auto& info) { return testName(sigabbrev_np(info.param)); });
+void PrintTo(const Ending& e, std::ostream* out) {
+    *out << e.term << " SIG" << sigabbrev_np(e.signal);
+}
+
+std::vector<Ending> endings() {
+    std::vector<Ending> cases;
+    for (const char* term : terms)
+        for (const int signal : {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+            cases.push_back({term, signal});
+    return cases;
+}
+
+class EndingSignal : public testing::TestWithParam<Ending> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings()), [](const auto& info) {
+    return testName(std::string(info.param.term) + "_" + sigabbrev_np(info.param.signal));
+});
+
+// Where this machine writes a core file into the program's directory (core_pattern
+// "core", core files allowed, no sanitizer, which turns them off), the test asks for one.
+bool coreFilesLandHere() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    std::string pattern = kovatest::readFile("/proc/sys/kernel/core_pattern");
+    while (!pattern.empty() && pattern.back() == '\n')
+        pattern.pop_back();
+    rlimit limit{};
+    return pattern == "core" && getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_max != 0;
+#endif
+}
 
 // Catches a crash that leaves the terminal unusable, or a handler that swallows the
-// signal instead of letting it end the program as it would have (with a core dump).
+// signal instead of letting it end the program as it would have: the status of the
+// signal, and the core file that its default action makes.
 TEST_P(EndingSignal, GivesTheTerminalBackThenDiesOfTheSignal) {
-    TmuxSession term(demoOptions("tmux-256color"));
+    const Ending ending = GetParam();
+    kovatest::TmuxOptions options = demoOptions(ending.term);
+    const bool wantCore = coreFilesLandHere();
+    if (wantCore)
+        options.command =
+            std::string("/bin/sh -c 'ulimit -c unlimited 2>/dev/null; exec ") + KOVADEMO_PATH + "'";
+    TmuxSession term(options);
     ASSERT_TRUE(term.waitForRow(25, kovatest::statusRow(1))) << term.captureWithEscapes();
-    term.signalProgram(GetParam());
+    term.signalProgram(ending.signal);
     const auto status = term.waitForExit();
     ASSERT_TRUE(status.has_value());
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer reports SIGSEGV, SIGBUS and SIGFPE itself and exits with 1.
     EXPECT_NE(*status, 0);
 #else
-    EXPECT_EQ(*status, 128 + GetParam());
+    EXPECT_EQ(*status, 128 + ending.signal);
 #endif
     expectTerminalGivenBack(term);
+    if (wantCore) {
+        bool core = false;
+        for (const auto& entry : fs::directory_iterator(term.directory()))
+            core = core || entry.path().filename().string().starts_with("core");
+        EXPECT_TRUE(core) << "no core file in " << term.directory();
+    }
 }
 
 // ---------------------------------------------------------------------------------------
