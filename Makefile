@@ -27,9 +27,12 @@ build:
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
-	@if [ -x $(BUILD)/kovademo ]; then $(BUILD)/kovademo; \
-	else echo "kovademo is not built yet"; fi
+# The tutorial alone (the tests are left to `make test`), showing only the compiler's
+# progress, warnings and errors.
+demo:
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) --log-level=WARNING > /dev/null
+	@MAKEFLAGS=--no-print-directory cmake --build $(BUILD) -j $(JOBS) --target kovademo
+	@$(BUILD)/kovademo
 
 # Release build of the benchmarks into build-bench/, then the timings and the peak memory
 # on a 1 GiB file. Fixtures are generated under build-bench/ and removed afterwards.

@@ -2,14 +2,18 @@
 
 #include <cerrno>
 
+#include "platform/fileproblem.h"
+
 namespace kovademo {
 
 namespace fileio = kova::fileio;
 
+// The line names the file's directory and the cause as the system words it, which a
+// fresh look at the file tells better than the error number (a FIFO and a directory share
+// one number, and a file that could not be created shows up later as missing).
 void fileFailure(const ShellIo& io, const char* action, const std::string& name,
                  fileio::Status failure) {
-    fatalError(io,
-               std::string("cannot ") + action + " " + name + ": " + fileio::errorMessage(failure));
+    fatalError(io, kovaterm::fileProblem(action, name, fileio::errorMessage(failure)));
 }
 
 int freeFileNumber(const ShellIo& io, const char* action, const std::string& name) {

@@ -45,6 +45,10 @@ void queueMouseReport(const MouseReport& report) {
     state().pending.push_back(report);
 }
 
+bool mouseReportsPending() {
+    return !state().pending.empty();
+}
+
 void setMouseInputPump(MouseInputPump pump) {
     state().pump = pump;
 }

@@ -18,9 +18,12 @@ struct MouseReport {
 // Whether the terminal can report the mouse; the driver's reset answers accordingly.
 void setMouseAvailable(bool available);
 void queueMouseReport(const MouseReport& report);
+// True while reports are queued that no position read has taken yet.
+bool mouseReportsPending();
 
 // Called by the driver before each position read, to read pending terminal input;
-// waitMilliseconds > 0 when it would otherwise spin (button held, nothing queued).
+// waitMilliseconds > 0 when it would otherwise spin (button held, nothing queued): the
+// terminal then waits that long at most for more input, less when a signal comes.
 using MouseInputPump = void (*)(int waitMilliseconds);
 void setMouseInputPump(MouseInputPump pump);
 

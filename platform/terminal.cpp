@@ -7,8 +7,8 @@
 #include <curses.h>
 
 #include <langinfo.h>
-#include <poll.h>
-#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -24,13 +24,11 @@
 #include "platform/keydecoder.h"
 #include "platform/mousereports.h"
 #include "platform/palette.h"
+#include "platform/signalguard.h"
+#include "platform/terminaltype.h"
 
 namespace kovaterm {
 namespace {
-
-// How long an idle readKey waits for input: long enough for a polling loop to idle, short
-// enough that the loop's other half (the mouse) still feels instant.
-constexpr int idleWaitMilliseconds = 10;
 
 enum class ColourMode { None, Eight, Sixteen };
 
@@ -45,7 +43,8 @@ struct Session {
     bool tooSmall = false;
     bool utf8 = false;
     bool mouse = false;
-    int cursor = 1;        // the cursor visibility to give back
+    int cursor = 1; // the cursor visibility to give back
+    bool cursorHidden = false;
     std::uint8_t held = 0; // mouse buttons held, bit 0 left, 1 right, 2 middle
     ColourMode colours = ColourMode::None;
     std::deque<std::string> keys;
@@ -53,23 +52,42 @@ struct Session {
 
 Session session;
 
-volatile sig_atomic_t quitSignal = 0;
-volatile sig_atomic_t continued = 0;
 bool terminalGone = false;
 
-extern "C" void onQuitSignal(int) {
-    quitSignal = 1;
-}
-extern "C" void onContinue(int) {
-    continued = 1;
+// Mouse reporting off in every mode that ncurses or enableDragReports() may have turned on.
+constexpr std::string_view mouseReportsOff =
+    "\x1b[?1006l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
 }
 
-void installHandler(int signal, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: an idle wait ends at once
-    sigaction(signal, &action, nullptr);
+// Refuses a TERM that ncurses does not know, or one that cannot place the cursor or clear
+// the screen (such as dumb), before anything is written to the terminal.
+void checkTerminalType() {
+    const std::string problem = terminalTypeProblem(STDOUT_FILENO);
+    if (problem.empty()) return;
+    std::fprintf(stderr, "kovademo: %s\n", problem.c_str());
+    std::exit(1);
+}
+
+// What an ending signal sends to give the terminal back: what endwin() would, in short.
+std::string resetSequence() {
+    std::string bytes;
+    if (session.mouse) bytes += mouseReportsOff;
+    bytes += capability("sgr0");
+    bytes += capability("cnorm");
+    bytes += capability("rmkx");
+    bytes += capability("rmcup");
+    return bytes;
+}
+
+// Where the cursor waits when the terminal cannot hide it: the last cell of the terminal,
+// which is the blank end of the status line on an 80x25 terminal and border elsewhere.
+void parkCursor() {
+    if (!session.cursorHidden) wmove(stdscr, LINES - 1, COLS - 1);
 }
 
 // Button-event tracking: a report for every cell the pointer crosses with a button held.
@@ -156,8 +174,15 @@ void drawBorder() {
             drawCell(row, column, blank);
 }
 
+// The message is light grey on black (or in the terminal's own colours when it has none),
+// on a screen cleared in the same colours.
 void drawTooSmall() {
+    const short pair = pairFor(Cell{' ', 7, 0});
+    const chtype background = getbkgd(stdscr);
+    wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(pair)));
     werase(stdscr);
+    wbkgdset(stdscr, background);
+    wattr_set(stdscr, A_NORMAL, pair, nullptr);
     const std::string lines[2] = {"kovademo needs a terminal of 80x25.",
                                   "This one is " + std::to_string(COLS) + "x" +
                                       std::to_string(LINES) + "."};
@@ -167,6 +192,8 @@ void drawTooSmall() {
         const int column = width < COLS ? (COLS - width) / 2 : 0;
         if (row >= 0 && row < LINES) mvwaddnstr(stdscr, row, column, lines[i].c_str(), COLS);
     }
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    parkCursor();
     wrefresh(stdscr);
 }
 
@@ -197,23 +224,26 @@ void queueMouseEvent(const MEVENT& event) {
     queueMouseReport({event.x, event.y, session.held});
 }
 
-// Reads everything the terminal has sent, waiting up to waitMilliseconds for the first
-// byte when nothing is pending.
-void pumpInput(int waitMilliseconds) {
+// The terminal's size after a SIGWINCH, given to ncurses (whose own SIGWINCH handler is
+// not installed, as the signal guard has the signal).
+void takeNewSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    onResize();
+}
+
+// Reads everything the terminal has sent so far, without waiting for more. (ncurses waits
+// a moment by itself when a lone Esc may be the start of a longer sequence.)
+void pumpInput() {
     if (!session.started) return;
-    if (continued) {
+    if (takeContinued()) {
         // Back from a suspend: ncurses has restored its own modes, not ours.
-        continued = 0;
         enableDragReports();
         session.sentValid = false;
         session.borderDirty = true;
     }
-    if (waitMilliseconds > 0) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, waitMilliseconds) > 0 &&
-            (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            terminalGone = true;
-    }
+    if (takeResized()) takeNewSize();
     wint_t key = 0;
     int result;
     while ((result = wget_wch(stdscr, &key)) != ERR) {
@@ -226,20 +256,35 @@ void pumpInput(int waitMilliseconds) {
             MEVENT event;
             while (getmouse(&event) == OK)
                 events.push_back(event);
-            for (auto e = events.rbegin(); e != events.rend(); ++e)
-                queueMouseEvent(*e);
+            // While the terminal is too small nothing can be clicked.
+            if (!session.tooSmall)
+                for (auto e = events.rbegin(); e != events.rend(); ++e)
+                    queueMouseEvent(*e);
         } else {
             auto text = dosKeyText(isKeyCode, static_cast<unsigned>(key));
+            // While the terminal is too small only Esc acts; other keys are dropped, not
+            // kept for later.
+            if (session.tooSmall && text != "\x1b") continue;
             if (!text.empty()) session.keys.push_back(std::move(text));
         }
     }
-    if (continued) pumpInput(0);
+}
+
+// Sleeps until the terminal sends something or a signal comes.
+void waitForTerminal() {
+    if (waitForInput(STDIN_FILENO, -1) == Wakeup::Hangup) terminalGone = true;
 }
 
 // The mouse driver's way in: whatever the mouse step drew (a highlight) goes out first.
+// When the driver would otherwise spin (a button held, no report queued) it waits a
+// moment for the next report; the step draws after each read, so the wait is bounded.
 void pumpForMouse(int waitMilliseconds) {
     present();
-    pumpInput(waitMilliseconds);
+    pumpInput();
+    if (waitMilliseconds > 0 && !mouseReportsPending() && !quitRequested()) {
+        if (waitForInput(STDIN_FILENO, waitMilliseconds) == Wakeup::Hangup) terminalGone = true;
+        pumpInput();
+    }
 }
 
 } // namespace
@@ -252,11 +297,11 @@ void startTerminal(const Grid& grid) {
     }
     std::setlocale(LC_ALL, "");
     session.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    checkTerminalType();
+    termios userModes{};
+    const bool haveModes = tcgetattr(STDIN_FILENO, &userModes) == 0;
 
-    installHandler(SIGINT, onQuitSignal);
-    installHandler(SIGTERM, onQuitSignal);
-    installHandler(SIGHUP, onQuitSignal);
-    installHandler(SIGCONT, onContinue);
+    installSignalGuard();
 
     session.screen = newterm(nullptr, stdout, stdin);
     if (!session.screen) {
@@ -283,6 +328,7 @@ void startTerminal(const Grid& grid) {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     const int cursor = curs_set(0);
+    session.cursorHidden = cursor != ERR;
     session.cursor = cursor == ERR ? 1 : cursor;
     set_escdelay(25);
     defineKeySequences();
@@ -295,6 +341,7 @@ void startTerminal(const Grid& grid) {
     session.mouse = mousemask(wanted, nullptr) != 0 && has_mouse();
     setMouseAvailable(session.mouse);
     setMouseInputPump(pumpForMouse);
+    if (haveModes) armRestore(userModes, resetSequence());
 
     session.grid = &grid;
     session.sentValid = false;
@@ -308,12 +355,13 @@ void startTerminal(const Grid& grid) {
 void stopTerminal() {
     if (!session.started) return;
     session.started = false;
+    disarmRestore();
     setMouseInputPump(nullptr);
     setMouseAvailable(false);
     if (session.mouse) {
         std::fflush(stdout);
-        static constexpr char off[] = "\x1b[?1002l";
-        [[maybe_unused]] auto written = write(STDOUT_FILENO, off, sizeof off - 1);
+        [[maybe_unused]] auto written =
+            write(STDOUT_FILENO, mouseReportsOff.data(), mouseReportsOff.size());
         mousemask(0, nullptr);
     }
     curs_set(session.cursor);
@@ -342,14 +390,22 @@ void present() {
         session.borderDirty = false;
         changed = true;
     }
-    if (changed) wrefresh(stdscr);
+    if (changed) {
+        parkCursor();
+        wrefresh(stdscr);
+    }
 }
 
 std::string readKey() {
     if (!session.started) return quitRequested() ? "\x1b" : "";
     present();
-    pumpInput(0);
-    if (session.keys.empty() && !quitRequested()) pumpInput(idleWaitMilliseconds);
+    pumpInput();
+    // Nothing to hand out: sleep until there is. A mouse report is the mouse step's, so
+    // it ends the wait with "" as well.
+    while (session.keys.empty() && !mouseReportsPending() && !quitRequested()) {
+        waitForTerminal();
+        pumpInput();
+    }
     if (quitRequested()) return "\x1b";
     if (session.keys.empty()) return "";
     auto key = std::move(session.keys.front());
@@ -358,7 +414,7 @@ std::string readKey() {
 }
 
 bool quitRequested() {
-    return quitSignal != 0 || terminalGone;
+    return quitSignalled() || terminalGone;
 }
 
 void setBorder(int colour) {

@@ -8,8 +8,9 @@
 // SIGINT, SIGTERM and SIGHUP do not end the program: they make readKey report Esc from
 // then on (and the mouse driver report the button released), so the page loop leaves
 // through its normal exit and saves the settings. The terminal is restored by
-// stopTerminal(), by fatalError(), at process exit if neither ran, and before an uncaught
-// exception ends the program.
+// stopTerminal(), by fatalError(), at process exit if neither ran, before an uncaught
+// exception ends the program, and by SIGQUIT (Ctrl-\), SIGSEGV, SIGABRT, SIGBUS and
+// SIGFPE before they end it as they would have (platform/signalguard.h).
 #pragma once
 
 #include <string>
@@ -20,8 +21,10 @@
 namespace kovaterm {
 
 // Enters the alternate screen and installs the signal handlers. When stdin or stdout is
-// not a terminal it prints an error to stderr and exits with status 1, before touching
-// the screen. The grid must outlive the session.
+// not a terminal, or TERM names a terminal that ncurses does not know or that cannot
+// place the cursor and clear the screen, it prints a one-line error to stderr and exits
+// with status 1, before touching the screen. Where the terminal cannot hide the cursor,
+// the cursor is kept in the bottom-right cell. The grid must outlive the session.
 void startTerminal(const Grid& grid);
 
 // Leaves the alternate screen and gives the user's terminal back as it was. Safe to call
@@ -32,10 +35,12 @@ void stopTerminal();
 // 80x25) to the terminal.
 void present();
 
-// Reads one key without waiting: "" when no key is waiting, one character for an
-// ordinary key, or "\0" followed by the DOS scan code for an extended key. When nothing
-// is pending it may wait a few milliseconds, so that a polling loop does not spin.
-// After SIGINT, SIGTERM or SIGHUP (or when the terminal went away) it returns "\x1b".
+// Reads one key: one character for an ordinary key, or "\0" followed by the DOS scan
+// code for an extended key. When neither a key nor a mouse report is waiting it sleeps
+// until one comes (a resize is handled meanwhile), so a polling loop costs nothing while
+// the user does nothing; "" means the mouse has something to report. While the terminal
+// is too small for the screen every key but Esc is dropped. After SIGINT, SIGTERM or
+// SIGHUP (or when the terminal went away) it returns "\x1b".
 std::string readKey();
 
 // True once SIGINT, SIGTERM or SIGHUP arrived or the terminal closed.

@@ -199,9 +199,12 @@ TmuxSession::TmuxSession(TmuxOptions options) : options_(std::move(options)) {
     for (const auto& setting : options_.environment)
         program += " " + shellQuoted(setting);
     program += " " + options_.command;
-    const std::string pane = "/bin/sh -c " + shellQuoted(program) + "; echo $? > " + statusFile +
-                             ".new && mv " + statusFile + ".new " + statusFile +
-                             "; exec sleep 2147483647";
+    // The pane's shell catches the signals that keys send to the whole foreground group
+    // (Ctrl-C, Ctrl-\), so that it outlives the program to record its status; a caught
+    // signal is the default again in the program.
+    const std::string pane = "trap : INT QUIT; /bin/sh -c " + shellQuoted(program) +
+                             "; echo $? > " + statusFile + ".new && mv " + statusFile + ".new " +
+                             statusFile + "; exec sleep 2147483647";
 
     auto result = run({"tmux", "-S", socket_, "-f", config, "new-session", "-d", "-x",
                        std::to_string(options_.width), "-y", std::to_string(options_.height), "-s",
