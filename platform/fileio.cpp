@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -421,6 +422,77 @@ Status setLength(int number, FilePos length) {
         if (errno != EINTR) return statusFromErrno(errno);
     }
     return 0;
+}
+
+bool isWritable(int number) {
+    const OpenFile* file = fileFor(number);
+    return file && file->canWrite;
+}
+
+Status syncFile(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    while (systemCalls().fsync(file->fd) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status fileIdentity(int number, FileIdentity& identity) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    struct stat status {};
+    if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.permissions = static_cast<unsigned>(status.st_mode & 07777);
+    return 0;
+}
+
+Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    long pause = 1000; // microseconds, doubled up to 16 ms
+    for (;;) {
+        if (systemCalls().flock(file->fd, operation) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return statusFromErrno(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return err::permissionDenied;
+        const struct timespec duration { 0, pause * 1000 };
+        systemCalls().nanosleep(&duration, nullptr);
+        pause = std::min(pause * 2, 16000L);
+    }
+}
+
+Status unlockFile(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    while (systemCalls().flock(file->fd, LOCK_UN) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status syncDirectoryOf(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : name.substr(0, slash);
+    int fd = -1;
+    do {
+        fd = systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return statusFromErrno(errno);
+    int result = 0;
+    while ((result = systemCalls().fsync(fd)) != 0 && errno == EINTR) {
+    }
+    // Some file systems cannot sync a directory (EINVAL); their entries are as safe as
+    // they get.
+    const Status failure = result != 0 && errno != EINVAL ? statusFromErrno(errno) : 0;
+    closeDescriptor(fd);
+    return failure;
 }
 
 FileFacts factsAbout(const std::string& name) {

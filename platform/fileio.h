@@ -23,6 +23,7 @@
 // Emptying a file: openForTextWrite(f, name) followed by closeFile(f).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -110,6 +111,38 @@ Status writeAt(int number, FilePos position, std::string_view bytes);
 // Makes the file exactly length bytes long.
 Status setLength(int number, FilePos length);
 
+// Whether writes through number can succeed at all (false for a file opened read-only).
+bool isWritable(int number);
+
+// Waits until what has been written through number is on the disk (fsync).
+Status syncFile(int number);
+
+// The device and inode numbers of the open file, which tell two files apart whatever
+// their names, and its permission bits.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    unsigned permissions = 0;
+};
+Status fileIdentity(int number, FileIdentity& identity);
+
+// ---------------------------------------------------------------------------------------
+// Locks between processes
+//
+// An advisory lock on the whole file (flock), held by the open file description: closing
+// another descriptor of the same file, in this process or another, never drops it. Any
+// number of shared locks, or one exclusive lock. Taking a lock of the other kind on a
+// number that holds one converts it; that is not atomic, another process may come between.
+
+enum class LockKind { shared, exclusive };
+
+// Takes the lock, trying again every few milliseconds while another process holds a lock
+// that excludes it, for at most wait. Past it fails with 70 and nothing is locked. Other
+// failures (a file system without locks) give their error numbers.
+Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait);
+// Releases the lock; closing the file releases it as well.
+Status unlockFile(int number);
+
 // ---------------------------------------------------------------------------------------
 // Files by name
 
@@ -120,6 +153,11 @@ struct FileFacts {
 };
 // Looks the name up without opening it. "*" and "?" are ordinary characters here.
 FileFacts factsAbout(const std::string& name);
+
+// Waits until the directory that holds name (its part before the last "/", or the current
+// directory) has its entries on the disk: a file created or removed there survives a power
+// failure as created or removed.
+Status syncDirectoryOf(const std::string& name);
 
 // ---------------------------------------------------------------------------------------
 // Error numbers

@@ -1,6 +1,7 @@
 #include "platform/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kova::fileio {
@@ -14,8 +15,8 @@ int statFile(const char* path, struct stat* status) {
     return ::stat(path, status);
 }
 
-constexpr SystemCalls real{openFile, ::close,  ::pread,  ::pwrite,
-                           ::fstat,  statFile, ::access, ::ftruncate};
+constexpr SystemCalls real{openFile, ::close,     ::pread, ::pwrite, ::fstat,  statFile,
+                           ::access, ::ftruncate, ::fsync, ::flock,  ::unlink, ::nanosleep};
 SystemCalls current = real;
 
 } // namespace

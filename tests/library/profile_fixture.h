@@ -1,6 +1,6 @@
 // What the library tests share: each test runs in its own temporary directory (the current
 // directory while it runs), and leaves the library as it found it: nothing held, the real
-// system calls, the usual block lengths.
+// system calls, the usual block lengths, durability and lock timeout.
 #pragma once
 
 #include "library/kovad_internal.h"
@@ -75,6 +75,8 @@ class TempDirTest : public ::testing::Test {
     void TearDown() override {
         kova::closeProfile();
         fileio::resetSystemCalls();
+        kova::setDurability(Durability::durable);
+        kova::setLockTimeout(5000);
         useBlocks(Blocks{});
         std::filesystem::current_path(previous_);
         std::error_code ignored;
