@@ -41,6 +41,7 @@ using fileio::systemCalls;
 
 constexpr char magic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '1'};
 constexpr std::size_t headerLength = 56;
+constexpr FilePos pageLength = 4096;
 
 // A checksum that takes the bytes eight at a time, so that checking a journal of many MiB
 // costs little next to reading it. Any change of a byte, of the order of the words or of
@@ -210,19 +211,37 @@ bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header) {
     return sum.value() == header.checksum;
 }
 
-// Writes the saved bytes back into file and gives it the saved length.
+// Writes the saved bytes back into file and gives it the saved length. Only blocks that
+// differ are written: a rollback after a full disk, in a sparse file, then never needs a
+// block of the disk that the file did not already have.
 Status restore(int fd, int file, const Header& header) {
     std::vector<char>& buffer = blockBuffer();
+    static std::vector<char> current;
+    current.resize(buffer.size());
     for (std::uint64_t done = 0; done < header.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
+        const FilePos at = FilePos(header.start + done) + 1;
         std::size_t got = 0;
         if (Status failure = readAll(fd, buffer.data(), n, FilePos(headerLength + done), got))
             return failure;
         if (got != n) return err::pathFileAccess;
-        if (Status failure = fileio::writeAt(file, FilePos(header.start + done) + 1,
-                                             std::string_view(buffer.data(), n)))
-            return failure;
+        std::size_t have = 0;
+        if (Status failure = fileio::readAt(file, at, current.data(), n, have)) return failure;
+        if (have < n) std::memset(current.data() + have, 1, n - have); // differs from any
+        // Page by page, as the disk hands out its blocks.
+        for (std::size_t from = 0; from < n;) {
+            const FilePos offset = at - 1 + FilePos(from);
+            const std::size_t length =
+                std::min<std::size_t>(n - from, std::size_t(pageLength - offset % pageLength));
+            if (from >= have ||
+                std::memcmp(current.data() + from, buffer.data() + from, length) != 0) {
+                if (Status failure = fileio::writeAt(
+                        file, at + FilePos(from), std::string_view(buffer.data() + from, length)))
+                    return failure;
+            }
+            from += length;
+        }
         done += n;
     }
     if (Status failure = fileio::setLength(file, FilePos(header.length))) return failure;
