@@ -36,44 +36,52 @@ const std::string& heldName() {
 }
 
 ProfileSession::ProfileSession(const std::string& filename, bool createMissing, Access access) {
+    const bool checks = sharingChecks();
+    const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
+                                                        : fileio::LockKind::shared,
+                                lockWait()};
     std::string name = filename;
     if (held.file) {
-        // Another program may have changed the held file since the last call.
-        fileio::dropReadAhead(held.file);
         file_ = held.file;
         name = held.name;
+        if (checks) {
+            if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
+                file_ = 0;
+                recordError(failure);
+                return;
+            }
+            locked_ = true;
+        }
+        // Another program may have changed the held file since the last call.
+        fileio::dropReadAhead(held.file);
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
             recordError(err::tooManyFiles);
             return;
         }
-        if (auto failure = fileio::openForUpdate(number, filename, createMissing)) {
+        if (auto failure =
+                fileio::openForUpdate(number, filename, createMissing, checks ? &lock : nullptr)) {
             recordError(failure);
             return;
         }
         file_ = number;
         opened_ = true;
+        locked_ = checks;
     }
-    if (!sharingChecks()) return;
+    if (!checks) return;
     journal_ = journalNameFor(name);
-    const auto kind =
-        access == Access::write ? fileio::LockKind::exclusive : fileio::LockKind::shared;
-    if (auto failure = fileio::lockFile(file_, kind, lockWait())) {
-        fail(failure);
-        return;
-    }
-    locked_ = true;
     // Under our lock no writer is running, so a journal is one that a writer left behind.
     if (!journalPresent(journal_)) return;
-    if (kind == fileio::LockKind::shared) {
+    if (lock.kind == fileio::LockKind::shared) {
         fileio::unlockFile(file_);
         locked_ = false;
-        if (auto failure = fileio::lockFile(file_, fileio::LockKind::exclusive, lockWait())) {
+        if (auto failure = fileio::lockFile(file_, fileio::LockKind::exclusive, lock.wait)) {
             fail(failure);
             return;
         }
         locked_ = true;
+        fileio::dropReadAhead(file_);
     }
     if (auto failure = rollBack(file_, journal_)) fail(failure);
 }

@@ -88,11 +88,27 @@ Status missingStatus(const std::string& name) {
     return err::fileNotFound;
 }
 
+Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
+    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    long pause = 100; // microseconds, doubled up to 2 ms
+    for (;;) {
+        if (systemCalls().flock(fd, operation) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return statusFromErrno(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return err::permissionDenied;
+        const struct timespec duration { 0, pause * 1000 };
+        systemCalls().nanosleep(&duration, nullptr);
+        pause = std::min(pause * 2, 2000L);
+    }
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
-// a regular file. O_NONBLOCK has no effect on regular files. status receives what the open
-// descriptor tells about the file.
-Status openRegular(const std::string& name, int flags, bool creating, int& fd,
-                   struct stat& status) {
+// a regular file. O_NONBLOCK has no effect on regular files. With lock, the lock is taken
+// before anything is asked of the open file, so that status shows it as no other process
+// changes it any more. status receives what the open descriptor tells about the file.
+Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
+                   const OpenLock* lock = nullptr) {
     fd = -1;
     int opened = -1;
     do {
@@ -101,6 +117,12 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd,
     if (opened < 0)
         return errno == ENOENT && !creating ? missingStatus(name)
                                             : statusFromErrno(errno, creating);
+    if (lock) {
+        if (const Status failure = lockDescriptor(opened, lock->kind, lock->wait)) {
+            closeDescriptor(opened);
+            return failure;
+        }
+    }
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
         closeDescriptor(opened);
@@ -284,7 +306,8 @@ Status closeFile(int number) {
     return 0;
 }
 
-Status openForUpdate(int number, const std::string& name, bool createMissing) {
+Status openForUpdate(int number, const std::string& name, bool createMissing,
+                     const OpenLock* lock) {
     if (Status failure = checkFreeNumber(number)) return failure;
     if (!usableName(name)) return err::badFileName;
 
@@ -302,15 +325,15 @@ Status openForUpdate(int number, const std::string& name, bool createMissing) {
     struct stat opened {};
     if (exists && !hasWriteBit(status.st_mode)) {
         canWrite = false;
-        failure = openRegular(name, O_RDONLY, false, fd, opened);
+        failure = openRegular(name, O_RDONLY, false, fd, opened, lock);
     } else {
-        failure = openRegular(name, O_RDWR | create, createMissing, fd, opened);
+        failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock);
         if (failure == err::permissionDenied) {
             // The first refusal is the one reported if every fall-back is refused too.
-            if (openRegular(name, O_WRONLY | create, createMissing, fd, opened) == 0) {
+            if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
                 canRead = false;
                 failure = 0;
-            } else if (openRegular(name, O_RDONLY, false, fd, opened) == 0) {
+            } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
                 canWrite = false;
                 failure = 0;
             }
@@ -452,18 +475,7 @@ Status fileIdentity(int number, FileIdentity& identity) {
 Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
-    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    long pause = 1000; // microseconds, doubled up to 16 ms
-    for (;;) {
-        if (systemCalls().flock(file->fd, operation) == 0) return 0;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return statusFromErrno(errno);
-        if (std::chrono::steady_clock::now() >= deadline) return err::permissionDenied;
-        const struct timespec duration { 0, pause * 1000 };
-        systemCalls().nanosleep(&duration, nullptr);
-        pause = std::min(pause * 2, 16000L);
-    }
+    return lockDescriptor(file->fd, kind, wait);
 }
 
 Status unlockFile(int number) {

@@ -66,13 +66,31 @@ Status closeFile(int number);
 // ---------------------------------------------------------------------------------------
 // Byte-wise access (the profile library)
 
+// Locks between processes
+//
+// An advisory lock on the whole file (flock), held by the open file description: closing
+// another descriptor of the same file, in this process or another, never drops it. Any
+// number of shared locks, or one exclusive lock. Taking a lock of the other kind on a
+// number that holds one converts it; that is not atomic, another process may come between.
+
+enum class LockKind { shared, exclusive };
+
+// A lock to take as a file is opened, waiting for at most wait (see lockFile()).
+struct OpenLock {
+    LockKind kind;
+    std::chrono::milliseconds wait;
+};
+
 // Opens name for reading and writing. A missing file is created empty when createMissing
 // is set, and fails with 53 when it is not. When read-and-write access is refused it tries
 // write-only and then read-only access. A file whose mode has no write bit at all is opened
 // for reading only, also for root, so every write to it fails with 70. Fails with 52 for an
 // empty name or one holding a NUL byte, 76 for a missing directory, 75 for a directory, a
 // FIFO, a device or a socket (none of which is opened), 67 when no descriptor is free.
-Status openForUpdate(int number, const std::string& name, bool createMissing = true);
+// With lock, the file is locked before its length is taken (70 when the wait runs out,
+// and nothing is open then).
+Status openForUpdate(int number, const std::string& name, bool createMissing = true,
+                     const OpenLock* lock = nullptr);
 
 Status fileLength(int number, FilePos& length);
 
@@ -127,16 +145,9 @@ struct FileIdentity {
 Status fileIdentity(int number, FileIdentity& identity);
 
 // ---------------------------------------------------------------------------------------
-// Locks between processes
-//
-// An advisory lock on the whole file (flock), held by the open file description: closing
-// another descriptor of the same file, in this process or another, never drops it. Any
-// number of shared locks, or one exclusive lock. Taking a lock of the other kind on a
-// number that holds one converts it; that is not atomic, another process may come between.
+// Locks between processes (see LockKind above)
 
-enum class LockKind { shared, exclusive };
-
-// Takes the lock, trying again every few milliseconds while another process holds a lock
+// Takes the lock, trying again within 2 ms each time while another process holds a lock
 // that excludes it, for at most wait. Past it fails with 70 and nothing is locked. Other
 // failures (a file system without locks) give their error numbers.
 Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait);
