@@ -11,7 +11,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench stress clean
 
 all: build
 
@@ -33,6 +33,12 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
+
+# SIGKILL at random moments of WPPS on a 100 MiB file, 200 times per kind of write, and a
+# count of torn files; STRESS_ARGS="--durability=consistent --kills=50" and so on.
+STRESS_ARGS ?=
+stress: build
+	$(BUILD)/tests/kova_stress $(STRESS_ARGS)
 
 clean:
 	rm -rf build build-sanitize build-bench
