@@ -89,17 +89,42 @@ Status missingStatus(const std::string& name) {
 }
 
 Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
-    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const int operation = kind == LockKind::shared ? LOCK_SH : LOCK_EX;
+    int result = 0;
+    while ((result = systemCalls().flock(fd, operation | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return 0;
+    if (errno != EWOULDBLOCK) return statusFromErrno(errno);
+    if (wait.count() <= 0) return err::permissionDenied;
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    long pause = 100; // microseconds, doubled up to 2 ms
+    auto timedOut = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    // Waiting in the kernel, the waiters get the lock in turn; the alarm ends the wait.
+    if (systemCalls().armAlarm(long(std::chrono::nanoseconds(wait).count())) == 0) {
+        Status failure = 0;
+        for (;;) {
+            if (systemCalls().flock(fd, operation) == 0) break;
+            if (errno != EINTR) {
+                failure = statusFromErrno(errno);
+                break;
+            }
+            if (timedOut()) {
+                failure = err::permissionDenied;
+                break;
+            }
+        }
+        systemCalls().disarmAlarm();
+        return failure;
+    }
+    // No alarm to be had: try again every so often.
+    long pause = 50; // microseconds, doubled up to 0.5 ms
     for (;;) {
-        if (systemCalls().flock(fd, operation) == 0) return 0;
+        if (systemCalls().flock(fd, operation | LOCK_NB) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return statusFromErrno(errno);
-        if (std::chrono::steady_clock::now() >= deadline) return err::permissionDenied;
+        if (timedOut()) return err::permissionDenied;
         const struct timespec duration { 0, pause * 1000 };
         systemCalls().nanosleep(&duration, nullptr);
-        pause = std::min(pause * 2, 2000L);
+        pause = std::min(pause * 2, 500L);
     }
 }
 
@@ -311,37 +336,28 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     if (Status failure = checkFreeNumber(number)) return failure;
     if (!usableName(name)) return err::badFileName;
 
-    struct stat status {};
-    const bool exists = systemCalls().stat(name.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) return err::pathFileAccess;
-    if (!exists && !createMissing)
-        return errno == ENOENT ? missingStatus(name) : statusFromErrno(errno);
-
+    // No stat first: the open itself refuses a directory (EISDIR), never blocks on a FIFO
+    // and refuses whatever is not a regular file once open, and a file without write bits
+    // is refused read and write access (but by root, whom the mode test below catches).
     const int create = createMissing ? O_CREAT : 0;
     int fd = -1;
-    Status failure = 0;
     bool canRead = true;
     bool canWrite = true;
     struct stat opened {};
-    if (exists && !hasWriteBit(status.st_mode)) {
-        canWrite = false;
-        failure = openRegular(name, O_RDONLY, false, fd, opened, lock);
-    } else {
-        failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock);
-        if (failure == err::permissionDenied) {
-            // The first refusal is the one reported if every fall-back is refused too.
-            if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
-                canRead = false;
-                failure = 0;
-            } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
-                canWrite = false;
-                failure = 0;
-            }
+    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock);
+    if (failure == err::permissionDenied) {
+        // The first refusal is the one reported if every fall-back is refused too.
+        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
+            canRead = false;
+            failure = 0;
+        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
+            canWrite = false;
+            failure = 0;
         }
     }
     if (failure) return failure;
 
-    // The mode may have changed between stat and open; the open descriptor decides.
+    // A file whose mode has no write bit is read-only for us, also when root could write it.
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
     install(number, fd, Mode::update, canRead, canWrite);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);

@@ -147,7 +147,7 @@ Status fileIdentity(int number, FileIdentity& identity);
 // ---------------------------------------------------------------------------------------
 // Locks between processes (see LockKind above)
 
-// Takes the lock, trying again within 2 ms each time while another process holds a lock
+// Takes the lock, waiting in the kernel's queue while another process holds a lock
 // that excludes it, for at most wait. Past it fails with 70 and nothing is locked. Other
 // failures (a file system without locks) give their error numbers.
 Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait);

@@ -25,8 +25,16 @@ struct SystemCalls {
     // descriptor of the same file never drops it.
     int (*flock)(int fd, int operation);
     int (*unlink)(const char* path);
-    // The pause between two tries of a lock that another process holds.
+    // The pause between two tries of a lock that another process holds, where no alarm can
+    // be set.
     int (*nanosleep)(const struct timespec* duration, struct timespec* remaining);
+    // An alarm that interrupts a blocking call of this thread (it fails with EINTR) after
+    // the given number of nanoseconds and every few milliseconds after that, until
+    // disarmAlarm(). It bounds the wait for a lock that another process holds, while the
+    // kernel serves the waiters in turn. The real one uses a timer of the thread and the
+    // signal SIGRTMAX - 1, whose handler and mask it sets and puts back. 0 or -1 with errno.
+    int (*armAlarm)(long nanoseconds);
+    void (*disarmAlarm)();
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
