@@ -10,6 +10,8 @@
 //   consistent  Durability::consistent: the journal, no fsync
 //   durable     Durability::durable (the default): the journal and its fsyncs
 // Each write is timed alone (manual time); what undoes it for the next iteration is not.
+// JournalBytesAlone writes as many bytes as the file holds into a new file and removes it:
+// the cost of the journal's own bytes for an insert near the start.
 // With --peak, each level's insert near the start of an N MiB file (1024 unless given) runs
 // in a fresh process and its peak resident set size is printed.
 //
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <kova/kovad.h>
 #include <string>
@@ -137,6 +140,24 @@ void timeRead(benchmark::State& state, const Level& level, const Fixture& fixtur
     use(levels[3]);
 }
 
+// The journal's own bytes: as many bytes as the file holds, written in 64 KiB blocks into a
+// new file beside it, which is then removed. An insert near the start saves about this much.
+void timeJournalBytes(benchmark::State& state, const Fixture& fixture, const fs::path& work) {
+    const fs::path journal = work.string() + "-bytes";
+    std::vector<char> block(64 * 1024, 'j');
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (std::uint64_t done = 0; done < fixture.bytes; done += block.size())
+            if (pwrite(fd, block.data(), block.size(), off_t(done)) != ssize_t(block.size()))
+                state.SkipWithError("a write failed");
+        close(fd);
+        unlink(journal.c_str());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+}
+
 // Peak memory of each level's insert near the start of a large file, each in a fresh process.
 int peak(std::uint64_t mib) {
     ScratchDir scratch(scratchParent());
@@ -187,6 +208,11 @@ int main(int argc, char** argv) {
     const fs::path work = scratch.path() / "work.ini";
 
     for (const Fixture& fixture : fixtures) {
+        auto* bytes = benchmark::RegisterBenchmark(
+            ("JournalBytesAlone/" + sizeLabel(fixture.bytes)).c_str(),
+            [&fixture, work](benchmark::State& state) { timeJournalBytes(state, fixture, work); });
+        bytes->UseManualTime()->Unit(benchmark::kMicrosecond);
+        if (fixture.bytes >= 100 * MiB) bytes->Iterations(5);
         for (const Write& write : writes) {
             for (const Level& level : levels) {
                 const std::string name = std::string("Write/") + write.name + "/" +

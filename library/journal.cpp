@@ -43,50 +43,54 @@ constexpr char magic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '1'};
 constexpr std::size_t headerLength = 56;
 constexpr FilePos pageLength = 4096;
 
-// A checksum that takes the bytes eight at a time, so that checking a journal of many MiB
-// costs little next to reading it. Any change of a byte, of the order of the words or of
-// the length changes it with all but certainty; it guards against torn writes, not against
-// an adversary.
+// A checksum that takes the bytes 32 at a time in four independent lanes, so that checking
+// a journal of many MiB costs little next to reading it. Any change of a byte, of the order
+// of the words or of the length changes it with all but certainty; it guards against torn
+// writes, not against an adversary.
 class Checksum {
   public:
     void add(const char* bytes, std::size_t count) {
         length_ += count;
         while (count > 0 && pending_ > 0) {
-            word_[pending_++] = bytes[0];
-            ++bytes;
+            chunk_[pending_++] = *bytes++;
             --count;
-            if (pending_ == 8) takeWord();
+            if (pending_ == chunkLength) {
+                mixChunk(chunk_);
+                pending_ = 0;
+            }
         }
-        for (; count >= 8; bytes += 8, count -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes, 8);
-            mix(word);
-        }
-        for (; count > 0; ++bytes, --count)
-            word_[pending_++] = *bytes;
+        for (; count >= chunkLength; bytes += chunkLength, count -= chunkLength)
+            mixChunk(bytes);
+        for (; count > 0; --count)
+            chunk_[pending_++] = *bytes++;
     }
     std::uint64_t value() const {
         Checksum last = *this;
-        while (last.pending_ < 8)
-            last.word_[last.pending_++] = 0;
-        last.takeWord();
-        last.mix(length_);
-        return last.hash_;
+        while (last.pending_ < chunkLength)
+            last.chunk_[last.pending_++] = 0;
+        last.mixChunk(last.chunk_);
+        std::uint64_t hash = length_;
+        for (const std::uint64_t lane : last.lanes_)
+            hash = mix(hash, lane);
+        return hash;
     }
 
   private:
-    void mix(std::uint64_t word) {
-        hash_ = ((hash_ << 5 | hash_ >> 59) ^ word) * 0x9E3779B97F4A7C15ULL;
+    static constexpr std::size_t chunkLength = 32;
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+        return ((hash << 5 | hash >> 59) ^ word) * 0x9E3779B97F4A7C15ULL;
     }
-    void takeWord() {
-        std::uint64_t word;
-        std::memcpy(&word, word_, 8);
-        mix(word);
-        pending_ = 0;
+    void mixChunk(const char* bytes) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + 8 * lane, 8);
+            lanes_[lane] = mix(lanes_[lane], word);
+        }
     }
-    std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+    std::uint64_t lanes_[4] = {0xCBF29CE484222325ULL, 0x84222325CBF29CE4ULL, 0x9E3779B97F4A7C15ULL,
+                               0xC2B2AE3D27D4EB4FULL};
     std::uint64_t length_ = 0;
-    char word_[8] = {};
+    char chunk_[chunkLength] = {};
     std::size_t pending_ = 0;
 };
 
