@@ -81,7 +81,9 @@ std::int16_t closeProfile();
 // it does not, the write fails with 70 (or the number of what failed) and the file is left
 // as it was; a file held for reading only never gets a journal (and a call on it that finds
 // one fails with 70 rather than read a torn file). A write that creates the file and is
-// killed leaves it empty.
+// killed leaves it empty. A file reached under two names in different directories (a hard
+// link) has a journal beside each: a crashed write is rolled back by the calls that use
+// the name it used.
 //
 // What survives what, by durability level:
 // - Durability::durable (the default): a killed or crashed process, and a power failure or

@@ -180,6 +180,24 @@ TEST_F(Sharing, LockHeldElsewhereTimesOutWith70) {
     EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
 }
 
+// Catches a wait that hangs or gives up at once where no alarm can be set: the calls try
+// again every so often, give up with 70 after the timeout and take a lock once it is free.
+TEST_F(Sharing, WithoutAnAlarmTheWaitPollsWithinTheTimeout) {
+    writeFile(fileName, twoSections);
+    fileio::systemCalls().armAlarm = [](long) {
+        errno = EAGAIN;
+        return -1;
+    };
+    setLockTimeout(30);
+    {
+        OtherHolder other(LOCK_EX);
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        EXPECT_EQ(errorFlag(), 70);
+    }
+    EXPECT_EQ(readFile(fileName), twoSections);
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+}
+
 // Catches a wait that gives up at once: a lock released by its holder well within the
 // timeout is taken, and the write goes through.
 TEST_F(Sharing, LockReleasedWithinTheTimeoutIsTaken) {
