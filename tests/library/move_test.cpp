@@ -168,15 +168,20 @@ void PrintTo(const FullCase& c, std::ostream* os) {
 class DiskFull : public Faulty,
                  public ::testing::WithParamInterface<std::tuple<FullCase, Blocks>> {};
 
-// Catches a rewrite that a full disk leaves half done: a file that was to grow is unchanged.
+// Catches a rewrite that a full disk leaves half done: a file that was to grow is unchanged,
+// with the journal (which the full disk may stop first) and without it.
 TEST_P(DiskFull, GrowingFileLeftUnchanged) {
     const auto& [c, blocks] = GetParam();
     detail::blockLengths() = blocks.lengths;
-    writeFile("test.ini", c.before);
-    faults.diskEnd = off_t(c.before.size()) + 3; // a few bytes still fit
-    EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
-    EXPECT_EQ(errorFlag(), 61);
-    EXPECT_EQ(visible(*readFile("test.ini")), visible(c.before));
+    for (const auto level : {Durability::durable, Durability::consistent, Durability::none}) {
+        setDurability(level);
+        writeFile("test.ini", c.before);
+        faults.diskEnd = off_t(c.before.size()) + 3; // a few bytes still fit
+        EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
+        EXPECT_EQ(errorFlag(), 61);
+        EXPECT_EQ(visible(*readFile("test.ini")), visible(c.before));
+        EXPECT_FALSE(fileExists("test.ini-journal"));
+    }
 }
 
 const std::string twoSections = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n";
