@@ -16,7 +16,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench bench-faces clean
+.PHONY: all build test demo bench bench-faces bench-durability stress clean
 
 all: build
 
@@ -47,6 +47,19 @@ bench-faces:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_profile_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_profile_bench
+
+# What the journal and the locks cost at each durability level, then peak memory on 1 GiB.
+bench-durability:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_durability_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_durability_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_durability_bench --peak
+
+# SIGKILL at random moments of WPPS on a 100 MiB file, 200 times per kind of write, and a
+# count of torn files; STRESS_ARGS="--durability=consistent --kills=50" and so on.
+STRESS_ARGS ?=
+stress: build
+	$(BUILD)/tests/kova_stress $(STRESS_ARGS)
 
 clean:
 	rm -rf build build-sanitize build-tsan build-shared build-bench

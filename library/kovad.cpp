@@ -1,6 +1,7 @@
 // Holding one profile file open across calls, and the per-call open of the readers and
 // writers.
 #include "library/common.h"
+#include "library/journal.h"
 #include "library/kovad_internal.h"
 
 #include <kova/kovad.h>
@@ -36,29 +37,73 @@ const std::string& heldName() {
     return held.name;
 }
 
-ProfileSession::ProfileSession(const std::string& filename, bool createMissing) {
+ProfileSession::ProfileSession(const std::string& filename, bool createMissing, Access access) {
+    const bool checks = sharingChecks();
+    const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
+                                                        : fileio::LockKind::shared,
+                                lockWait()};
+    std::string name = filename;
     if (held.file) {
+        file_ = held.file;
+        name = held.name;
+        if (checks) {
+            if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
+                file_ = 0;
+                recordError(failure);
+                return;
+            }
+            locked_ = true;
+        }
         // Another program may have changed the held file since the last call.
         fileio::dropReadAhead(held.file);
-        file_ = held.file;
-        return;
+    } else {
+        const int number = fileio::nextFreeFile();
+        if (number == 0) {
+            recordError(err::tooManyFiles);
+            return;
+        }
+        if (auto failure =
+                fileio::openForUpdate(number, filename, createMissing, checks ? &lock : nullptr)) {
+            recordError(failure);
+            return;
+        }
+        file_ = number;
+        opened_ = true;
+        locked_ = checks;
     }
-    const int number = fileio::nextFreeFile();
-    if (number == 0) {
-        recordError(err::tooManyFiles);
-        return;
+    if (!checks) return;
+    journal_ = journalNameFor(name);
+    // Under our lock no writer is running, so a journal is one that a writer left behind.
+    if (!journalPresent(journal_)) return;
+    if (lock.kind == fileio::LockKind::shared) {
+        fileio::unlockFile(file_);
+        locked_ = false;
+        if (auto failure = fileio::lockFile(file_, fileio::LockKind::exclusive, lock.wait)) {
+            fail(failure);
+            return;
+        }
+        locked_ = true;
+        fileio::dropReadAhead(file_);
     }
-    if (auto failure = fileio::openForUpdate(number, filename, createMissing)) {
-        recordError(failure);
-        return;
-    }
-    file_ = number;
-    opened_ = true;
+    if (auto failure = rollBack(file_, journal_)) fail(failure);
+}
+
+void ProfileSession::fail(fileio::Status failure) {
+    release();
+    recordError(failure);
+    file_ = 0;
+}
+
+void ProfileSession::release() {
+    if (locked_ && !opened_) fileio::unlockFile(file_);
+    locked_ = false;
+    if (!opened_) return;
+    opened_ = false;
+    if (auto failure = fileio::closeFile(file_)) recordError(failure);
 }
 
 ProfileSession::~ProfileSession() {
-    if (!opened_) return;
-    if (auto failure = fileio::closeFile(file_)) recordError(failure);
+    release();
 }
 
 } // namespace detail
@@ -77,6 +122,18 @@ std::int16_t openProfile(std::string& filename) {
     if (auto failure = fileio::openForUpdate(number, filename, true)) {
         detail::recordError(failure);
         return 0;
+    }
+    // A journal that an unfinished write left is rolled back now, under the exclusive lock.
+    const std::string journal = detail::journalNameFor(filename);
+    if (detail::sharingChecks() && detail::journalPresent(journal)) {
+        auto failure = fileio::lockFile(number, fileio::LockKind::exclusive, detail::lockWait());
+        if (!failure) failure = detail::rollBack(number, journal);
+        if (failure) {
+            fileio::closeFile(number);
+            detail::recordError(failure);
+            return 0;
+        }
+        fileio::unlockFile(number);
     }
     held.file = number;
     held.name = filename;

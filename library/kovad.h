@@ -58,6 +58,71 @@ KOVA_API std::int16_t openProfile(std::string& filename);
 KOVA_API std::int16_t closeProfile();
 
 // ---------------------------------------------------------------------------------------
+// Crash safety and files shared between processes
+//
+// Every call locks its file for as long as it runs: shared while it reads, exclusive while
+// it writes or rolls back a journal (flock, which belongs to the open file: closing another
+// descriptor of the file never drops it). A held file is locked per call, never across
+// calls, so several programs can each hold the same file. So concurrent calls of several
+// processes on one file take turns, in the order they came: none loses another's entry,
+// and a reader sees the file as it was before or after a write, never half moved. The
+// locks are advisory: a program that does not use this library (an editor) is not held
+// back by them. While a call waits for a lock it sets a timer of its thread that raises
+// the signal SIGRTMAX - 1, with a handler of its own; the signal's handler and mask are put
+// back before the call returns.
+//
+// Every write under durable or consistent first saves what it will overwrite in a rollback
+// journal beside the file, named as the file with "-journal" after it ("app.ini" gets
+// "app.ini-journal", in the same directory, beside the name as given, also when that is a
+// symbolic link), changes the file in place and then removes the journal. The journal holds
+// the file's length and its bytes from the first changed position up to the old end (only
+// the replaced bytes when a line keeps its length, none for an append), written block by
+// block, so memory stays flat. Any later call on the file, in any process (a read, a write,
+// openProfile), that finds a journal rolls the file back to the saved bytes and length
+// before it does anything else; a journal that a crash left half written is recognised by
+// its checksum and removed (the file was not yet touched then), as is one whose file was
+// replaced under its name since. A write that fails part way (a full disk) rolls itself
+// back at once, so a failed write leaves the file as it was, sparse files included. The
+// file keeps its inode, owner, mode, links and extended attributes; the journal is created
+// with the file's read and write bits. The directory must let the journal be created: where
+// it does not, the write fails with 70 (or the number of what failed) and the file is left
+// as it was; a file held for reading only never gets a journal (and a call on it that finds
+// one fails with 70 rather than read a torn file). A write that creates the file and is
+// killed leaves it empty. A file reached under two names in different directories (a hard
+// link) has a journal beside each: a crashed write is rolled back by the calls that use
+// the name it used.
+//
+// What survives what, by durability level:
+// - Durability::durable (the default): a killed or crashed process, and a power failure or
+//   a crash of the system, leave the file old or new, byte for byte. Each write costs the
+//   journal's bytes and four fsyncs (the journal, its directory, the file, the directory
+//   again); when the call returns the new file is on the disk.
+// - Durability::consistent: a killed or crashed process leaves the file old or new; after
+//   a power failure it may be torn. No fsync: the cost is writing the journal's bytes. A
+//   line replaced by one of equal length within one 4096-byte page of the file is one write
+//   call, which no kill can tear (Linux checks for a fatal signal between the pages of a
+//   write only), and has no journal.
+// - Durability::none: the file is written in place without a journal: a kill in the middle
+//   of a move may tear the file. A growing write that fails on a full disk before it has
+//   moved a byte cuts the file back to its old length, but a full disk met while moving
+//   bytes into the holes of a sparse file leaves it torn. Locks, and rolling back journals
+//   that others left, stay on.
+enum class Durability { durable, consistent, none };
+
+// Sets the durability of every later write of this process. Reads are not affected, except
+// that a rollback under durable is made durable before the journal is removed.
+void setDurability(Durability level);
+Durability durability();
+
+// How long a call waits for a lock that another process holds, in milliseconds (5000 unless
+// set; a negative value counts as 0, which gives up at once). Past it the call fails with
+// 70 and changes nothing: a write returns 0, a read returns 0 with returnbuffer "" (not
+// the default), GPPI its default. openProfile locks only to roll back a journal it finds;
+// if it cannot, it returns 0 with error 70 and holds nothing.
+void setLockTimeout(std::int32_t milliseconds);
+std::int32_t lockTimeout();
+
+// ---------------------------------------------------------------------------------------
 // Reading
 
 // Reads from filename; never changes or creates a file. The mode follows from the

@@ -67,10 +67,14 @@ FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sec
 
 // Replaces count bytes at pos by text (an empty text removes them), moving everything
 // behind them in blocks, and sets the file's length. pos and count are corrected in place
-// when they reach past the end of the file. When the file grows, the bytes that land past
-// its old end are written first, so a full disk leaves the file as it was. A failure
-// records its error and ends the routine at the failing step. The file position is kept.
-void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text);
+// when they reach past the end of the file. Unless journal is "" or the durability is
+// Durability::none, what the rewrite overwrites is first saved in the journal of that name
+// and a failure part way rolls the file back (see journal.h). Without a journal, when the
+// file grows, the bytes that land past its old end are written first, so a full disk leaves
+// the file as it was. A failure records its error and ends the routine at the failing step.
+// The file position is kept.
+void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
+                  const std::string& journal = {});
 
 // Makes the file end just before endPos (its length becomes endPos - 1).
 void truncateProfile(int file, FilePos endPos);
@@ -79,21 +83,32 @@ void truncateProfile(int file, FilePos endPos);
 
 namespace kova::detail {
 
+enum class Access { read, write };
+
 // The file that one reading or writing call works on: the held file, or filename opened
-// for this call alone and closed when the call ends. file() is 0 when the open failed; its
-// error number is then in the error flag.
+// for this call alone and closed when the call ends. For the whole call the file is locked,
+// shared for reading and exclusive for writing, and a journal that an unfinished write left
+// beside it has been rolled back (under the exclusive lock). file() is 0 when the open, the
+// lock or the rollback failed; its error number is then in the error flag.
 class ProfileSession {
   public:
-    ProfileSession(const std::string& filename, bool createMissing);
+    ProfileSession(const std::string& filename, bool createMissing, Access access);
     ~ProfileSession();
     ProfileSession(const ProfileSession&) = delete;
     ProfileSession& operator=(const ProfileSession&) = delete;
 
     int file() const { return file_; }
+    // The journal's name for the file, "" when writes are not to be journalled.
+    const std::string& journal() const { return journal_; }
 
   private:
+    void fail(fileio::Status failure);
+    void release();
+
     int file_ = 0;
     bool opened_ = false;
+    bool locked_ = false;
+    std::string journal_;
 };
 
 } // namespace kova::detail

@@ -112,7 +112,7 @@ std::int16_t GPPS(const std::string& section, const std::string& entry,
         return 0;
     }
     // Reading never creates a file, even if it vanished since the presence test.
-    detail::ProfileSession session(filename, false);
+    detail::ProfileSession session(filename, false, detail::Access::read);
     const int file = session.file();
     if (file == 0) return 0;
 

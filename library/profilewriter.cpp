@@ -1,5 +1,6 @@
 // The writer: WPPS and WPPI, and the in-place editing under them.
 #include "library/common.h"
+#include "library/journal.h"
 #include "library/kovad_internal.h"
 
 #include <algorithm>
@@ -47,29 +48,22 @@ bool writeText(int file, FilePos at, std::string_view text) {
 
 } // namespace
 
-void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text) {
-    if (file < 1 || pos < 1 || count < 0) return;
-    FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return;
-    }
-    if (pos > length + 1) pos = length + 1;
-    if (pos + count > length) count = length - pos + 1;
+namespace {
+
+// The rewrite of replaceBytes on its own, with pos and count already within the file. False
+// when a step failed (its error is recorded).
+bool rewrite(int file, FilePos length, FilePos pos, FilePos count, std::string_view text) {
     const auto t = FilePos(text.size());
     const FilePos tail = length - count - pos + 1;
     const FilePos grow = t - count;
 
     if (grow < 0) {
-        if (!moveBytes(file, pos + count, pos + t, tail)) return;
-        if (!writeText(file, pos, text)) return;
+        if (!moveBytes(file, pos + count, pos + t, tail)) return false;
+        if (!writeText(file, pos, text)) return false;
         truncateProfile(file, pos + t + tail);
-        return;
+        return currentError() == 0;
     }
-    if (grow == 0) {
-        writeText(file, pos, text);
-        return;
-    }
+    if (grow == 0) return writeText(file, pos, text);
     // Growing: first the bytes that land past the old end. Until they are all written no
     // byte of the file has changed, so a failure there (a full disk, a read-only file)
     // only has to cut the file back to its old length.
@@ -80,11 +74,52 @@ void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text)
                   moveBytes(file, pos + count, pos + t, tail);
     if (!beyondWritten) {
         fileio::setLength(file, length);
-        return;
+        return false;
     }
     const FilePos rest = std::max<FilePos>(tail - grow, 0);
-    if (!moveBytes(file, pos + count, pos + count + grow, rest)) return;
-    writeText(file, pos, text.substr(0, static_cast<std::size_t>(std::min(t, count + tail))));
+    if (!moveBytes(file, pos + count, pos + count + grow, rest)) return false;
+    return writeText(file, pos,
+                     text.substr(0, static_cast<std::size_t>(std::min(t, count + tail))));
+}
+
+// The page length below which one write call of a process is never torn by a kill: Linux
+// checks for a fatal signal between the pages of a write, never inside one.
+constexpr FilePos pageLength = 4096;
+
+} // namespace
+
+void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
+                  const std::string& journal) {
+    if (file < 1 || pos < 1 || count < 0) return;
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) {
+        recordError(failure);
+        return;
+    }
+    if (pos > length + 1) pos = length + 1;
+    if (pos + count > length) count = length - pos + 1;
+    const auto t = FilePos(text.size());
+    const bool sameLength = t == count;
+    // A replacement of equal length within one page is one write call, which a killed
+    // process has made whole or not at all; only a power failure could tear it.
+    const bool onePage = t > 0 && (pos - 1) / pageLength == (pos - 1 + t - 1) / pageLength;
+    const bool journalled =
+        !journal.empty() && currentDurability() != Durability::none &&
+        !(sameLength && onePage && currentDurability() == Durability::consistent);
+    JournalledChange change;
+    if (journalled) {
+        // Everything from pos to the old end may move; only the replaced bytes otherwise.
+        const FilePos saved = sameLength ? count : length - pos + 1;
+        if (auto failure = change.begin(file, journal, pos, saved)) {
+            recordError(failure);
+            return;
+        }
+    }
+    if (!rewrite(file, length, pos, count, text)) {
+        change.abandon();
+        return;
+    }
+    if (auto failure = change.commit()) recordError(failure);
 }
 
 void truncateProfile(int file, FilePos endPos) {
@@ -168,7 +203,7 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
         return 0;
     }
 
-    detail::ProfileSession session(filename, true);
+    detail::ProfileSession session(filename, true, detail::Access::write);
     const int file = session.file();
     if (file == 0) return 0;
 
@@ -222,7 +257,7 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
             }
         }
     }
-    detail::replaceBytes(file, at, count, text);
+    detail::replaceBytes(file, at, count, text, session.journal());
     return detail::currentError() ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,11 +102,52 @@ Status missingStatus(const std::string& name) {
     return err::fileNotFound;
 }
 
+Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
+    const int operation = kind == LockKind::shared ? LOCK_SH : LOCK_EX;
+    int result = 0;
+    while ((result = systemCalls().flock(fd, operation | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return 0;
+    if (errno != EWOULDBLOCK) return statusFromErrno(errno);
+    if (wait.count() <= 0) return err::permissionDenied;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto timedOut = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    // Waiting in the kernel, the waiters get the lock in turn; the alarm ends the wait.
+    if (systemCalls().armAlarm(long(std::chrono::nanoseconds(wait).count())) == 0) {
+        Status failure = 0;
+        for (;;) {
+            if (systemCalls().flock(fd, operation) == 0) break;
+            if (errno != EINTR) {
+                failure = statusFromErrno(errno);
+                break;
+            }
+            if (timedOut()) {
+                failure = err::permissionDenied;
+                break;
+            }
+        }
+        systemCalls().disarmAlarm();
+        return failure;
+    }
+    // No alarm to be had: try again every so often.
+    long pause = 50; // microseconds, doubled up to 0.5 ms
+    for (;;) {
+        if (systemCalls().flock(fd, operation | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return statusFromErrno(errno);
+        if (timedOut()) return err::permissionDenied;
+        const struct timespec duration { 0, pause * 1000 };
+        systemCalls().nanosleep(&duration, nullptr);
+        pause = std::min(pause * 2, 500L);
+    }
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
-// a regular file. O_NONBLOCK has no effect on regular files. status receives what the open
-// descriptor tells about the file.
-Status openRegular(const std::string& name, int flags, bool creating, int& fd,
-                   struct stat& status) {
+// a regular file. O_NONBLOCK has no effect on regular files. With lock, the lock is taken
+// before anything is asked of the open file, so that status shows it as no other process
+// changes it any more. status receives what the open descriptor tells about the file.
+Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
+                   const OpenLock* lock = nullptr) {
     fd = -1;
     int opened = -1;
     do {
@@ -114,6 +156,12 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd,
     if (opened < 0)
         return errno == ENOENT && !creating ? missingStatus(name)
                                             : statusFromErrno(errno, creating);
+    if (lock) {
+        if (const Status failure = lockDescriptor(opened, lock->kind, lock->wait)) {
+            closeDescriptor(opened);
+            return failure;
+        }
+    }
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
         closeDescriptor(opened);
@@ -297,41 +345,33 @@ Status closeFile(int number) {
     return 0;
 }
 
-Status openForUpdate(int number, const std::string& name, bool createMissing) {
+Status openForUpdate(int number, const std::string& name, bool createMissing,
+                     const OpenLock* lock) {
     if (Status failure = checkFreeNumber(number)) return failure;
     if (!usableName(name)) return err::badFileName;
 
-    struct stat status {};
-    const bool exists = systemCalls().stat(name.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) return err::pathFileAccess;
-    if (!exists && !createMissing)
-        return errno == ENOENT ? missingStatus(name) : statusFromErrno(errno);
-
+    // No stat first: the open itself refuses a directory (EISDIR), never blocks on a FIFO
+    // and refuses whatever is not a regular file once open, and a file without write bits
+    // is refused read and write access (but by root, whom the mode test below catches).
     const int create = createMissing ? O_CREAT : 0;
     int fd = -1;
-    Status failure = 0;
     bool canRead = true;
     bool canWrite = true;
     struct stat opened {};
-    if (exists && !hasWriteBit(status.st_mode)) {
-        canWrite = false;
-        failure = openRegular(name, O_RDONLY, false, fd, opened);
-    } else {
-        failure = openRegular(name, O_RDWR | create, createMissing, fd, opened);
-        if (failure == err::permissionDenied) {
-            // The first refusal is the one reported if every fall-back is refused too.
-            if (openRegular(name, O_WRONLY | create, createMissing, fd, opened) == 0) {
-                canRead = false;
-                failure = 0;
-            } else if (openRegular(name, O_RDONLY, false, fd, opened) == 0) {
-                canWrite = false;
-                failure = 0;
-            }
+    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock);
+    if (failure == err::permissionDenied) {
+        // The first refusal is the one reported if every fall-back is refused too.
+        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
+            canRead = false;
+            failure = 0;
+        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
+            canWrite = false;
+            failure = 0;
         }
     }
     if (failure) return failure;
 
-    // The mode may have changed between stat and open; the open descriptor decides.
+    // A file whose mode has no write bit is read-only for us, also when root could write it.
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
     install(number, fd, Mode::update, canRead, canWrite);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
@@ -436,6 +476,66 @@ Status setLength(int number, FilePos length) {
         if (errno != EINTR) return statusFromErrno(errno);
     }
     return 0;
+}
+
+bool isWritable(int number) {
+    const OpenFile* file = fileFor(number);
+    return file && file->canWrite;
+}
+
+Status syncFile(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    while (systemCalls().fsync(file->fd) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status fileIdentity(int number, FileIdentity& identity) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    struct stat status {};
+    if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.permissions = static_cast<unsigned>(status.st_mode & 07777);
+    return 0;
+}
+
+Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    return lockDescriptor(file->fd, kind, wait);
+}
+
+Status unlockFile(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    while (systemCalls().flock(file->fd, LOCK_UN) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status syncDirectoryOf(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : name.substr(0, slash);
+    int fd = -1;
+    do {
+        fd = systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return statusFromErrno(errno);
+    int result = 0;
+    while ((result = systemCalls().fsync(fd)) != 0 && errno == EINTR) {
+    }
+    // Some file systems cannot sync a directory (EINVAL); their entries are as safe as
+    // they get.
+    const Status failure = result != 0 && errno != EINVAL ? statusFromErrno(errno) : 0;
+    closeDescriptor(fd);
+    return failure;
 }
 
 FileFacts factsAbout(const std::string& name) {

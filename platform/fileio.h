@@ -25,6 +25,7 @@
 // Emptying a file: openForTextWrite(f, name) followed by closeFile(f).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,13 +68,31 @@ Status closeFile(int number);
 // ---------------------------------------------------------------------------------------
 // Byte-wise access (the profile library)
 
+// Locks between processes
+//
+// An advisory lock on the whole file (flock), held by the open file description: closing
+// another descriptor of the same file, in this process or another, never drops it. Any
+// number of shared locks, or one exclusive lock. Taking a lock of the other kind on a
+// number that holds one converts it; that is not atomic, another process may come between.
+
+enum class LockKind { shared, exclusive };
+
+// A lock to take as a file is opened, waiting for at most wait (see lockFile()).
+struct OpenLock {
+    LockKind kind;
+    std::chrono::milliseconds wait;
+};
+
 // Opens name for reading and writing. A missing file is created empty when createMissing
 // is set, and fails with 53 when it is not. When read-and-write access is refused it tries
 // write-only and then read-only access. A file whose mode has no write bit at all is opened
 // for reading only, also for root, so every write to it fails with 70. Fails with 52 for an
 // empty name or one holding a NUL byte, 76 for a missing directory, 75 for a directory, a
 // FIFO, a device or a socket (none of which is opened), 67 when no descriptor is free.
-Status openForUpdate(int number, const std::string& name, bool createMissing = true);
+// With lock, the file is locked before its length is taken (70 when the wait runs out,
+// and nothing is open then).
+Status openForUpdate(int number, const std::string& name, bool createMissing = true,
+                     const OpenLock* lock = nullptr);
 
 Status fileLength(int number, FilePos& length);
 
@@ -113,6 +132,31 @@ Status writeAt(int number, FilePos position, std::string_view bytes);
 // Makes the file exactly length bytes long.
 Status setLength(int number, FilePos length);
 
+// Whether writes through number can succeed at all (false for a file opened read-only).
+bool isWritable(int number);
+
+// Waits until what has been written through number is on the disk (fsync).
+Status syncFile(int number);
+
+// The device and inode numbers of the open file, which tell two files apart whatever
+// their names, and its permission bits.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    unsigned permissions = 0;
+};
+Status fileIdentity(int number, FileIdentity& identity);
+
+// ---------------------------------------------------------------------------------------
+// Locks between processes (see LockKind above)
+
+// Takes the lock, waiting in the kernel's queue while another process holds a lock
+// that excludes it, for at most wait. Past it fails with 70 and nothing is locked. Other
+// failures (a file system without locks) give their error numbers.
+Status lockFile(int number, LockKind kind, std::chrono::milliseconds wait);
+// Releases the lock; closing the file releases it as well.
+Status unlockFile(int number);
+
 // ---------------------------------------------------------------------------------------
 // Files by name
 
@@ -122,6 +166,11 @@ struct FileFacts {
 };
 // Looks the name up without opening it. "*" and "?" are ordinary characters here.
 FileFacts factsAbout(const std::string& name);
+
+// Waits until the directory that holds name (its part before the last "/", or the current
+// directory) has its entries on the disk: a file created or removed there survives a power
+// failure as created or removed.
+Status syncDirectoryOf(const std::string& name);
 
 // ---------------------------------------------------------------------------------------
 // Error numbers

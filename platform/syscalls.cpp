@@ -1,6 +1,10 @@
 #include "platform/syscalls.h"
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kova::fileio {
@@ -14,8 +18,62 @@ int statFile(const char* path, struct stat* status) {
     return ::stat(path, status);
 }
 
-constexpr SystemCalls real{openFile, ::close,  ::pread,  ::pwrite,
-                           ::fstat,  statFile, ::access, ::ftruncate};
+struct Alarm {
+    timer_t timer{};
+    struct sigaction previous {};
+    sigset_t previousMask{};
+} alarmState;
+
+int alarmSignal() {
+    return SIGRTMAX - 1;
+}
+
+void onAlarm(int) {}
+
+void restoreSignal() {
+    sigaction(alarmSignal(), &alarmState.previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &alarmState.previousMask, nullptr);
+}
+
+int armAlarm(long nanoseconds) {
+    struct sigaction action {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the blocking call returns with EINTR
+    if (sigaction(alarmSignal(), &action, &alarmState.previous) != 0) return -1;
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, alarmSignal());
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &alarmState.previousMask);
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = alarmSignal();
+    event._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &event, &alarmState.timer) != 0) {
+        restoreSignal();
+        return -1;
+    }
+    // Repeating, so that an alarm that comes just before the call blocks is not lost.
+    struct itimerspec when {};
+    when.it_value.tv_sec = nanoseconds / 1000000000L;
+    when.it_value.tv_nsec = std::max(nanoseconds % 1000000000L, 1L);
+    when.it_interval.tv_nsec = 5000000L;
+    if (timer_settime(alarmState.timer, 0, &when, nullptr) != 0) {
+        timer_delete(alarmState.timer);
+        restoreSignal();
+        return -1;
+    }
+    return 0;
+}
+
+void disarmAlarm() {
+    timer_delete(alarmState.timer);
+    restoreSignal();
+}
+
+constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
+                           statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
+                           ::unlink, ::nanosleep, armAlarm,    disarmAlarm};
 SystemCalls current = real;
 
 } // namespace

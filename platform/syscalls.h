@@ -1,9 +1,11 @@
 // The one seam between the file layer and the operating system. Every system call that
-// platform/fileio.cpp makes goes through systemCalls(), so a test can swap one entry to make
-// a write come up short, fail with ENOSPC or be interrupted with EINTR, and restore the
-// real calls with resetSystemCalls() afterwards.
+// platform/fileio.cpp and the library's journal make goes through systemCalls(), so a test
+// can swap one entry to make a write come up short, fail with ENOSPC or be interrupted with
+// EINTR, count the calls to end a process at any one of them, and restore the real calls
+// with resetSystemCalls() afterwards.
 #pragma once
 
+#include <ctime>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -18,6 +20,21 @@ struct SystemCalls {
     int (*stat)(const char* path, struct stat* status);
     int (*access)(const char* path, int mode);
     int (*ftruncate)(int fd, off_t length);
+    int (*fsync)(int fd);
+    // flock(2): the lock belongs to the open file description, so closing another
+    // descriptor of the same file never drops it.
+    int (*flock)(int fd, int operation);
+    int (*unlink)(const char* path);
+    // The pause between two tries of a lock that another process holds, where no alarm can
+    // be set.
+    int (*nanosleep)(const struct timespec* duration, struct timespec* remaining);
+    // An alarm that interrupts a blocking call of this thread (it fails with EINTR) after
+    // the given number of nanoseconds and every few milliseconds after that, until
+    // disarmAlarm(). It bounds the wait for a lock that another process holds, while the
+    // kernel serves the waiters in turn. The real one uses a timer of the thread and the
+    // signal SIGRTMAX - 1, whose handler and mask it sets and puts back. 0 or -1 with errno.
+    int (*armAlarm)(long nanoseconds);
+    void (*disarmAlarm)();
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.

@@ -168,15 +168,20 @@ void PrintTo(const FullCase& c, std::ostream* os) {
 class DiskFull : public Faulty,
                  public ::testing::WithParamInterface<std::tuple<FullCase, Blocks>> {};
 
-// Catches a rewrite that a full disk leaves half done: a file that was to grow is unchanged.
+// Catches a rewrite that a full disk leaves half done: a file that was to grow is unchanged,
+// with the journal (which the full disk may stop first) and without it.
 TEST_P(DiskFull, GrowingFileLeftUnchanged) {
     const auto& [c, blocks] = GetParam();
     detail::blockLengths() = blocks.lengths;
-    writeFile("test.ini", c.before);
-    faults.diskEnd = off_t(c.before.size()) + 3; // a few bytes still fit
-    EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
-    EXPECT_EQ(errorFlag(), 61);
-    EXPECT_EQ(visible(readFile("test.ini").value_or("")), visible(c.before));
+    for (const auto level : {Durability::durable, Durability::consistent, Durability::none}) {
+        setDurability(level);
+        writeFile("test.ini", c.before);
+        faults.diskEnd = off_t(c.before.size()) + 3; // a few bytes still fit
+        EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
+        EXPECT_EQ(errorFlag(), 61);
+        EXPECT_EQ(visible(readFile("test.ini").value_or("")), visible(c.before));
+        EXPECT_FALSE(fileExists("test.ini-journal"));
+    }
 }
 
 const std::string twoSections = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n";
@@ -240,11 +245,27 @@ TEST_F(Faulty, FailedReadWhileReadingGivesNothing) {
 
 namespace {
 
-// Every write and length change the library makes, as {offset, bytes}; -1 for a truncation.
+// Every write and length change the library makes to test.ini, as {offset, bytes}; -1 for
+// a truncation. journalBytes counts what it writes into the journal beside it.
 std::vector<std::pair<off_t, std::string>> writes;
+std::size_t journalBytes = 0;
+
+// The name of the file open as fd.
+std::string nameOf(int fd) {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ignored)
+        .filename()
+        .string();
+}
 
 ssize_t recordingWrite(int fd, const void* buffer, size_t count, off_t offset) {
-    writes.emplace_back(offset, std::string(static_cast<const char*>(buffer), count));
+    const std::string name = nameOf(fd);
+    if (name == "test.ini")
+        writes.emplace_back(offset, std::string(static_cast<const char*>(buffer), count));
+    else if (name == "test.ini-journal")
+        journalBytes += count;
+    else
+        writes.emplace_back(offset, "to " + name);
     return fileio::realSystemCalls().pwrite(fd, buffer, count, offset);
 }
 
@@ -258,6 +279,7 @@ class Recorded : public TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         writes.clear();
+        journalBytes = 0;
         fileio::systemCalls().pwrite = recordingWrite;
         fileio::systemCalls().ftruncate = recordingTruncate;
     }
@@ -265,19 +287,32 @@ class Recorded : public TempDirTest {
 
 using Writes = std::vector<std::pair<off_t, std::string>>;
 
-// An equal-length replacement writes the new line and nothing else, however long the tail.
+// The journal's header, which comes before the bytes it saves.
+constexpr std::size_t journalHeader = 56;
+
+// An equal-length replacement writes the new line and nothing else, however long the tail;
+// its journal saves only the old line (none under consistent, where one write cannot tear).
 TEST_F(Recorded, EqualLengthReplaceWritesOnlyTheLine) {
     writeFile("test.ini", "[A]\r\nx=armadillo\r\n\r\n" + longTail());
     ASSERT_EQ(WPPS("A", "x", "aardvarks", "test.ini"), -1);
     EXPECT_EQ(writes, (Writes{{5, "x=aardvarks"}}));
+    EXPECT_EQ(journalBytes, journalHeader + std::string("x=armadillo").size());
+    writes.clear();
+    journalBytes = 0;
+    setDurability(Durability::consistent);
+    ASSERT_EQ(WPPS("A", "x", "armadillo", "test.ini"), -1);
+    EXPECT_EQ(writes, (Writes{{5, "x=armadillo"}}));
+    EXPECT_EQ(journalBytes, 0u);
 }
 
-// A new section is one append at the end of the file: no move, no change of length.
+// A new section is one append at the end of the file: no move, no change of length, and a
+// journal of the old length alone.
 TEST_F(Recorded, NewSectionIsOneAppend) {
     const std::string file = "[A]\r\nx=1\r\n\r\n" + longTail();
     writeFile("test.ini", file);
     ASSERT_EQ(WPPS("New", "k", "v", "test.ini"), -1);
     EXPECT_EQ(writes, (Writes{{off_t(file.size()), "[New]\r\nk=v\r\n\r\n"}}));
+    EXPECT_EQ(journalBytes, journalHeader);
 }
 
 // Reading writes nothing at all.

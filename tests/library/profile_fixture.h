@@ -1,6 +1,6 @@
 // What the library tests share: each test runs in its own temporary directory (the current
 // directory while it runs), and leaves the library as it found it: nothing held, the real
-// system calls, the usual block lengths.
+// system calls, the usual block lengths, durability and lock timeout.
 #pragma once
 
 #include "library/kovad_internal.h"
@@ -48,6 +48,8 @@ class TempDirTest : public ::testing::Test {
     void TearDown() override {
         kova::closeProfile();
         kova::fileio::resetSystemCalls();
+        kova::setDurability(kova::Durability::durable);
+        kova::setLockTimeout(5000);
         useBlocks(Blocks{});
         dir_.reset();
     }

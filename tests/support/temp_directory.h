@@ -21,6 +21,10 @@ inline std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline bool fileExists(const std::filesystem::path& path) {
+    return std::filesystem::exists(path);
+}
+
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,0 +1,78 @@
+// The rollback journal that makes a rewrite all or nothing, and the process-wide settings of
+// durability and locking. Internal to the library; not installed.
+//
+// Before a rewrite changes a profile file it saves, in the file NAME-journal beside it,
+// everything needed to undo the rewrite: the file's length and its bytes from the first
+// position the rewrite changes up to the old end (only the replaced bytes when the length
+// stays, none for an append). Then it changes the file and removes the journal. A journal
+// found later, by any call on the file under its exclusive lock, belongs to a rewrite that
+// did not finish: its bytes are written back, the file is cut to the saved length and the
+// journal removed.
+//
+// The journal is laid out as
+//     bytes 0-7    "KOVAJNL1"
+//     bytes 8-15   the file's length before the rewrite
+//     bytes 16-23  the offset (from 0) of the first saved byte
+//     bytes 24-31  the number of saved bytes
+//     bytes 32-39  the file's device number
+//     bytes 40-47  the file's inode number
+//     bytes 48-55  the checksum of the saved bytes followed by bytes 8-47
+//     bytes 56-    the saved bytes
+// all numbers little-endian. The header is written last, so a journal cut short or left
+// half written by a crash fails its checksum and is simply removed: the file was not yet
+// touched then. A journal whose device and inode are not the file's (the file was replaced
+// under its name) is removed as well.
+#pragma once
+
+#include "platform/fileio.h"
+
+#include <chrono>
+#include <cstdint>
+#include <kova/kovad.h>
+#include <string>
+
+namespace kova::detail {
+
+using fileio::FilePos;
+
+Durability currentDurability();
+std::chrono::milliseconds lockWait();
+
+// Whether the calls lock their file and look for a journal. Always on for users; the
+// benchmark turns it off to measure what the checks cost.
+bool sharingChecks();
+void setSharingChecks(bool on);
+
+// The journal's name for a profile file: the name as given, followed by "-journal".
+std::string journalNameFor(const std::string& filename);
+
+// True when something stands under the journal's name (one stat call).
+bool journalPresent(const std::string& journal);
+
+// Rolls back the journal of file, whose exclusive lock the caller holds: restores the saved
+// bytes and length, then removes the journal. Nothing happens when there is none; a torn
+// or foreign journal is only removed. Returns 0 or the error number (70 when the file is
+// open for reading only and a journal must be rolled back).
+fileio::Status rollBack(int file, const std::string& journal);
+
+// One journalled rewrite of an open file, whose exclusive lock the caller holds.
+class JournalledChange {
+  public:
+    // Saves what is needed to undo a rewrite of the file from position first (counted from
+    // 1) on: the bytes first..first+saved-1 and the current length. Under Durability::none,
+    // or with an empty journal name, nothing is saved. Returns 0, or the error number when
+    // the journal cannot be written; the file is untouched then.
+    fileio::Status begin(int file, const std::string& journal, FilePos first, FilePos saved);
+    // The rewrite is done: makes it durable (Durability::durable) and removes the journal.
+    // A failure rolls the rewrite back and is returned.
+    fileio::Status commit();
+    // The rewrite failed part way: puts the file back as it was and removes the journal.
+    void abandon();
+
+  private:
+    int file_ = 0;
+    std::string journal_;
+    bool active_ = false;
+};
+
+} // namespace kova::detail

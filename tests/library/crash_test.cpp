@@ -1,0 +1,543 @@
+// Crash safety at the system-call seam. Every kind of write runs on a file whose tail spans
+// many tiny blocks, and is ended at each of its system calls in turn: by ending a child
+// process there, and, under durable, by a power failure there, which loses or half applies
+// any of the writes since the last fsync of each file. The next call on the file must find
+// it old or new, byte for byte.
+#include "tests/library/profile_fixture.h"
+
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+
+using namespace kova;
+using namespace kovatest;
+
+namespace {
+
+const std::string fileName = "test.ini";
+const std::string journalName = "test.ini-journal";
+const std::string nul(1, '\0');
+
+// Three sections; the tail behind [A] spans dozens of the move blocks below.
+std::string startFile() {
+    std::string bytes = "[A]\r\nx=value\r\ny=2\r\n\r\n[B]\r\n";
+    for (int i = 0; i < 24; ++i)
+        bytes += "b" + std::to_string(i) + "=tail line\r\n";
+    return bytes + "\r\n[C]\r\nz=3\r\n\r\n";
+}
+
+struct WriteKind {
+    const char* name;
+    std::string section;
+    std::string entry;
+    std::string pstring;
+};
+void PrintTo(const WriteKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+} // namespace
+
+namespace kova {
+void PrintTo(Durability level, std::ostream* os) {
+    *os << (level == Durability::durable      ? "durable"
+            : level == Durability::consistent ? "consistent"
+                                              : "none");
+}
+} // namespace kova
+
+namespace {
+
+const WriteKind writeKinds[] = {
+    {"Insert", "A", "new", "inserted"}, {"Grow", "A", "x", "a much longer value"},
+    {"Shrink", "A", "x", "v"},          {"EraseEntry", "A", "x", nul},
+    {"EraseSection", "A", "", ""},      {"Append", "D", "k", "appended"},
+    {"EqualLength", "A", "x", "VALUE"},
+};
+
+std::int16_t perform(const WriteKind& kind) {
+    return WPPS(kind.section, kind.entry, kind.pstring, fileName);
+}
+
+// Tiny blocks, so that a write makes hundreds of system calls.
+void useTinyBlocks() {
+    detail::blockLengths() = {7, 64, 11};
+    fileio::setReadAheadLength(16);
+}
+
+// ---------------------------------------------------------------------------------------
+// A seam that counts the calls and ends the process at one of them
+
+int callsMade = 0;
+int endAt = 0; // the call at which the process ends, before making it (0: never)
+
+const fileio::SystemCalls& real() {
+    return fileio::realSystemCalls();
+}
+void count() {
+    if (++callsMade == endAt) _exit(0);
+}
+
+void installCounting() {
+    auto& calls = fileio::systemCalls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        count();
+        return real().open(path, flags, mode);
+    };
+    calls.close = [](int fd) {
+        count();
+        return real().close(fd);
+    };
+    calls.pread = [](int fd, void* buffer, size_t n, off_t offset) {
+        count();
+        return real().pread(fd, buffer, n, offset);
+    };
+    calls.pwrite = [](int fd, const void* buffer, size_t n, off_t offset) {
+        count();
+        return real().pwrite(fd, buffer, n, offset);
+    };
+    calls.fstat = [](int fd, struct stat* status) {
+        count();
+        return real().fstat(fd, status);
+    };
+    calls.stat = [](const char* path, struct stat* status) {
+        count();
+        return real().stat(path, status);
+    };
+    calls.access = [](const char* path, int mode) {
+        count();
+        return real().access(path, mode);
+    };
+    calls.ftruncate = [](int fd, off_t length) {
+        count();
+        return real().ftruncate(fd, length);
+    };
+    calls.fsync = [](int fd) {
+        count();
+        return real().fsync(fd);
+    };
+    calls.flock = [](int fd, int operation) {
+        count();
+        return real().flock(fd, operation);
+    };
+    calls.unlink = [](const char* path) {
+        count();
+        return real().unlink(path);
+    };
+    calls.nanosleep = [](const struct timespec* duration, struct timespec* remaining) {
+        count();
+        return real().nanosleep(duration, remaining);
+    };
+}
+
+// Runs the write in a child that ends abruptly at its call number `at`.
+void writeEndedAt(const WriteKind& kind, int at) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installCounting();
+        callsMade = 0;
+        endAt = at;
+        perform(kind);
+        _exit(1); // the write ended before its call number `at`
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "call " << at;
+}
+
+// The calls that come after a crash, each of which must roll the file back first.
+enum class Recovery { read, hold, write };
+const std::string appended = "[Other]\r\nk=v\r\n\r\n";
+
+// Makes the call; what it adds to the file (the write appends a section).
+std::string recover(Recovery recovery) {
+    std::string buffer;
+    std::string name = fileName;
+    switch (recovery) {
+    case Recovery::read:
+        EXPECT_EQ(GPPS("C", "z", "missing", buffer, fileName), 1);
+        EXPECT_EQ(buffer, "3");
+        return "";
+    case Recovery::hold:
+        EXPECT_EQ(openProfile(name), -1);
+        EXPECT_EQ(closeProfile(), -1);
+        return "";
+    case Recovery::write:
+        EXPECT_EQ(WPPS("Other", "k", "v", fileName), -1);
+        return appended;
+    }
+    return "";
+}
+
+struct Outcomes {
+    int oldFiles = 0;
+    int newFiles = 0;
+    int tornFiles = 0;
+};
+
+// The file after the recovery call: old or new (with what the call added), never torn.
+void judge(const std::string& before, const std::string& after, const std::string& added,
+           Outcomes& outcomes, const std::string& where) {
+    const std::string now = readFile(fileName).value_or("<missing>");
+    if (now == before + added)
+        ++outcomes.oldFiles;
+    else if (now == after + added)
+        ++outcomes.newFiles;
+    else {
+        ++outcomes.tornFiles;
+        ADD_FAILURE() << where << ": torn file " << visible(now);
+    }
+    EXPECT_FALSE(fileExists(journalName)) << where;
+}
+
+// The new file and the number of calls the write makes, from one whole run.
+int wholeRun(const WriteKind& kind, const std::string& before, std::string& after) {
+    writeFile(fileName, before);
+    installCounting();
+    callsMade = 0;
+    endAt = 0;
+    EXPECT_EQ(perform(kind), -1);
+    fileio::resetSystemCalls();
+    after = readFile(fileName).value_or("");
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(fileExists(journalName));
+    return callsMade;
+}
+
+class KilledWrite : public TempDirTest,
+                    public ::testing::WithParamInterface<std::tuple<WriteKind, Durability>> {};
+
+// Catches a write that a process killed at any one of its system calls leaves torn: in the
+// middle of saving the journal, of moving the tail, of cutting the file or of removing the
+// journal. The next read, hold or write finds the old or the new file, and no journal.
+TEST_P(KilledWrite, EndedAtEveryCallLeavesOldOrNew) {
+    const auto& [kind, level] = GetParam();
+    useTinyBlocks();
+    setDurability(level);
+    const std::string before = startFile();
+    std::string after;
+    const int total = wholeRun(kind, before, after);
+    ASSERT_GT(total, 1);
+    Outcomes outcomes;
+    for (int at = 1; at <= total; ++at) {
+        writeFile(fileName, before);
+        std::filesystem::remove(journalName);
+        writeEndedAt(kind, at);
+        const auto recovery = static_cast<Recovery>(at % 3);
+        const std::string added = recover(recovery);
+        judge(before, after, added, outcomes, "ended at call " + std::to_string(at));
+    }
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KilledWrite,
+    ::testing::Combine(::testing::ValuesIn(writeKinds),
+                       ::testing::Values(Durability::durable, Durability::consistent)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
+    });
+
+class Crash : public TempDirTest {};
+
+// Shows that the kills above can tear a file at all: without a journal a tail move ended
+// part way is torn.
+TEST_F(Crash, WithoutJournalAKilledMoveTears) {
+    useTinyBlocks();
+    setDurability(Durability::none);
+    const WriteKind& insert = writeKinds[0];
+    const std::string before = startFile();
+    std::string after;
+    const int total = wholeRun(insert, before, after);
+    int torn = 0;
+    for (int at = 1; at <= total; ++at) {
+        writeFile(fileName, before);
+        writeEndedAt(insert, at);
+        const std::string now = readFile(fileName).value_or("");
+        torn += now != before && now != after;
+    }
+    EXPECT_GT(torn, 0);
+}
+
+// Catches a rollback that cannot itself be interrupted: the process rolling back is killed
+// at each of its calls in turn, and the call after it still finds the old file.
+TEST_F(Crash, KilledRollbackIsRolledBackAgain) {
+    useTinyBlocks();
+    const WriteKind& insert = writeKinds[0];
+    const std::string before = startFile();
+    std::string after;
+    const int total = wholeRun(insert, before, after);
+    // A point where the journal is whole and the tail half moved.
+    const int middle = total * 2 / 3;
+    writeFile(fileName, before);
+    writeEndedAt(insert, middle);
+    ASSERT_TRUE(fileExists(journalName));
+    const std::string torn = readFile(fileName).value_or("");
+    const std::string journal = readFile(journalName).value_or("");
+    ASSERT_NE(torn, before);
+
+    // The calls of one rollback by a read.
+    installCounting();
+    callsMade = 0;
+    std::string buffer;
+    GPPS("C", "z", "", buffer, fileName);
+    fileio::resetSystemCalls();
+    const int rollbackCalls = callsMade;
+    ASSERT_EQ(readFile(fileName), before);
+
+    for (int at = 1; at <= rollbackCalls; ++at) {
+        writeFile(fileName, torn);
+        writeFile(journalName, journal);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            installCounting();
+            callsMade = 0;
+            endAt = at;
+            GPPS("C", "z", "", buffer, fileName);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(GPPS("C", "z", "missing", buffer, fileName), 1) << "call " << at;
+        EXPECT_EQ(readFile(fileName), before) << "rollback ended at call " << at;
+        EXPECT_FALSE(fileExists(journalName));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Power failures: a log of what the write asked of the disk, and every disk it may leave
+
+struct DiskOp {
+    enum Kind { create, remove, write, truncate, sync } kind;
+    std::string path; // "." for the directory
+    off_t offset = 0; // the length for truncate
+    std::string bytes = {};
+};
+std::vector<DiskOp> diskOps;
+std::map<int, std::string> pathOfFd;
+
+void installLogging() {
+    diskOps.clear();
+    pathOfFd.clear();
+    auto& calls = fileio::systemCalls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        struct stat status {};
+        const bool existed = real().stat(path, &status) == 0;
+        const int fd = real().open(path, flags, mode);
+        if (fd < 0) return fd;
+        pathOfFd[fd] = (flags & O_DIRECTORY) ? "." : path;
+        if ((flags & O_CREAT) && !existed) diskOps.push_back({DiskOp::create, path});
+        if ((flags & O_TRUNC) && existed) diskOps.push_back({DiskOp::truncate, path, 0});
+        return fd;
+    };
+    calls.close = [](int fd) {
+        pathOfFd.erase(fd);
+        return real().close(fd);
+    };
+    calls.pwrite = [](int fd, const void* buffer, size_t n, off_t offset) {
+        const ssize_t done = real().pwrite(fd, buffer, n, offset);
+        if (done > 0)
+            diskOps.push_back({DiskOp::write, pathOfFd[fd], offset,
+                               std::string(static_cast<const char*>(buffer), size_t(done))});
+        return done;
+    };
+    calls.ftruncate = [](int fd, off_t length) {
+        diskOps.push_back({DiskOp::truncate, pathOfFd[fd], length});
+        return real().ftruncate(fd, length);
+    };
+    calls.fsync = [](int fd) {
+        diskOps.push_back({DiskOp::sync, pathOfFd[fd]});
+        return real().fsync(fd);
+    };
+    calls.unlink = [](const char* path) {
+        const int result = real().unlink(path);
+        if (result == 0) diskOps.push_back({DiskOp::remove, path});
+        return result;
+    };
+}
+
+void apply(const DiskOp& op, std::string& content, bool half) {
+    if (op.kind == DiskOp::truncate) {
+        content.resize(static_cast<std::size_t>(op.offset), '\0');
+        return;
+    }
+    const std::string bytes = half ? op.bytes.substr(0, op.bytes.size() / 2) : op.bytes;
+    const auto at = static_cast<std::size_t>(op.offset);
+    if (content.size() < at + bytes.size()) content.resize(at + bytes.size(), '\0');
+    content.replace(at, bytes.size(), bytes);
+}
+
+// What is on the disk for sure after the first `done` operations, and what may or may not
+// be: the writes and cuts of each file since its last fsync, the names created and removed
+// since the directory's last fsync.
+struct Disk {
+    std::map<std::string, std::string> durable;
+    std::map<std::string, std::vector<DiskOp>> pending;
+    std::set<std::string> names;
+    std::vector<DiskOp> pendingNames;
+};
+
+Disk diskAfter(const std::string& before, std::size_t done) {
+    Disk disk;
+    disk.durable[fileName] = before;
+    disk.names.insert(fileName);
+    for (std::size_t i = 0; i < done; ++i) {
+        const DiskOp& op = diskOps[i];
+        switch (op.kind) {
+        case DiskOp::create:
+            disk.durable[op.path].clear();
+            disk.pending[op.path].clear();
+            disk.pendingNames.push_back(op);
+            break;
+        case DiskOp::remove:
+            disk.pendingNames.push_back(op);
+            break;
+        case DiskOp::write:
+        case DiskOp::truncate:
+            disk.pending[op.path].push_back(op);
+            break;
+        case DiskOp::sync:
+            if (op.path == ".") {
+                for (const auto& name : disk.pendingNames)
+                    name.kind == DiskOp::create ? (void)disk.names.insert(name.path)
+                                                : (void)disk.names.erase(name.path);
+                disk.pendingNames.clear();
+            } else {
+                for (const auto& change : disk.pending[op.path])
+                    apply(change, disk.durable[op.path], false);
+                disk.pending[op.path].clear();
+            }
+            break;
+        }
+    }
+    return disk;
+}
+
+// Lays down every disk that a power failure after the first `done` operations may leave,
+// one after the other, and calls check() on each: any prefix of each file's pending
+// changes, the one after it possibly half applied, and any prefix of the directory's.
+// Stops early, with false, when check() returns false.
+template <typename Check> bool eachPowerFailure(const Disk& disk, Check check) {
+    std::set<std::string> paths;
+    for (const auto& [path, content] : disk.durable)
+        paths.insert(path);
+    for (const auto& [path, changes] : disk.pending)
+        paths.insert(path);
+    const std::vector<std::string> files(paths.begin(), paths.end());
+    const std::vector<DiskOp> none;
+    auto changesOf = [&](const std::string& path) -> const std::vector<DiskOp>& {
+        const auto found = disk.pending.find(path);
+        return found == disk.pending.end() ? none : found->second;
+    };
+    std::vector<std::size_t> choices; // 2p: the first p whole; 2p + 1: and the next half
+    for (const auto& path : files)
+        choices.push_back(2 * changesOf(path).size() + 1);
+    choices.push_back(disk.pendingNames.size() + 1); // the directory: a prefix of its changes
+    std::vector<std::size_t> pick(choices.size(), 0);
+    for (;;) {
+        std::set<std::string> names = disk.names;
+        for (std::size_t n = 0; n < pick.back(); ++n)
+            disk.pendingNames[n].kind == DiskOp::create
+                ? (void)names.insert(disk.pendingNames[n].path)
+                : (void)names.erase(disk.pendingNames[n].path);
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            const std::string& path = files[f];
+            if (!names.count(path)) {
+                std::filesystem::remove(path);
+                continue;
+            }
+            const auto found = disk.durable.find(path);
+            std::string content = found == disk.durable.end() ? "" : found->second;
+            const auto& changes = changesOf(path);
+            const std::size_t whole = pick[f] / 2;
+            for (std::size_t c = 0; c < whole; ++c)
+                apply(changes[c], content, false);
+            if (pick[f] % 2 == 1) apply(changes[whole], content, true);
+            writeFile(path, content);
+        }
+        if (!check()) return false;
+        std::size_t i = 0;
+        while (i < pick.size() && ++pick[i] == choices[i])
+            pick[i++] = 0;
+        if (i == pick.size()) return true;
+    }
+}
+
+class PowerFailure : public TempDirTest, public ::testing::WithParamInterface<WriteKind> {
+  protected:
+    // The log of one whole write under the given durability.
+    void logWrite(Durability level, const std::string& before, std::string& after) {
+        useTinyBlocks();
+        setDurability(level);
+        writeFile(fileName, before);
+        installLogging();
+        ASSERT_EQ(perform(GetParam()), -1);
+        fileio::resetSystemCalls();
+        after = readFile(fileName).value_or("");
+    }
+    // Every power failure at every point of the logged write, each followed by a read.
+    // Without reportTorn, only until the first torn file.
+    Outcomes allPowerFailures(const std::string& before, const std::string& after,
+                              bool reportTorn) {
+        // The recovering call's own fsyncs do not change what it leaves.
+        setDurability(Durability::consistent);
+        Outcomes outcomes;
+        for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+            const Disk disk = diskAfter(before, done);
+            const bool whole = eachPowerFailure(disk, [&] {
+                recover(Recovery::read);
+                const std::string now = readFile(fileName).value_or("");
+                if (now == before) {
+                    ++outcomes.oldFiles;
+                } else if (now == after) {
+                    ++outcomes.newFiles;
+                } else {
+                    ++outcomes.tornFiles;
+                    if (!reportTorn) return false;
+                    ADD_FAILURE() << "power failure after " << done << " of " << diskOps.size()
+                                  << " operations: " << visible(now);
+                }
+                // Once the write has returned, its file is on the disk whatever happens.
+                if (reportTorn && done == diskOps.size()) {
+                    EXPECT_EQ(now, after);
+                }
+                return true;
+            });
+            if (!whole) break;
+        }
+        return outcomes;
+    }
+};
+
+// Catches a wrong order of the fsyncs: the file changed before its journal is on the disk,
+// the journal removed before the file is, or a journal's name not on the disk. After a power
+// failure at any point the next read finds the old or the new file, and once the write has
+// returned, the new one.
+TEST_P(PowerFailure, DurableLeavesOldOrNew) {
+    const std::string before = startFile();
+    std::string after;
+    logWrite(Durability::durable, before, after);
+    const Outcomes outcomes = allPowerFailures(before, after, true);
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+}
+
+// Shows that the simulation finds what it looks for: without fsyncs, writes that are lost
+// in the wrong order tear the file.
+TEST_P(PowerFailure, ConsistentCanTear) {
+    const std::string before = startFile();
+    std::string after;
+    logWrite(Durability::consistent, before, after);
+    EXPECT_GT(allPowerFailures(before, after, false).tornFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,247 @@
+// One file shared by several processes: concurrent writers lose no entry and leave no
+// malformed line, a reader beside a writer that moves the tail never sees a wrong value,
+// and a lock that another process holds is waited for, within the timeout.
+#include "tests/library/profile_fixture.h"
+
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+using namespace kova;
+using namespace kovatest;
+
+namespace {
+
+const std::string fileName = "test.ini";
+
+// Runs body in a child process; the child's exit status is what body returns.
+template <typename Body> pid_t inChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    return child;
+}
+
+int exitStatus(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The file's lines, split at CR LF; the last item is what follows the last CR LF.
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", from)) {
+        lines.push_back(bytes.substr(from, at - from));
+        from = at + 2;
+    }
+    lines.push_back(bytes.substr(from));
+    return lines;
+}
+
+class Sharing : public TempDirTest {};
+
+constexpr int writers = 4;
+constexpr int writesEach = 300;
+
+// Catches writers that overlap: a write that rewrites the file from what it read before
+// another process changed it loses that change, and two moves at once leave broken lines.
+// Four processes write distinct entries, each into a section of its own and into one
+// section they share; afterwards every entry reads back and every line is well formed.
+TEST_F(Sharing, ConcurrentWritersLoseNothing) {
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        children.push_back(inChild([w] {
+            int failures = 0;
+            for (int i = 0; i < writesEach; ++i) {
+                const std::string value = std::to_string(w) + "-" + std::to_string(i);
+                const bool shared = i % 2 == 1;
+                const std::string section = shared ? "Shared" : "Own" + std::to_string(w);
+                const std::string entry = "w" + std::to_string(w) + "e" + std::to_string(i);
+                failures += WPPS(section, entry, value, fileName) != -1;
+            }
+            return std::min(failures, 255);
+        }));
+    }
+    for (const pid_t child : children)
+        EXPECT_EQ(exitStatus(child), 0);
+
+    int missing = 0;
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < writesEach; ++i) {
+            const std::string section = i % 2 == 1 ? "Shared" : "Own" + std::to_string(w);
+            const std::string entry = "w" + std::to_string(w) + "e" + std::to_string(i);
+            std::string buffer;
+            GPPS(section, entry, "missing", buffer, fileName);
+            missing += buffer != std::to_string(w) + "-" + std::to_string(i);
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    const auto lines = linesOf(readFile(fileName).value_or(""));
+    int entries = 0;
+    for (const auto& line : lines) {
+        const bool header = line.size() > 2 && line.front() == '[' && line.back() == ']';
+        const auto equals = line.find('=');
+        const bool entry = equals != std::string::npos && line[0] == 'w' &&
+                           line.find_first_not_of("w0123456789e-", 0) == equals &&
+                           line.find_first_not_of("0123456789-", equals + 1) == std::string::npos;
+        EXPECT_TRUE(line.empty() || header || entry) << "malformed line: " << visible(line);
+        entries += entry;
+    }
+    EXPECT_EQ(entries, writers * writesEach);
+    EXPECT_EQ(lines.back(), "");
+}
+
+// Catches a reader that sees a file half moved: while another process grows and shrinks an
+// entry at the start of the file, moving everything behind it, every read of an entry
+// behind it gives its value (never the default, never a cut value) and every read of the
+// moving entry gives one of its two values.
+TEST_F(Sharing, ReaderBesideTailMoverSeesOldOrNew) {
+    std::string start = "[A]\r\nx=short\r\n\r\n[B]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        start += "b" + std::to_string(i) + "=value of entry " + std::to_string(i) + "\r\n";
+    start += "\r\n[Z]\r\nz=the last entry\r\n\r\n";
+    writeFile(fileName, start);
+    const std::string longValue(300, 'L');
+    const pid_t writer = inChild([&] {
+        setDurability(Durability::consistent);
+        detail::blockLengths().move = 512; // slow moves: a long time half moved
+        int failures = 0;
+        for (int i = 0; i < 400; ++i)
+            failures += WPPS("A", "x", i % 2 ? "short" : longValue, fileName) != -1;
+        return std::min(failures, 255);
+    });
+    int reads = 0;
+    int wrong = 0;
+    int status = 0;
+    for (;;) {
+        const bool done = waitpid(writer, &status, WNOHANG) == writer;
+        std::string z;
+        std::string b;
+        std::string x;
+        GPPS("Z", "z", "missing", z, fileName);
+        wrong += errorFlag() != 0 || z != "the last entry";
+        GPPS("B", "b1999", "missing", b, fileName);
+        wrong += errorFlag() != 0 || b != "value of entry 1999";
+        GPPS("A", "x", "missing", x, fileName);
+        wrong += errorFlag() != 0 || (x != "short" && x != longValue);
+        reads += 3;
+        if (done) break;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(wrong, 0) << "in " << reads << " reads";
+    EXPECT_GT(reads, 3);
+}
+
+// Another open file of test.ini holding a lock, as another process would.
+class OtherHolder {
+  public:
+    explicit OtherHolder(int kind) : fd_(open(fileName.c_str(), O_RDWR)) { flock(fd_, kind); }
+    ~OtherHolder() { close(fd_); }
+    OtherHolder(const OtherHolder&) = delete;
+    OtherHolder& operator=(const OtherHolder&) = delete;
+
+  private:
+    int fd_;
+};
+
+const std::string twoSections = "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n";
+
+// Catches a call that goes ahead past a lock it must wait for, or waits for ever: with the
+// exclusive lock held elsewhere every call fails with 70 after the timeout and changes
+// nothing (reads give "", not the default; GPPI its default); a shared lock held elsewhere
+// lets reads through and holds writes back.
+TEST_F(Sharing, LockHeldElsewhereTimesOutWith70) {
+    writeFile(fileName, twoSections);
+    setLockTimeout(30);
+    std::string buffer = "old";
+    {
+        OtherHolder other(LOCK_EX);
+        EXPECT_EQ(GPPS("A", "x", "default", buffer, fileName), 0);
+        EXPECT_EQ(buffer, "");
+        EXPECT_EQ(errorFlag(), 70);
+        EXPECT_EQ(GPPI("A", "x", 9, fileName), 9);
+        EXPECT_EQ(errorFlag(), 70);
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        EXPECT_EQ(errorFlag(), 70);
+        EXPECT_EQ(WPPS("C", "z", "3", fileName), 0);
+        EXPECT_EQ(errorFlag(), 70);
+    }
+    EXPECT_EQ(readFile(fileName), twoSections);
+    {
+        OtherHolder other(LOCK_SH);
+        EXPECT_EQ(GPPS("A", "x", "default", buffer, fileName), 1);
+        EXPECT_EQ(buffer, "1");
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        EXPECT_EQ(errorFlag(), 70);
+    }
+    EXPECT_EQ(readFile(fileName), twoSections);
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+}
+
+// Catches a wait that hangs or gives up at once where no alarm can be set: the calls try
+// again every so often, give up with 70 after the timeout and take a lock once it is free.
+TEST_F(Sharing, WithoutAnAlarmTheWaitPollsWithinTheTimeout) {
+    writeFile(fileName, twoSections);
+    fileio::systemCalls().armAlarm = [](long) {
+        errno = EAGAIN;
+        return -1;
+    };
+    setLockTimeout(30);
+    {
+        OtherHolder other(LOCK_EX);
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        EXPECT_EQ(errorFlag(), 70);
+    }
+    EXPECT_EQ(readFile(fileName), twoSections);
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+}
+
+// Catches a wait that gives up at once: a lock released by its holder well within the
+// timeout is taken, and the write goes through.
+TEST_F(Sharing, LockReleasedWithinTheTimeoutIsTaken) {
+    writeFile(fileName, twoSections);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = inChild([&] {
+        const int fd = open(fileName.c_str(), O_RDWR);
+        flock(fd, LOCK_EX);
+        char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        usleep(200 * 1000);
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    setLockTimeout(10000);
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+    EXPECT_EQ(exitStatus(holder), 0);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(buffer, "2");
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Catches a held file that keeps its lock between calls, which would shut every other
+// program out for as long as it is held: between two calls another open file can take the
+// exclusive lock, and while it has it the held file's calls time out.
+TEST_F(Sharing, HeldFileIsLockedPerCall) {
+    writeFile(fileName, twoSections);
+    std::string name = fileName;
+    ASSERT_EQ(openProfile(name), -1);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+    const int other = open(fileName.c_str(), O_RDWR);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    setLockTimeout(20);
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 0);
+    EXPECT_EQ(errorFlag(), 70);
+    close(other);
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(buffer, "2");
+}
+
+} // namespace
