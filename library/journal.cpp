@@ -6,6 +6,7 @@
 #include "platform/syscalls.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,8 +15,9 @@
 namespace kova {
 namespace {
 
-Durability durabilityLevel = Durability::durable;
-std::int32_t lockTimeoutMs = 5000;
+// Settings of the whole process, read by every thread's calls.
+std::atomic<Durability> durabilityLevel = Durability::durable;
+std::atomic<std::int32_t> lockTimeoutMs = 5000;
 bool checks = true;
 
 } // namespace
@@ -124,7 +126,7 @@ void putFields(char* at, const Header& header) {
 }
 
 std::vector<char>& blockBuffer() {
-    static std::vector<char> buffer;
+    thread_local std::vector<char> buffer;
     const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
     if (buffer.size() < block) buffer.resize(block);
     return buffer;
@@ -220,7 +222,7 @@ bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header) {
 // block of the disk that the file did not already have.
 Status restore(int fd, int file, const Header& header) {
     std::vector<char>& buffer = blockBuffer();
-    static std::vector<char> current;
+    thread_local std::vector<char> current;
     current.resize(buffer.size());
     for (std::uint64_t done = 0; done < header.count;) {
         const auto n =
@@ -259,7 +261,7 @@ Durability currentDurability() {
     return durabilityLevel;
 }
 std::chrono::milliseconds lockWait() {
-    return std::chrono::milliseconds(lockTimeoutMs);
+    return std::chrono::milliseconds(lockTimeoutMs.load());
 }
 bool sharingChecks() {
     return checks;
