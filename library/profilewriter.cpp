@@ -106,6 +106,23 @@ bool isNul(const std::string& text) {
 bool beginsWithSemicolon(const std::string& name) {
     return !name.empty() && name[0] == ';';
 }
+bool holdsLineEnd(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// Text that would not read back as written and would change what other lines mean: a line
+// end in any of the three starts a line of its own (a header, an entry of another
+// section); an entry name beginning with "[" makes its line a header, one holding "="
+// puts part of the name into the entry string; a "]" in a section name ends the header
+// early. The string of an erased section is never written, so it is not looked at.
+bool injects(const std::string& section, const std::string& entry, const std::string& pstring,
+             WriteMode mode) {
+    if (holdsLineEnd(section) || section.find(']') != std::string::npos) return true;
+    if (holdsLineEnd(entry) || entry.find('=') != std::string::npos ||
+        (!entry.empty() && entry[0] == '['))
+        return true;
+    return mode == WriteMode::write && holdsLineEnd(pstring);
+}
 
 bool bytesAre(int file, FilePos at, std::string_view expected) {
     if (at < 1) return false;
@@ -122,7 +139,8 @@ bool bytesAre(int file, FilePos at, std::string_view expected) {
 // with an empty line (as every section the writer makes does), that is in front of the
 // empty line. Otherwise it is the start of the line at the section end, so that no line
 // is split: in front of the next header, or of the line whose "[" ended the section, or,
-// in the last section, at the end of the file after a CR LF that the file may lack.
+// in the last section, at the end of the file after a CR LF that the file may lack. A
+// section that ends inside its own header line has no such place: 0, with error 5.
 FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::string& prefix) {
     const FilePos headerEnd = bodyStart - 2;
     if (sectionEnd - 3 >= headerEnd && bytesAre(file, sectionEnd - 3, "\r\n\r\n"))
@@ -147,7 +165,11 @@ FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::str
         lineStart = c + 2;
         from = c + 2;
     }
-    return lineStart > 0 ? lineStart : sectionEnd - 1;
+    // No line starts between the header and the "[": the section ends inside its own
+    // header line, so no entry line of it can ever be found. Writing one anywhere would
+    // either split a line or not read back.
+    if (lineStart == 0) detail::recordError(detail::err::illegalFunctionCall);
+    return lineStart;
 }
 
 } // namespace
@@ -159,6 +181,10 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
                            : isNul(pstring)              ? WriteMode::eraseEntry
                                                          : WriteMode::write;
     if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
+    if (injects(section, entry, pstring, mode)) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
     const std::string header = "[" + section + "]";
     const std::string key = entry + "=";
     // The reader cannot take back a header or an entry line past the string limit.

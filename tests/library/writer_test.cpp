@@ -94,6 +94,21 @@ const WriteCase writeCases[] = {
     {"EntryAfterHeaderAtEndOfFile", "[A]", "A", "y", "2", -1, "[A]\r\ny=2\r\n", 0},
     {"EntryBeforeLineWithBracket", "[A]\r\nx=a[b\r\n\r\n", "A", "y", "2", -1,
      "[A]\r\ny=2\r\nx=a[b\r\n\r\n", 0},
+    // A "[" in the header line's trailing text ends the section inside that line: no entry of
+    // it can be found, so a new one was written into the header line and did not read back.
+    {"SectionEndingInItsHeaderLineRefused", "[a] ; comment [x]\r\nk=1\r\n", "a", "new", "v", 0,
+     "[a] ; comment [x]\r\nk=1\r\n", 5},
+    {"SectionEndingRightAfterHeaderRefused", "[a]  [x]\r\n", "A", "k", "1", 0, "[a]  [x]\r\n", 5},
+    {"TrailingTextWithoutBracketKeepsEntries", "[a] ; comment\r\nk=1\r\n", "a", "new", "v", -1,
+     "[a] ; comment\r\nk=1\r\nnew=v\r\n", 0},
+
+    // A comment holding a header text at byte 2 hid the real header: a duplicate was appended.
+    {"HeaderTextAtByteTwoReplaced", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "Main", "Color",
+     "9", -1, ";[Main] is below\r\n[Main]\r\nColor=9\r\n", 0},
+    {"HeaderTextAtByteTwoGetsEntry", ";[Main] is below\r\n[Main]\r\nColor=7\r\n\r\n", "Main",
+     "Depth", "3", -1, ";[Main] is below\r\n[Main]\r\nColor=7\r\nDepth=3\r\n\r\n", 0},
+    {"HeaderTextAtByteTwoErased", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "Main", "", "", -1,
+     ";[Main] is below\r\n", 0},
 };
 
 class WppsWrites : public BlockTest<WriteCase> {};
