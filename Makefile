@@ -11,7 +11,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench fuzz clean
 
 all: build
 
@@ -34,5 +34,18 @@ bench:
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
 
+# The libFuzzer target, built with clang++ into build-fuzz/, run for FUZZ_SECONDS from the
+# seeds in tests/fuzz/corpus/; what it adds to the corpus stays in build-fuzz/corpus/, and an
+# input that fails is saved in build-fuzz/ as crash-<hash>.
+FUZZ_SECONDS ?= 240
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKOVA_BUILD_FUZZ=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_DEMO=OFF
+	cmake --build build-fuzz -j $(JOBS) --target profile_fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/tests/fuzz/profile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 \
+	    -timeout=10 -dict=tests/fuzz/profile.dict -artifact_prefix=build-fuzz/ \
+	    build-fuzz/corpus tests/fuzz/corpus
+
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-bench build-fuzz
