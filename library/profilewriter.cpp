@@ -172,6 +172,19 @@ FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::str
     return lineStart;
 }
 
+// The last byte an erased section takes with it. The section ends at the first "[" after
+// its body start; where that "[" stands inside a line (one that a caller wrote into an entry
+// string, or one trailing the header itself), stopping there would leave the rest of that
+// line at a line start, and a "[name]" in it would become a header that no call named. The
+// erasure then runs on to the next line that begins with "[", or to the end of the file.
+FilePos erasedUpTo(int file, FilePos sectionEnd, FilePos length) {
+    if (sectionEnd >= length || bytesAre(file, sectionEnd - 1, detail::crlf)) return sectionEnd;
+    if (detail::currentError()) return 0;
+    const FilePos c = detail::findText(sectionEnd, file, detail::crlf + "[");
+    if (detail::currentError()) return 0;
+    return c > 0 ? c + 1 : length;
+}
+
 } // namespace
 
 std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
@@ -222,8 +235,10 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
         text += header + detail::crlf + key + pstring + detail::crlf + detail::crlf;
         at = length + 1;
     } else if (mode == WriteMode::eraseSection) {
+        const FilePos last = erasedUpTo(file, sectionEnd, length);
+        if (detail::currentError()) return 0;
         at = h;
-        count = sectionEnd - h + 1;
+        count = last - h + 1;
     } else {
         const FilePos e = detail::findEntry(file, key, bodyStart, sectionEnd);
         if (detail::currentError()) return 0;

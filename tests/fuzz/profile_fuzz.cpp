@@ -8,9 +8,10 @@
 // - a call that reports failure left the file as it was (a missing file may have been
 //   created empty);
 // - a successful write changed no other entry: every entry of every section reads as before,
-//   except the one written (or the section erased). Where a "[" in the written or the
-//   removed text moves a section's end, or an erased section ends inside a line, other
-//   entries may legitimately change and this check is skipped.
+//   except the one written (or those of the section erased). Where a "[" in the written or
+//   the replaced text moves a section's end, or the replaced or erased line holds a bare CR
+//   (the reader sees more lines in it than the writer takes), other entries may change as
+//   the file format has it, and this check is skipped.
 //
 // Input: one byte of settings (bits 0-2 the block lengths, bit 3 hold the file from the
 // start, bit 4 no file at the start), the file's bytes up to the first 0 byte, then the calls:
@@ -284,11 +285,7 @@ bool holdsBracket(const std::string& text) {
 bool mayMoveOtherEntries(const Call& call, const std::optional<std::string>& before) {
     if (!before) return false;
     const model::Section s = model::findSection(*before, call.section);
-    if (call.kind == Kind::eraseSection) {
-        if (s.header == 0) return false;
-        const auto length = model::Pos(before->size());
-        return !(s.end >= length || model::crlfAt(*before, s.end - 1));
-    }
+    if (call.kind == Kind::eraseSection) return false;
     const std::string text =
         call.kind == Kind::writeInt ? detail::integerText(call.number) : call.text;
     if (call.kind != Kind::eraseEntry && (holdsBracket(call.entry) || holdsBracket(text)))

@@ -213,7 +213,14 @@ class Profile {
             return -1;
         }
         if (eraseSection) {
-            f.erase(std::size_t(s.header - 1), std::size_t(s.end - s.header + 1));
+            // Where the "[" that ends the section stands inside a line, on to the next line
+            // that begins with "[" (or the end), so that no rest of a line becomes a header.
+            Pos last = s.end;
+            if (s.end < Pos(f.size()) && !crlfAt(f, s.end - 1)) {
+                const Pos c = findText(f, s.end, crlf + "[");
+                last = c > 0 ? c + 1 : Pos(f.size());
+            }
+            f.erase(std::size_t(s.header - 1), std::size_t(last - s.header + 1));
             return -1;
         }
         const Pos e = findEntry(f, key, s);

@@ -71,6 +71,14 @@ const WriteCase writeCases[] = {
     {"EraseLastSection", three, "C", nul, "", -1, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n", 0},
     {"EraseOnlySection", animals, "Animals", "", "", -1, "", 0},
     {"EraseMissingSection", three, "D", "", "", 0, three, -1},
+    // A "[" inside a line ends the section there; erasing stopped at it and left the rest of
+    // the line at a line start: "[evil]" became a header and took the lines behind it.
+    {"EraseSectionEndingInsideLine",
+     "[Z]\r\nq=0\r\n\r\n[A]\r\nx=v[evil]\r\ny=1\r\n\r\n[B]\r\nz=2\r\n", "A", "", "", -1,
+     "[Z]\r\nq=0\r\n\r\n[B]\r\nz=2\r\n", 0},
+    {"EraseLastSectionEndingInsideLine", "[Z]\r\nq=0\r\n\r\n[A]\r\nx=v[evil]\r\ny=1\r\n", "A", nul,
+     "", -1, "[Z]\r\nq=0\r\n\r\n", 0},
+    {"EraseSectionEndingInItsHeaderLine", "[a] ; see [x]\r\nk=1\r\n", "a", "", "", -1, "", 0},
     // The string of an erased section is never written, so its line ends are not refused.
     {"EraseSectionIgnoresLineEndsInString", three, "B", "", "x\r\n[D]", -1,
      "[A]\r\nx=1\r\n\r\n[C]\r\nz=3\r\n\r\n", 0},
