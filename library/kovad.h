@@ -89,7 +89,9 @@ std::int16_t GPPI(const std::string& section, const std::string& entry, std::int
 
 // Writes into filename in place, creating a missing file (in every mode). The mode:
 // - entry "" or NUL (the one-byte string "\0"): erases the section, from its header line
-//   up to the next "[" or the end of the file.
+//   up to the next "[" or the end of the file. Where that "[" stands inside a line (in an
+//   entry string, or after the header's "]"), the erasure runs on to the next line that
+//   begins with "[", so that the rest of the line never becomes a header.
 // - pstring NUL: erases the entry's line with its CR LF.
 // - otherwise: sets the entry. An existing line "entry=..." is rewritten in its place as
 //   entry "=" pstring (the entry name as given here); a missing entry is inserted as a new
