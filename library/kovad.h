@@ -27,10 +27,11 @@ namespace kova {
 // Error flag
 
 // The error flag as the last library operation left it: 0 for no failure, a positive
-// error number for the last failure caught (5 illegal function call, 6 overflow, 9 subscript out of range, 14 out
-// of string space or a string past 32767 bytes, 52 bad file name or number, 53 file not
-// found, 61 disk full, 67 too many files, 70 permission denied, 75 path/file access error,
-// 76 path not found), or -1 after WPPS was asked to erase a missing section or entry.
+// error number for the last failure caught (5 illegal function call: WPPS refused its
+// arguments, 6 overflow, 9 subscript out of range, 14 out of string space or a string past
+// 32767 bytes, 52 bad file name or number, 53 file not found, 61 disk full, 67 too many
+// files, 70 permission denied, 75 path/file access error, 76 path not found), or -1 after
+// WPPS was asked to erase a missing section or entry.
 std::int16_t errorFlag();
 
 // ---------------------------------------------------------------------------------------
