@@ -38,11 +38,18 @@ using namespace kova;
 
 namespace {
 
-// In a directory of its own, made at the first run; the working directory stays as it was,
-// since libFuzzer names its inputs relative to it.
+// In a directory of its own, made at the start and removed at a normal exit (an input that
+// fails aborts and leaves it for a look); the working directory stays as it was, since
+// libFuzzer names its inputs relative to it.
+std::string scratchDirectory;
 const std::string fileName = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kova-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    scratchDirectory = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchDirectory, ignored);
+    });
     return pattern + "/fuzz.ini";
 }();
 constexpr std::size_t maxFile = 4096;

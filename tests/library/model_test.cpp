@@ -68,6 +68,8 @@ const Start starts[] = {
     // A header text at byte 2, and a "[" in a header line's trailing text.
     {"headerAtByteTwo", ";[alpha] is below\r\n[alpha]\r\nk=1\r\n\r\n[b]\r\n"},
     {"bracketAfterHeader", "[a] ; see [beta]\r\nk=1\r\n\r\n[beta]\r\nm=2\r\n"},
+    // A header text inside an entry string, which erasing its section must not bare.
+    {"headerInValue", "[a]\r\nk=v[beta]\r\nm=1\r\n\r\n[b]\r\nn=2\r\n"},
     {"oneByte", ";"},
 };
 
