@@ -16,7 +16,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench bench-faces bench-durability stress clean
+.PHONY: all build test demo bench bench-faces bench-durability stress fuzz clean
 
 all: build
 
@@ -61,5 +61,18 @@ STRESS_ARGS ?=
 stress: build
 	$(BUILD)/tests/kova_stress $(STRESS_ARGS)
 
+# The libFuzzer target, built with clang++ into build-fuzz/, run for FUZZ_SECONDS from the
+# seeds in tests/fuzz/corpus/; what it adds to the corpus stays in build-fuzz/corpus/, and an
+# input that fails is saved in build-fuzz/ as crash-<hash>.
+FUZZ_SECONDS ?= 240
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKOVA_BUILD_FUZZ=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_DEMO=OFF
+	cmake --build build-fuzz -j $(JOBS) --target profile_fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/tests/fuzz/profile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 \
+	    -timeout=10 -dict=tests/fuzz/profile.dict -artifact_prefix=build-fuzz/ \
+	    build-fuzz/corpus tests/fuzz/corpus
+
 clean:
-	rm -rf build build-sanitize build-tsan build-shared build-bench
+	rm -rf build build-sanitize build-tsan build-shared build-bench build-fuzz

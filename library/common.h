@@ -15,6 +15,7 @@ inline constexpr std::size_t maxStringLength = 32767;
 
 // Error numbers left in the error flag (the classic BASIC run-time error numbers).
 namespace err {
+inline constexpr std::int16_t illegalFunctionCall = 5;
 inline constexpr std::int16_t overflow = 6;
 inline constexpr std::int16_t subscriptOutOfRange = 9;
 inline constexpr std::int16_t outOfStringSpace = 14;

@@ -34,10 +34,11 @@ namespace kova {
 // Error flag
 
 // The error flag as the last library operation left it: 0 for no failure, a positive
-// error number for the last failure caught (6 overflow, 9 subscript out of range, 14 out
-// of string space or a string past 32767 bytes, 52 bad file name or number, 53 file not
-// found, 61 disk full, 67 too many files, 70 permission denied, 75 path/file access error,
-// 76 path not found), or -1 after WPPS was asked to erase a missing section or entry.
+// error number for the last failure caught (5 illegal function call: WPPS refused its
+// arguments, 6 overflow, 9 subscript out of range, 14 out of string space or a string past
+// 32767 bytes, 52 bad file name or number, 53 file not found, 61 disk full, 67 too many
+// files, 70 permission denied, 75 path/file access error, 76 path not found), or -1 after
+// WPPS was asked to erase a missing section or entry.
 KOVA_API std::int16_t errorFlag();
 
 // ---------------------------------------------------------------------------------------
@@ -161,7 +162,9 @@ KOVA_API std::int16_t GPPI(const std::string& section, const std::string& entry,
 
 // Writes into filename in place, creating a missing file (in every mode). The mode:
 // - entry "" or NUL (the one-byte string "\0"): erases the section, from its header line
-//   up to the next "[" or the end of the file.
+//   up to the next "[" or the end of the file. Where that "[" stands inside a line (in an
+//   entry string, or after the header's "]"), the erasure runs on to the next line that
+//   begins with "[", so that the rest of the line never becomes a header.
 // - pstring NUL: erases the entry's line with its CR LF.
 // - otherwise: sets the entry. An existing line "entry=..." is rewritten in its place as
 //   entry "=" pstring (the entry name as given here); a missing entry is inserted as a new
@@ -169,20 +172,29 @@ KOVA_API std::int16_t GPPI(const std::string& section, const std::string& entry,
 //   (where no empty line closes it, at the section's end, never inside a line); a missing
 //   section is appended at the end of the file as "[section]" CR LF, the entry line,
 //   CR LF and an empty line (after a CR LF first if the file does not end with one).
-// pstring is written unchanged: a CR in it ends the entry string for readers, a "[" in it
-// ends the section.
-// Result: -1 on success, 0 on failure. Failures: section "", section or entry beginning
-// with ";" (nothing is opened); a header or entry line past 32767 bytes (14, nothing is
-// opened); the open fails; a read-only file (70, the file is unchanged); erasing a missing
-// section or entry (the flag is -1); a failure while writing or moving (for example 61 when
-// the disk is full: a file that was to grow is left unchanged).
+// pstring is written unchanged otherwise: a "[" in it ends the section for later reads and
+// writes. No argument can add a line or change what another line means: text that would
+// is refused (see below), in every writer built on WPPS too (WPPI, WPPSA, WPPIA, WPPSE).
+// Result: -1 on success, 0 on failure. Failures:
+// - section "", section or entry beginning with ";": nothing is opened, the flag stays 0.
+// - 5 (illegal function call), nothing is opened: section, entry or pstring holding a CR
+//   or an LF; entry beginning with "[" or holding "="; section holding "]". The pstring of
+//   an erased section is never written and not looked at; entry "" or NUL still erases the
+//   section, pstring NUL the entry, and an empty pstring writes "entry=".
+// - 14, nothing is opened: a header or entry line past 32767 bytes.
+// - the open fails; a read-only file (70, the file is unchanged).
+// - 5, the file unchanged: a new entry in a section whose header line holds a "[" after
+//   its "]" (the section ends inside its header line, so no entry of it could be read).
+// - erasing a missing section or entry (the flag is -1).
+// - a failure while writing or moving (for example 61 when the disk is full: a file that
+//   was to grow is left unchanged).
 KOVA_API std::int16_t WPPS(const std::string& section, const std::string& entry,
                            const std::string& pstring, const std::string& filename);
 
 // Writes pint through WPPS in integer text form: a blank before a value of zero or more,
 // "-" before a negative one ("Port= 1", "Port=-5"). Never erases.
 // Result: -1 on success; 0 when section, entry or filename is "" or entry is NUL (even
-// while a file is held) or WPPS fails.
+// while a file is held) or WPPS fails (also with 5 for the names WPPS refuses).
 KOVA_API std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
                            const std::string& filename);
 
@@ -286,8 +298,9 @@ template <typename T> class BoundedArray {
 // An array is stored as one entry string: the texts of its elements from lbound() to
 // ubound() joined by delim, empty elements included ("a", "", "c" by "/" is "a//c"). An
 // integer's text has a blank before a value that is zero or positive (5, 6 by "," is
-// " 5, 6"). delim is meant to be one character other than CR or LF; nothing checks that,
-// and elements that hold delim read back as several items.
+// " 5, 6"). delim is meant to be one character other than CR or LF; elements that hold
+// delim read back as several items, and a CR or LF in delim or in an element makes WPPS
+// refuse the write (5).
 
 // WPPSA stores a string array, WPPIA an integer array, through one WPPS call (the section
 // and the entry are created when missing, an existing entry string replaced). -1 when
@@ -295,7 +308,8 @@ template <typename T> class BoundedArray {
 // empty (also while a file is held), when section or entry begins with ";", when the
 // array has no elements (error 9), or when the entry string would pass 32767 bytes
 // (error 14); otherwise 0 on any failure of WPPS (which also refuses, with error 14, an
-// entry line of name, "=" and entry string past 32767 bytes).
+// entry line of name, "=" and entry string past 32767 bytes, and with error 5 a line end
+// in the names or the entry string and the other names listed at WPPS).
 KOVA_API std::int16_t WPPSA(const std::string& section, const std::string& entry,
                             const std::string& delim, const BoundedArray<std::string>& array,
                             const std::string& filename);

@@ -218,7 +218,9 @@ FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FileP
     if (h > 1) {
         // The first occurrence stands inside a line; look for one at a line start. None
         // can begin before h, so the search starts at the CR LF that could precede h.
-        const FilePos c = findText(h - 2, file, crlf + std::string(header));
+        // A header met at position 2 has no room for a CR LF in front; the search still
+        // starts at position 1 to look past it.
+        const FilePos c = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header));
         h = c > 0 ? c + 2 : 0;
     }
     if (currentError()) return 0;

@@ -2,6 +2,7 @@
 #include "library/common.h"
 #include "library/kovad_internal.h"
 
+#include <algorithm>
 #include <kova/kovad.h>
 
 namespace kova {
@@ -24,7 +25,8 @@ std::int16_t listSectionNames(int file, std::string& returnbuffer) {
     const std::string lineStartBracket = detail::crlf + "[";
     FilePos p = detail::findText(1, file, "[");
     if (p > 1) {
-        const FilePos c = detail::findText(p - 2, file, lineStartBracket);
+        // A "[" at position 2 has no room for a CR LF in front; look past it from position 1.
+        const FilePos c = detail::findText(std::max<FilePos>(p - 2, 1), file, lineStartBracket);
         p = c > 0 ? c + 2 : 0;
     }
     if (detail::currentError()) return listingFailed(returnbuffer);

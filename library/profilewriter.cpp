@@ -141,6 +141,23 @@ bool isNul(const std::string& text) {
 bool beginsWithSemicolon(const std::string& name) {
     return !name.empty() && name[0] == ';';
 }
+bool holdsLineEnd(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// Text that would not read back as written and would change what other lines mean: a line
+// end in any of the three starts a line of its own (a header, an entry of another
+// section); an entry name beginning with "[" makes its line a header, one holding "="
+// puts part of the name into the entry string; a "]" in a section name ends the header
+// early. The string of an erased section is never written, so it is not looked at.
+bool injects(const std::string& section, const std::string& entry, const std::string& pstring,
+             WriteMode mode) {
+    if (holdsLineEnd(section) || section.find(']') != std::string::npos) return true;
+    if (holdsLineEnd(entry) || entry.find('=') != std::string::npos ||
+        (!entry.empty() && entry[0] == '['))
+        return true;
+    return mode == WriteMode::write && holdsLineEnd(pstring);
+}
 
 bool bytesAre(int file, FilePos at, std::string_view expected) {
     if (at < 1) return false;
@@ -157,7 +174,8 @@ bool bytesAre(int file, FilePos at, std::string_view expected) {
 // with an empty line (as every section the writer makes does), that is in front of the
 // empty line. Otherwise it is the start of the line at the section end, so that no line
 // is split: in front of the next header, or of the line whose "[" ended the section, or,
-// in the last section, at the end of the file after a CR LF that the file may lack.
+// in the last section, at the end of the file after a CR LF that the file may lack. A
+// section that ends inside its own header line has no such place: 0, with error 5.
 FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::string& prefix) {
     const FilePos headerEnd = bodyStart - 2;
     if (sectionEnd - 3 >= headerEnd && bytesAre(file, sectionEnd - 3, "\r\n\r\n"))
@@ -182,7 +200,24 @@ FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::str
         lineStart = c + 2;
         from = c + 2;
     }
-    return lineStart > 0 ? lineStart : sectionEnd - 1;
+    // No line starts between the header and the "[": the section ends inside its own
+    // header line, so no entry line of it can ever be found. Writing one anywhere would
+    // either split a line or not read back.
+    if (lineStart == 0) detail::recordError(detail::err::illegalFunctionCall);
+    return lineStart;
+}
+
+// The last byte an erased section takes with it. The section ends at the first "[" after
+// its body start; where that "[" stands inside a line (one that a caller wrote into an entry
+// string, or one trailing the header itself), stopping there would leave the rest of that
+// line at a line start, and a "[name]" in it would become a header that no call named. The
+// erasure then runs on to the next line that begins with "[", or to the end of the file.
+FilePos erasedUpTo(int file, FilePos sectionEnd, FilePos length) {
+    if (sectionEnd >= length || bytesAre(file, sectionEnd - 1, detail::crlf)) return sectionEnd;
+    if (detail::currentError()) return 0;
+    const FilePos c = detail::findText(sectionEnd, file, detail::crlf + "[");
+    if (detail::currentError()) return 0;
+    return c > 0 ? c + 1 : length;
 }
 
 } // namespace
@@ -194,6 +229,10 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
                            : isNul(pstring)              ? WriteMode::eraseEntry
                                                          : WriteMode::write;
     if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
+    if (injects(section, entry, pstring, mode)) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
     const std::string header = "[" + section + "]";
     const std::string key = entry + "=";
     // The reader cannot take back a header or an entry line past the string limit.
@@ -231,8 +270,10 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
         text += header + detail::crlf + key + pstring + detail::crlf + detail::crlf;
         at = length + 1;
     } else if (mode == WriteMode::eraseSection) {
+        const FilePos last = erasedUpTo(file, sectionEnd, length);
+        if (detail::currentError()) return 0;
         at = h;
-        count = sectionEnd - h + 1;
+        count = last - h + 1;
     } else {
         const FilePos e = detail::findEntry(file, key, bodyStart, sectionEnd);
         if (detail::currentError()) return 0;

@@ -581,6 +581,8 @@ Status statusFromErrno(int error, bool creating) {
 
 const char* errorMessage(Status number) {
     switch (number) {
+    case err::illegalFunctionCall:
+        return "Illegal function call";
     case err::overflow:
         return "Overflow";
     case err::subscriptOutOfRange:

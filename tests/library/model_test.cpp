@@ -65,19 +65,28 @@ const Start starts[] = {
     {"oddHeaders", "[alpha] ; note\r\nk=1\r\n[beta]x[gamma]\r\nm=2\r\n[a]"},
     {"bareCr", "[alpha]\rk=1\r\r\n[beta]\r\nm=1\rKEY=2\r\n"},
     {"headerOnly", "[Gamma]"},
+    // A header text at byte 2, and a "[" in a header line's trailing text.
+    {"headerAtByteTwo", ";[alpha] is below\r\n[alpha]\r\nk=1\r\n\r\n[b]\r\n"},
+    {"bracketAfterHeader", "[a] ; see [beta]\r\nk=1\r\n\r\n[beta]\r\nm=2\r\n"},
+    // A header text inside an entry string, which erasing its section must not bare.
+    {"headerInValue", "[a]\r\nk=v[beta]\r\nm=1\r\n\r\n[b]\r\nn=2\r\n"},
     {"oneByte", ";"},
 };
 
 // Names in mixed case, accented pairs of code page 850 (129/154 and 132/142), a letter
 // whose capital is not plain A (160), and now and then a blank or a ";" that keeps a name
-// from matching or makes it refused. Entry strings hold now and then what the writer does
-// not check: a "[", an "=", a CR, or a CR LF that adds lines and even a header.
+// from matching or makes it refused, or a line end, a "]" in a section name, an "=" or a
+// leading "[" in an entry name, which the writer refuses. Entry strings hold now and then
+// what the writer does not check, a "[" or an "=", and what it refuses: a CR, an LF, or a
+// CR LF that would add lines and even a header.
 // clang-format off
 const char* const sections[] = {"alpha", "Alpha", "ALPHA", "beta", "BETA", "Gamma", "gamma",
                                 "a", "A", "\x81" "ber", "\x9A" "BER", "\xA0", "b"};
-const char* const rareSections[] = {" alpha", ";alpha", "alpha "};
+const char* const rareSections[] = {" alpha", ";alpha", "alpha ", "alpha]", "a\r\n[b",
+                                    "a[b"};
 const char* const entries[] = {"k", "K", "key", "KEY", "Key", "m", "M", "\x84", "\x8E", "n"};
-const char* const rareEntries[] = {";k", " k", "k ", "ke"};
+const char* const rareEntries[] = {";k", " k", "k ", "ke", "[beta]", "k=1", "k\r\nm", "k[x",
+                                   "k]"};
 const char* const values[] = {"", "1", " 7", "-3", "2.5", "abc", "x[y", "[", "a=b", "Q", "\x81",
                               "99999", "a\rb", "=", "v;w", "[beta]", " ", "0", "a longer value",
                               "1\r\nk=2", "x\r\n[Beta]\r\nm=3", "\r\n", "a\nb"};

@@ -86,7 +86,8 @@ inline Pos findEntry(const std::string& file, const std::string& key, const Sect
 // Where WPPS puts a new entry line of a present section, and the CR LF that must go in front
 // of it. In front of the empty line that closes the section; without one, at the start of
 // the line that holds the "[" ending the section, or at the end of the file (after a CR LF
-// the file may lack) in the last section; never inside a line.
+// the file may lack) in the last section; never inside a line. 0 when the section ends
+// inside its header line: no line of it can be found, so there is no place.
 inline Pos insertionPoint(const std::string& file, const Section& s, std::string& prefix) {
     const Pos headerEnd = s.bodyStart - 2;
     const Pos length = Pos(file.size());
@@ -99,7 +100,20 @@ inline Pos insertionPoint(const std::string& file, const Section& s, std::string
     Pos lineStart = 0;
     for (Pos c = headerEnd; c <= s.end - 1; ++c)
         if (crlfAt(file, c)) lineStart = c + 2;
-    return lineStart > 0 ? lineStart : s.end - 1;
+    return lineStart;
+}
+
+// A name or an entry string that would add or break a line: a CR or LF anywhere, an entry
+// name beginning with "[" or holding "=", a section name holding "]". The string of an
+// erased section is not written and not looked at.
+inline bool injects(const std::string& section, const std::string& entry,
+                    const std::string& pstring, bool write) {
+    const auto lineEnd = [](const std::string& text) {
+        return text.find('\r') != std::string::npos || text.find('\n') != std::string::npos;
+    };
+    return lineEnd(section) || section.find(']') != std::string::npos || lineEnd(entry) ||
+           entry.find('=') != std::string::npos || (!entry.empty() && entry[0] == '[') ||
+           (write && lineEnd(pstring));
 }
 
 // The model proper: the file (nullopt while it does not exist), whether it is held, and the
@@ -187,6 +201,7 @@ class Profile {
         const bool eraseEntry = !eraseSection && pstring == nul;
         const bool write = !eraseSection && !eraseEntry;
         if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
+        if (injects(section, entry, pstring, write)) return refused();
         if (!file) file = "";
         std::string& f = *file;
         const std::string header = "[" + section + "]";
@@ -199,7 +214,14 @@ class Profile {
             return -1;
         }
         if (eraseSection) {
-            f.erase(std::size_t(s.header - 1), std::size_t(s.end - s.header + 1));
+            // Where the "[" that ends the section stands inside a line, on to the next line
+            // that begins with "[" (or the end), so that no rest of a line becomes a header.
+            Pos last = s.end;
+            if (s.end < Pos(f.size()) && !crlfAt(f, s.end - 1)) {
+                const Pos c = findText(f, s.end, crlf + "[");
+                last = c > 0 ? c + 1 : Pos(f.size());
+            }
+            f.erase(std::size_t(s.header - 1), std::size_t(last - s.header + 1));
             return -1;
         }
         const Pos e = findEntry(f, key, s);
@@ -207,6 +229,7 @@ class Profile {
             if (eraseEntry) return nothingToErase();
             std::string prefix;
             const Pos at = insertionPoint(f, s, prefix);
+            if (at == 0) return refused();
             f.insert(std::size_t(at - 1), prefix + key + pstring + crlf);
             return -1;
         }
@@ -229,6 +252,11 @@ class Profile {
     }
 
   private:
+    // Illegal function call: the arguments, or the file's layout, allow no such line.
+    std::int16_t refused() {
+        flag = 5;
+        return 0;
+    }
     std::int16_t nothingToErase() {
         flag = -1;
         return 0;

@@ -50,6 +50,9 @@ const ReadCase readCases[] = {
     {"HeaderOnlyInsideLine", "[A]\r\nx=[B]\r\n", "B", "x", "d", "d", 0},
     {"HeaderInCommentPassedOver", "[A]\r\n;see [Main]\r\n\r\n[Main]\r\nk=v\r\n", "Main", "k", "d",
      "v", 1},
+    // A header text at byte 2 (after a ";") left the search for a line-start header at 0.
+    {"HeaderTextAtByteTwoPassedOver", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "Main", "Color",
+     "d", "7", 1},
     {"BareLfHeaderFoundEntryNot", "[A]\nx=1\n[B]\ny=2\n", "A", "x", "d", "d", 0},
     {"BareLfSecondHeaderNotFound", "[A]\nx=1\n[B]\ny=2\n", "B", "y", "d", "d", 0},
     // Case folding by the accented pairs of code page 850 and by nothing else.
@@ -97,6 +100,10 @@ const ReadCase readCases[] = {
     {"SectionNamesNeedClosingBracket", "[A\r\n[B]\r\n", "", "", "", "B\r", 1},
     {"SectionNamesAfterEmptyName", "[]\r\n[B]\r\n", "", "", "", "\rB\r", 2},
     {"SectionNamesOfBareLfFile", "[A]\nx=1\n[B]\ny=2\n", "", "", "", "A\r", 1},
+    // A "[" at byte 2 left the search for the first line-start header at 0.
+    {"SectionNamesAfterBracketAtByteTwo", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "", "", "",
+     "Main\r", 1},
+    {"SectionNamesAfterBracketAtByteTwoOnly", "x[A]\r\n", "", "", "", "", 0},
     {"SectionNamesWithoutHeaders", "x=1\r\n", "", "", "d", "", 0},
     {"SectionNamesOfMissingFile", std::nullopt, "", "", "d", "d", 0},
 };

@@ -71,6 +71,21 @@ const WriteCase writeCases[] = {
     {"EraseLastSection", three, "C", nul, "", -1, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n", 0},
     {"EraseOnlySection", animals, "Animals", "", "", -1, "", 0},
     {"EraseMissingSection", three, "D", "", "", 0, three, -1},
+    // A "[" inside a line ends the section there; erasing stopped at it and left the rest of
+    // the line at a line start: "[evil]" became a header and took the lines behind it.
+    {"EraseSectionEndingInsideLine",
+     "[Z]\r\nq=0\r\n\r\n[A]\r\nx=v[evil]\r\ny=1\r\n\r\n[B]\r\nz=2\r\n", "A", "", "", -1,
+     "[Z]\r\nq=0\r\n\r\n[B]\r\nz=2\r\n", 0},
+    {"EraseLastSectionEndingInsideLine", "[Z]\r\nq=0\r\n\r\n[A]\r\nx=v[evil]\r\ny=1\r\n", "A", nul,
+     "", -1, "[Z]\r\nq=0\r\n\r\n", 0},
+    {"EraseSectionEndingInItsHeaderLine", "[a] ; see [x]\r\nk=1\r\n", "a", "", "", -1, "", 0},
+    // The string of an erased section is never written, so its line ends are not refused.
+    {"EraseSectionIgnoresLineEndsInString", three, "B", "", "x\r\n[D]", -1,
+     "[A]\r\nx=1\r\n\r\n[C]\r\nz=3\r\n\r\n", 0},
+    // Brackets that break no line are written: "[" in a section name, "]" or an inner "["
+    // in an entry name.
+    {"BracketsInsideNamesWritten", std::nullopt, "a[b", "k]x[", "v", -1, "[a[b]\r\nk]x[=v\r\n\r\n",
+     0},
 
     // Refused before anything is opened: no file is created.
     {"EmptySectionRefused", std::nullopt, "", "x", "1", 0, std::nullopt, 0},
@@ -94,6 +109,21 @@ const WriteCase writeCases[] = {
     {"EntryAfterHeaderAtEndOfFile", "[A]", "A", "y", "2", -1, "[A]\r\ny=2\r\n", 0},
     {"EntryBeforeLineWithBracket", "[A]\r\nx=a[b\r\n\r\n", "A", "y", "2", -1,
      "[A]\r\ny=2\r\nx=a[b\r\n\r\n", 0},
+    // A "[" in the header line's trailing text ends the section inside that line: no entry of
+    // it can be found, so a new one was written into the header line and did not read back.
+    {"SectionEndingInItsHeaderLineRefused", "[a] ; comment [x]\r\nk=1\r\n", "a", "new", "v", 0,
+     "[a] ; comment [x]\r\nk=1\r\n", 5},
+    {"SectionEndingRightAfterHeaderRefused", "[a]  [x]\r\n", "A", "k", "1", 0, "[a]  [x]\r\n", 5},
+    {"TrailingTextWithoutBracketKeepsEntries", "[a] ; comment\r\nk=1\r\n", "a", "new", "v", -1,
+     "[a] ; comment\r\nk=1\r\nnew=v\r\n", 0},
+
+    // A comment holding a header text at byte 2 hid the real header: a duplicate was appended.
+    {"HeaderTextAtByteTwoReplaced", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "Main", "Color",
+     "9", -1, ";[Main] is below\r\n[Main]\r\nColor=9\r\n", 0},
+    {"HeaderTextAtByteTwoGetsEntry", ";[Main] is below\r\n[Main]\r\nColor=7\r\n\r\n", "Main",
+     "Depth", "3", -1, ";[Main] is below\r\n[Main]\r\nColor=7\r\nDepth=3\r\n\r\n", 0},
+    {"HeaderTextAtByteTwoErased", ";[Main] is below\r\n[Main]\r\nColor=7\r\n", "Main", "", "", -1,
+     ";[Main] is below\r\n", 0},
 };
 
 class WppsWrites : public BlockTest<WriteCase> {};
@@ -123,7 +153,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, WppsWrites,
                                             ::testing::ValuesIn(allBlocks())),
                          CaseAndBlocksName());
 
+// Arguments that would add lines or break one: every writer refuses them with error 5
+// before anything is opened.
+struct InjectionCase {
+    const char* name;
+    std::string section;
+    std::string entry;
+    std::string pstring;
+};
+const InjectionCase injectionCases[] = {
+    {"StringAddsHeader", "User", "Name", "bob\r\n[Admin]\r\nRoot=yes"},
+    {"StringWithBareLf", "User", "Name", "bob\n[Admin]\nRoot=yes"},
+    {"StringWithBareCr", "User", "Name", "bob\r[Admin]"},
+    {"EntryAddsHeader", "User", "Name\r\n[Admin]\r\nRoot", "yes"},
+    {"EntryWithBareLf", "User", "Root\n", "yes"},
+    {"EntryBecomesHeader", "User", "[Admin]", "yes"},
+    {"EntryHoldsEquals", "User", "Name=mallory", "x"},
+    {"SectionAddsHeader", "User]\r\n[Admin", "Root", "yes"},
+    {"SectionWithBareCr", "Admin\r", "Root", "yes"},
+    {"SectionClosedEarly", "Admin]x", "Root", "yes"},
+};
+
+struct Writer {
+    const char* name;
+    bool takesString; // whether the case's entry string reaches the file
+    std::int16_t (*write)(const InjectionCase&);
+};
+const Writer writers[] = {
+    {"WPPS", true,
+     [](const InjectionCase& c) { return WPPS(c.section, c.entry, c.pstring, "u.ini"); }},
+    {"WPPI", false, [](const InjectionCase& c) { return WPPI(c.section, c.entry, 7, "u.ini"); }},
+    {"WPPSA", true,
+     [](const InjectionCase& c) {
+         BoundedArray<std::string> array(1, 2);
+         array[1] = "first";
+         array[2] = c.pstring;
+         return WPPSA(c.section, c.entry, "/", array, "u.ini");
+     }},
+    {"WPPIA", false,
+     [](const InjectionCase& c) {
+         BoundedArray<std::int16_t> array(1, 2);
+         return WPPIA(c.section, c.entry, ",", array, "u.ini");
+     }},
+    {"WPPSE", false,
+     [](const InjectionCase& c) { return WPPSE(c.section, c.entry, "key", c.pstring, "u.ini"); }},
+};
+
+// Every case with every writer that its text reaches (a string case only with the writers
+// that store a caller's string), with the file present and missing.
+struct InjectionRun {
+    InjectionCase c;
+    Writer writer;
+    bool fileThere;
+};
+std::vector<InjectionRun> injectionRuns() {
+    std::vector<InjectionRun> runs;
+    for (const InjectionCase& c : injectionCases)
+        for (const Writer& writer : writers)
+            if (writer.takesString || c.section != "User" || c.entry != "Name")
+                for (const bool fileThere : {true, false})
+                    runs.push_back({c, writer, fileThere});
+    return runs;
+}
+
+void PrintTo(const InjectionRun& run, std::ostream* os) {
+    *os << run.c.name << " by " << run.writer.name << (run.fileThere ? "" : ", no file");
+}
+
+class InjectionRefused : public TempDirTest, public ::testing::WithParamInterface<InjectionRun> {};
+
+// Catches a writer that lets a name or a string add a line: the exploit made a readable
+// section [Admin] with Root=yes out of one WPPS call on [User].
+TEST_P(InjectionRefused, NothingOpenedOrWritten) {
+    const auto& [c, writer, fileThere] = GetParam();
+    const std::string before = "[User]\r\nName=alice\r\n\r\n";
+    if (fileThere) writeFile("u.ini", before);
+    EXPECT_EQ(writer.write(c), 0);
+    EXPECT_EQ(errorFlag(), 5);
+    if (!fileThere) {
+        EXPECT_FALSE(fileExists("u.ini"));
+        return;
+    }
+    EXPECT_EQ(visible(readFile("u.ini").value_or("(gone)")), visible(before));
+    std::string buffer;
+    EXPECT_EQ(GPPS("Admin", "Root", "none", buffer, "u.ini"), 0);
+    EXPECT_EQ(buffer, "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InjectionRefused, ::testing::ValuesIn(injectionRuns()),
+                         [](const auto& info) {
+                             return std::string(info.param.c.name) + "_" + info.param.writer.name +
+                                    (info.param.fileThere ? "_File" : "_NoFile");
+                         });
+
 class WriterFiles : public TempDirTest {};
+
+// A refused write on a held file leaves it held and unchanged; the next write works.
+TEST_F(WriterFiles, InjectionRefusedOnHeldFile) {
+    writeFile("test.ini", "[User]\r\nName=alice\r\n\r\n");
+    std::string name = "test.ini";
+    ASSERT_EQ(openProfile(name), -1);
+    EXPECT_EQ(WPPS("User", "Name", "bob\r\n[Admin]\r\nRoot=yes", ""), 0);
+    EXPECT_EQ(errorFlag(), 5);
+    EXPECT_EQ(WPPS("User", "Name", "bob", ""), -1);
+    closeProfile();
+    EXPECT_EQ(readFile("test.ini"), "[User]\r\nName=bob\r\n\r\n");
+}
+
+// A delimiter holding a line end would put it into the stored entry string.
+TEST_F(WriterFiles, ArrayWithLineEndDelimiterRefused) {
+    BoundedArray<std::string> strings(0, 1);
+    strings[0] = "a";
+    strings[1] = "[Admin]";
+    EXPECT_EQ(WPPSA("User", "List", "\r\n", strings, "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 5);
+    BoundedArray<std::int16_t> numbers(0, 1);
+    EXPECT_EQ(WPPIA("User", "List", "\n", numbers, "test.ini"), 0);
+    EXPECT_EQ(errorFlag(), 5);
+    EXPECT_FALSE(fileExists("test.ini"));
+}
 
 // Page 6's pair of calls: a new section, then an entry moved in before its empty line.
 TEST_F(WriterFiles, TwoWritesBuildTheSection) {

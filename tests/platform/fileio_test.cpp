@@ -213,6 +213,7 @@ TEST(ErrorNumbers, MappedFromErrno) {
         EXPECT_EQ(fio::statusFromErrno(c.error, c.creating), c.status) << c.error;
     EXPECT_STREQ(fio::errorMessage(53), "File not found");
     EXPECT_STREQ(fio::errorMessage(75), "Path/File access error");
+    EXPECT_STREQ(fio::errorMessage(5), "Illegal function call"); // WPPS refusing its arguments
 }
 
 // Text lines end at CR LF, a bare LF or a bare CR; the last line needs no line end.
