@@ -6,6 +6,14 @@
 namespace kova {
 namespace {
 std::int16_t flag = 0;
+CodePage page = CodePage::cp437;
+} // namespace
+
+void setCodePage(CodePage newPage) {
+    page = newPage;
+}
+CodePage codePage() {
+    return page;
 }
 
 std::int16_t errorFlag() {
@@ -48,6 +56,15 @@ constexpr std::array<unsigned char, 256> makeUpperTable() {
 
 constexpr std::array<unsigned char, 256> upperTable = makeUpperTable();
 
+constexpr std::array<unsigned char, 256> makeAsciiUpperTable() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> asciiUpperTable = makeAsciiUpperTable();
+
 bool isIgnoredInNumber(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -77,14 +94,21 @@ class NumberReader {
 
 } // namespace
 
-unsigned char upperByte(unsigned char c) {
-    return upperTable[c];
+bool foldsUtf8() {
+    return page == CodePage::utf8;
 }
 
-std::string upperCase(std::string_view text) {
+unsigned char upperByte(unsigned char c) {
+    return foldsUtf8() ? asciiUpperTable[c] : upperTable[c];
+}
+
+std::string upperCase(std::string_view text, unsigned char previous) {
     std::string result(text);
-    for (auto& c : result)
-        c = static_cast<char>(upperTable[static_cast<unsigned char>(c)]);
+    for (auto& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(upperByteAfter(previous, byte));
+        previous = byte;
+    }
     return result;
 }
 
