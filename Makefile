@@ -33,6 +33,9 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
+	cmake --build build-bench -j $(JOBS) --target kova_cli_bench kova_codepage_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_codepage_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_cli_bench
 
 clean:
 	rm -rf build build-sanitize build-bench

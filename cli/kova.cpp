@@ -190,13 +190,17 @@ void printNames(const std::vector<std::string>& names, Format format, bool secti
     std::string out;
     if (format == Format::json) {
         out = "[";
-        for (std::size_t i = 0; i < names.size(); ++i)
-            out += (i ? "," : "") + jsonString(names[i]);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) out += ',';
+            out += jsonString(names[i]);
+        }
         out += "]\n";
     } else if (format == Format::sh) {
         // Words on one line, for eval "set -- $(kova names --format sh ...)".
-        for (std::size_t i = 0; i < names.size(); ++i)
-            out += (i ? " " : "") + shellQuoted(names[i]);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) out += ' ';
+            out += shellQuoted(names[i]);
+        }
         if (!names.empty()) out += '\n';
     } else {
         for (const auto& name : names) {
@@ -226,10 +230,16 @@ void printSection(const std::string& section, const std::vector<std::string>& li
             out += line + "\n";
             break;
         case Format::sh:
-            out += shellName(name) + "=" + shellQuoted(value) + "\n";
+            out += shellName(name);
+            out += '=';
+            out += shellQuoted(value);
+            out += '\n';
             break;
         case Format::json:
-            out += (first ? "" : ",") + jsonString(name) + ":" + jsonString(value);
+            if (!first) out += ',';
+            out += jsonString(name);
+            out += ':';
+            out += jsonString(value);
             break;
         }
         first = false;

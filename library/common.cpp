@@ -6,14 +6,13 @@
 namespace kova {
 namespace {
 std::int16_t flag = 0;
-CodePage page = CodePage::cp437;
 } // namespace
 
-void setCodePage(CodePage newPage) {
-    page = newPage;
+void setCodePage(CodePage page) {
+    detail::utf8Folding = page == CodePage::utf8;
 }
 CodePage codePage() {
-    return page;
+    return detail::utf8Folding ? CodePage::utf8 : CodePage::cp437;
 }
 
 std::int16_t errorFlag() {
@@ -21,6 +20,8 @@ std::int16_t errorFlag() {
 }
 
 namespace detail {
+
+bool utf8Folding = false;
 
 void clearError() {
     flag = 0;
@@ -93,10 +94,6 @@ class NumberReader {
 };
 
 } // namespace
-
-bool foldsUtf8() {
-    return page == CodePage::utf8;
-}
 
 unsigned char upperByte(unsigned char c) {
     return foldsUtf8() ? asciiUpperTable[c] : upperTable[c];

@@ -34,8 +34,12 @@ void recordError(std::int16_t number);
 void setErrorFlag(std::int16_t value);
 std::int16_t currentError();
 
-// True while kova::setCodePage() has chosen CodePage::utf8.
-bool foldsUtf8();
+// True while kova::setCodePage() has chosen CodePage::utf8. Read for every byte a search
+// folds, so it is a plain variable.
+extern bool utf8Folding;
+inline bool foldsUtf8() {
+    return utf8Folding;
+}
 
 // Upper case of one byte taken alone: a-z, and under code page 437 the small accented
 // letters of code page 850 by their fixed table of 32 pairs. Under UTF-8 no byte of 128 or

@@ -58,7 +58,9 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
     for (char* lead = bytes; lead < end;) {
         lead = static_cast<char*>(std::memchr(lead, 0xC3, static_cast<std::size_t>(end - lead)));
         if (!lead) break;
-        lead[1] = static_cast<char>(upperByteAfter(0xC3, static_cast<unsigned char>(lead[1])));
+        const auto second = static_cast<unsigned char>(lead[1]);
+        if (second >= 0xA0 && second <= 0xBE && second != 0xB7)
+            lead[1] = static_cast<char>(second - 0x20);
         ++lead;
     }
 }

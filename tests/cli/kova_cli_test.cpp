@@ -618,6 +618,38 @@ TEST(KovaCliNotAFile, DirectoryAndFifoFailAtOnce) {
     EXPECT_TRUE(std::filesystem::is_empty(d.dir.path() / "dir.ini"));
 }
 
+// Catches a merge whose failing line goes unreported, is reported without its number, or
+// is reported as success: line 2 is longer than a line may be, line 1 stays written.
+TEST(KovaCliMerge, FirstFailureNamesItsLine) {
+    Dir d;
+    writeFile(d.file(), base);
+    const auto run =
+        d.kova({"merge", "app.ini", "paths"}, "a=1\nb=" + std::string(40000, 'x') + "\nc=3\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
+                       "bytes (input line 2; the lines before it were written)\n");
+    EXPECT_EQ(readFile(d.file()), "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n"
+                                  "\r\n[paths]\r\nhome=/srv/app\r\na=1\r\n\r\n");
+}
+
+// Catches a listing past the library's 32767-byte limit printed cut short or as empty with
+// status 0: it is a read failure, said in words.
+TEST(KovaCliListing, TooLongIsAFailure) {
+    Dir d;
+    std::string fixture = "[big]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        fixture += "entry" + std::to_string(i) + "=some value\r\n";
+    writeFile(d.file(), fixture);
+    auto run = d.kova({"get", "app.ini", "big"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kova: cannot read app.ini: a line or a listing is longer than 32767 "
+                       "bytes\n");
+    run = d.kova({"get", "app.ini", "big", "entry2999"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "some value\n");
+}
+
 // Catches sh output that a shell reads back as other bytes: quotes, blanks, "$", "\",
 // backquotes and glob characters must all survive eval.
 TEST(KovaCliShell, EvalGivesBackTheValues) {
