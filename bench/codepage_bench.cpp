@@ -1,6 +1,8 @@
 // kova_codepage_bench: the block search under the two code pages of kova::setCodePage(),
 // side by side on the same 100 MiB files, one in ASCII and one whose names and values are
-// UTF-8 text (so that every block holds bytes of 128 or more).
+// UTF-8 text (so that every block holds bytes of 128 or more). Each benchmark runs its job
+// under both code pages in turn, the order alternating, and reports both medians and their
+// ratio, so that a busy machine slows both alike.
 //
 // - ReadEntry: GPPS of an entry in the last section (the section search runs over the
 //   whole file, anchored on "[").
@@ -11,11 +13,14 @@
 #include "fixture.h"
 #include "library/kovad_internal.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <kova/kovad.h>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace kova_bench;
@@ -58,33 +63,54 @@ struct Fixture {
     fs::path file;
 };
 
-void readEntry(benchmark::State& state, const Fixture& fixture, kova::CodePage page) {
-    kova::setCodePage(page);
-    std::string value;
-    for (auto _ : state) {
-        kova::GPPS(fixture.layout.lastSection, fixture.layout.readEntry, "", value,
-                   fixture.file.string());
-        if (value != fixture.layout.readValue) {
-            state.SkipWithError("GPPS read something else");
-            break;
-        }
-    }
-    kova::setCodePage(kova::CodePage::cp437);
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
-void scanFolded(benchmark::State& state, const Fixture& fixture, kova::CodePage page) {
-    kova::setCodePage(page);
+// Runs job under both code pages in every iteration, the order alternating, so that both
+// see the same machine; reports the median of each and their ratio. job returns false when
+// its result is wrong.
+template <typename Job> void sideBySide(benchmark::State& state, Job job) {
+    std::vector<double> cp437, utf8;
+    bool utf8First = false;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool useUtf8 = (turn == 0) == utf8First;
+            kova::setCodePage(useUtf8 ? kova::CodePage::utf8 : kova::CodePage::cp437);
+            const auto start = std::chrono::steady_clock::now();
+            const bool right = job();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!right) {
+                state.SkipWithError("wrong result");
+                kova::setCodePage(kova::CodePage::cp437);
+                return;
+            }
+            (useUtf8 ? utf8 : cp437).push_back(seconds);
+        }
+        utf8First = !utf8First;
+    }
+    kova::setCodePage(kova::CodePage::cp437);
+    state.counters["cp437_ms"] = median(cp437) * 1e3;
+    state.counters["utf8_ms"] = median(utf8) * 1e3;
+    state.counters["utf8_per_cp437"] = median(utf8) / median(cp437);
+}
+
+void readEntry(benchmark::State& state, const Fixture& fixture) {
+    std::string value;
+    sideBySide(state, [&] {
+        kova::GPPS(fixture.layout.lastSection, fixture.layout.readEntry, "", value,
+                   fixture.file.string());
+        return value == fixture.layout.readValue;
+    });
+}
+
+void scanFolded(benchmark::State& state, const Fixture& fixture) {
     const int number = kova::fileio::nextFreeFile();
     kova::fileio::openForUpdate(number, fixture.file.string(), false);
-    for (auto _ : state) {
-        const auto found = kova::detail::findText(1, number, "\r\nnowhere=");
-        if (found != 0) {
-            state.SkipWithError("findText found the missing key");
-            break;
-        }
-    }
+    sideBySide(state, [&] { return kova::detail::findText(1, number, "\r\nnowhere=") == 0; });
     kova::fileio::closeFile(number);
-    kova::setCodePage(kova::CodePage::cp437);
 }
 
 } // namespace
@@ -101,26 +127,18 @@ int main(int argc, char** argv) {
     const fs::path utf8 = scratch.path() / "utf8-100MiB.ini";
     fixtures.push_back({"utf8text", writeUtf8Fixture(utf8, 100 * MiB), utf8});
 
-    const std::pair<const char*, kova::CodePage> pages[] = {{"cp437", kova::CodePage::cp437},
-                                                            {"utf8", kova::CodePage::utf8}};
-    for (const auto& fixture : fixtures)
-        for (const auto& [pageName, page] : pages) {
-            const std::string suffix = "/" + fixture.label + "/" + pageName;
-            benchmark::RegisterBenchmark(
-                ("ReadEntry" + suffix).c_str(),
-                [&fixture, page](benchmark::State& state) { readEntry(state, fixture, page); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Repetitions(7)
-                ->ReportAggregatesOnly(true);
-            benchmark::RegisterBenchmark(
-                ("ScanFolded" + suffix).c_str(),
-                [&fixture, page](benchmark::State& state) { scanFolded(state, fixture, page); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Repetitions(7)
-                ->ReportAggregatesOnly(true);
-        }
+    for (const auto& fixture : fixtures) {
+        benchmark::RegisterBenchmark(
+            ("ReadEntry/" + fixture.label).c_str(),
+            [&fixture](benchmark::State& state) { readEntry(state, fixture); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(41);
+        benchmark::RegisterBenchmark(
+            ("ScanFolded/" + fixture.label).c_str(),
+            [&fixture](benchmark::State& state) { scanFolded(state, fixture); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(21);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -251,16 +251,17 @@ void printSection(const std::string& section, const std::vector<std::string>& li
 // ---------------------------------------------------------------------------------------
 // Commands
 
-// Opens the file for reading: 0 when it is held afterwards, else the exit status (the
-// message written). A missing file gives `missingStatus` without a message when that is
-// not fileFailure.
+// Checks the file for reading and holds it: 0 when reading may go on, else the exit status
+// (the message written). A missing file is a failure here: reading never creates one.
 int openForReading(const std::string& file) {
     const FileCheck check = checkFile(file, false);
     if (!check.exists && !check.reason)
         return fail(fileFailure, "cannot read " + file + ": " + std::strerror(ENOENT));
     if (check.reason) return fail(fileFailure, "cannot read " + file + ": " + *check.reason);
-    if (auto reason = hold(*libraryName(file)))
-        return fail(fileFailure, "cannot read " + file + ": " + *reason);
+    const auto name = libraryName(file);
+    if (!name)
+        return fail(badUsage, "file names that end in a blank are not supported: '" + file + "'");
+    if (auto reason = hold(*name)) return fail(fileFailure, "cannot read " + file + ": " + *reason);
     return done;
 }
 
@@ -519,8 +520,8 @@ int del(const Arguments& a) {
         return a.existing
                    ? fail(missing, "del " + file + ": " + what + " (the file does not exist)")
                    : done;
-    const std::int16_t erased =
-        kova::WPPS(a.section(), a.hasEntry() ? a.entry() : std::string(), erase, file);
+    const std::int16_t erased = kova::WPPS(a.section(), a.hasEntry() ? a.entry() : std::string(),
+                                           erase, *libraryName(file));
     if (erased != -1) {
         if (kova::errorFlag() != -1) return writeFailure(file);
         if (a.existing) return fail(missing, "del " + file + ": " + what);
