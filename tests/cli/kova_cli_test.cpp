@@ -382,7 +382,10 @@ const CliCase writes[] = {
      "",
      "kova: del app\\.ini: no section \\[nope\\]\n"},
     {"DelInMissingFile", {"del", "app.ini", "s"}, 0, "", "", std::nullopt, std::nullopt},
-    {"SetInMissingDirectory", {"set", "no/such.ini", "s", "e", "v"}, 3, "",
+    {"SetInMissingDirectory",
+     {"set", "no/such.ini", "s", "e", "v"},
+     3,
+     "",
      "kova: cannot write no/such\\.ini: No such file or directory\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Writes, KovaCli, ::testing::ValuesIn(writes),
