@@ -49,29 +49,43 @@ void emit(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The error numbers of kova::errorFlag(), as kova/kovad.h lists them.
+namespace libraryError {
+constexpr std::int16_t overflow = 6;
+constexpr std::int16_t subscriptOutOfRange = 9;
+constexpr std::int16_t tooLong = 14;
+constexpr std::int16_t badFileName = 52;
+constexpr std::int16_t fileNotFound = 53;
+constexpr std::int16_t diskFull = 61;
+constexpr std::int16_t tooManyFiles = 67;
+constexpr std::int16_t permissionDenied = 70;
+constexpr std::int16_t accessError = 75;
+constexpr std::int16_t pathNotFound = 76;
+} // namespace libraryError
+
 // The reason, in words, for an error number the library left in its flag.
 std::string reasonFor(std::int16_t number) {
+    using namespace libraryError;
     switch (number) {
-    case 6:
+    case overflow:
         return "a number is out of the 16-bit range";
-    case 9:
+    case subscriptOutOfRange:
         return "too many items for an array";
-    case 14:
+    case tooLong:
         return "a line or a listing is longer than 32767 bytes";
-    case 52:
+    case badFileName:
         return "Bad file name";
-    case 53:
+    case fileNotFound:
+    case pathNotFound:
         return std::strerror(ENOENT);
-    case 61:
+    case diskFull:
         return std::strerror(ENOSPC);
-    case 67:
+    case tooManyFiles:
         return std::strerror(EMFILE);
-    case 70:
+    case permissionDenied:
         return std::strerror(EACCES);
-    case 75:
+    case accessError:
         return "Not a regular file";
-    case 76:
-        return std::strerror(ENOENT);
     default:
         return "error " + std::to_string(number) + " of the profile library";
     }
@@ -273,7 +287,7 @@ int readFailure(const std::string& file) {
 std::optional<bool> sectionExists(const std::string& section) {
     std::string buffer;
     kova::GPPS(section, "", absent, buffer, "");
-    if (kova::errorFlag() > 0 && kova::errorFlag() != 14) return std::nullopt;
+    if (kova::errorFlag() > 0 && kova::errorFlag() != libraryError::tooLong) return std::nullopt;
     return buffer != absent;
 }
 
@@ -325,7 +339,7 @@ int getEntry(const Arguments& a) {
     }
     const FileCheck check = checkFile(file, false);
     if (!check.exists && !check.reason && a.defaultText) {
-        emit(*a.defaultText + "\n");
+        emit((integerDefault ? std::to_string(*integerDefault) : *a.defaultText) + "\n");
         return done;
     }
     if ((status = openForReading(file)) != done) return status;
@@ -336,7 +350,7 @@ int getEntry(const Arguments& a) {
     // With --int an empty entry string holds no value either.
     if (value == absent || (a.integer && value.empty())) {
         if (a.defaultText) {
-            emit(*a.defaultText + "\n");
+            emit((integerDefault ? std::to_string(*integerDefault) : *a.defaultText) + "\n");
             return done;
         }
         if (value == absent) return reportMissing("get", a);
@@ -348,7 +362,7 @@ int getEntry(const Arguments& a) {
         if (a.integer) {
             kova::BoundedArray<std::int16_t> items(0, 0);
             const int n = kova::GPPIAD(a.section(), a.entry(), *a.listDelim, items, file);
-            if (kova::errorFlag() == 6)
+            if (kova::errorFlag() == libraryError::overflow)
                 return fail(missing, "get " + file + ": an item of " + a.entry() + " in section " +
                                          sectionLabel(a.section()) +
                                          " is out of the 16-bit range: " + value);
@@ -367,7 +381,7 @@ int getEntry(const Arguments& a) {
     }
     if (a.integer) {
         const std::int16_t number = kova::GPPI(a.section(), a.entry(), 0, file);
-        if (kova::errorFlag() == 6)
+        if (kova::errorFlag() == libraryError::overflow)
             return fail(missing, "get " + file + ": the value of " + a.entry() + " in section " +
                                      sectionLabel(a.section()) +
                                      " is out of the 16-bit range: " + value);
