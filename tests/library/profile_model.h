@@ -22,8 +22,10 @@ inline Pos findText(const std::string& file, Pos start, const std::string& text)
     if (text.empty() || start < 1 || start > Pos(file.size())) return 0;
     // One call of the model searches the same file many times; fold it once.
     static std::string lastFile, lastUpper;
-    if (file != lastFile) {
+    static CodePage lastPage = CodePage::cp437;
+    if (file != lastFile || codePage() != lastPage) {
         lastFile = file;
+        lastPage = codePage();
         lastUpper = detail::upperCase(file);
     }
     const auto at = lastUpper.find(detail::upperCase(text), std::size_t(start - 1));
