@@ -41,6 +41,9 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
+	cmake --build build-bench -j $(JOBS) --target kova_cli_bench kova_codepage_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_codepage_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_cli_bench
 
 # The classic calls, kova::Profile and the C interface timed side by side (Release build).
 bench-faces:

@@ -6,6 +6,13 @@
 namespace kova {
 namespace {
 thread_local std::int16_t flag = 0;
+} // namespace
+
+void setCodePage(CodePage page) {
+    detail::utf8Folding = page == CodePage::utf8;
+}
+CodePage codePage() {
+    return detail::utf8Folding ? CodePage::utf8 : CodePage::cp437;
 }
 
 std::int16_t errorFlag() {
@@ -13,6 +20,8 @@ std::int16_t errorFlag() {
 }
 
 namespace detail {
+
+bool utf8Folding = false;
 
 void clearError() {
     flag = 0;
@@ -48,6 +57,15 @@ constexpr std::array<unsigned char, 256> makeUpperTable() {
 
 constexpr std::array<unsigned char, 256> upperTable = makeUpperTable();
 
+constexpr std::array<unsigned char, 256> makeAsciiUpperTable() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> asciiUpperTable = makeAsciiUpperTable();
+
 bool isIgnoredInNumber(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -78,13 +96,16 @@ class NumberReader {
 } // namespace
 
 unsigned char upperByte(unsigned char c) {
-    return upperTable[c];
+    return foldsUtf8() ? asciiUpperTable[c] : upperTable[c];
 }
 
-std::string upperCase(std::string_view text) {
+std::string upperCase(std::string_view text, unsigned char previous) {
     std::string result(text);
-    for (auto& c : result)
-        c = static_cast<char>(upperTable[static_cast<unsigned char>(c)]);
+    for (auto& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(upperByteAfter(previous, byte));
+        previous = byte;
+    }
     return result;
 }
 

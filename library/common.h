@@ -35,10 +35,28 @@ void recordError(std::int16_t number);
 void setErrorFlag(std::int16_t value);
 std::int16_t currentError();
 
-// Upper case of one byte: a-z, and the small accented letters of code page 850 by their
-// fixed table of 32 pairs. Every other byte is returned unchanged.
+// True while kova::setCodePage() has chosen CodePage::utf8. Read for every byte a search
+// folds, so it is a plain variable.
+extern bool utf8Folding;
+inline bool foldsUtf8() {
+    return utf8Folding;
+}
+
+// Upper case of one byte taken alone: a-z, and under code page 437 the small accented
+// letters of code page 850 by their fixed table of 32 pairs. Under UTF-8 no byte of 128 or
+// more folds alone. Every other byte is returned unchanged.
 unsigned char upperByte(unsigned char c);
-std::string upperCase(std::string_view text);
+// Upper case of c where previous is the byte in front of it (any byte, 0 at the start).
+// Under UTF-8 the second byte of C3 A0..C3 BE (a Latin-1 small letter, but not the
+// division sign C3 B7) becomes that of C3 80..C3 9E; otherwise upperByte(c).
+inline unsigned char upperByteAfter(unsigned char previous, unsigned char c) {
+    if (foldsUtf8() && previous == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+        return static_cast<unsigned char>(c - 0x20);
+    return upperByte(c);
+}
+// The upper case of a text whose first byte follows the byte previous. The length never
+// changes.
+std::string upperCase(std::string_view text, unsigned char previous = 0);
 
 // The integer text form: one blank before a value that is zero or positive, "-" before a
 // negative one, nothing after the digits (5 -> " 5", -3 -> "-3").

@@ -2,7 +2,8 @@
 //
 // A profile file is a sequence of CR LF lines: section headers "[name]", entry lines
 // "name=string", comment lines beginning with ";" and empty lines. Names match without
-// regard to case (ASCII and the accented letters of code page 850) and are never trimmed.
+// regard to case (ASCII and the accented letters of code page 850, or of Latin-1 in UTF-8
+// after setCodePage(CodePage::utf8)) and are never trimmed.
 //
 // Conventions shared by every function below:
 // - Strings are byte strings (code page 437) of at most 32767 bytes.
@@ -40,6 +41,22 @@ namespace kova {
 // files, 70 permission denied, 75 path/file access error, 76 path not found), or -1 after
 // WPPS was asked to erase a missing section or entry.
 KOVA_API std::int16_t errorFlag();
+
+// ---------------------------------------------------------------------------------------
+// Code page of names
+
+// How section and entry names match without regard to case, for the whole process.
+// - cp437 (the default): each byte folds by itself, a-z and the 32 small accented letters
+//   of code page 850 with their capitals.
+// - utf8: a-z fold, and the Latin-1 letters written as two bytes: C3 A0..C3 BE (a grave
+//   to thorn) match C3 80..C3 9E (A grave to Thorn), except the division sign C3 B7 and
+//   the multiplication sign C3 97, which match only themselves. No other byte of 128 or
+//   more folds, so "[Bär]" and "[Bår]" are different sections.
+// Entry strings are never folded. The code page only decides which names match; what is
+// written stays byte for byte as given.
+enum class CodePage { cp437, utf8 };
+void setCodePage(CodePage page);
+CodePage codePage();
 
 // ---------------------------------------------------------------------------------------
 // Holding a file open across calls

@@ -42,40 +42,65 @@ bool upperAsciiInPlace(char* bytes, std::size_t count) {
     return (seen & tops) != 0;
 }
 
-// Upper case in place; the table pass runs only for blocks that hold bytes of 128 or more.
-void upperInPlace(char* bytes, std::size_t count) {
+// Upper case in place; before is the byte in front of bytes[0]. The pass for bytes of 128
+// or more runs only for blocks that hold some: under code page 437 the table, under UTF-8
+// the byte after each C3 (a C3 at the end of the previous block arrives as before).
+void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
     if (!upperAsciiInPlace(bytes, count)) return;
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i])));
+    if (!foldsUtf8()) {
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i])));
+        return;
+    }
+    if (count == 0) return;
+    bytes[0] = static_cast<char>(upperByteAfter(before, static_cast<unsigned char>(bytes[0])));
+    const char* end = bytes + count - 1; // a C3 here has its second byte in the next block
+    for (char* lead = bytes; lead < end;) {
+        lead = static_cast<char*>(std::memchr(lead, 0xC3, static_cast<std::size_t>(end - lead)));
+        if (!lead) break;
+        const auto second = static_cast<unsigned char>(lead[1]);
+        if (second >= 0xA0 && second <= 0xBE && second != 0xB7)
+            lead[1] = static_cast<char>(second - 0x20);
+        ++lead;
+    }
 }
 
 // True when no byte but c itself has c as its upper case: '[', CR, digits. A search whose
 // anchor is such a byte can look for it in the file's bytes as they stand.
 bool foldsOnlyFromItself(unsigned char c) {
-    static const auto table = [] {
-        std::array<bool, 256> alone{};
-        alone.fill(true);
-        for (int b = 0; b < 256; ++b)
-            if (upperByte(static_cast<unsigned char>(b)) != b)
-                alone[upperByte(static_cast<unsigned char>(b))] = false;
-        return alone;
-    }();
-    return table[c];
+    // One table for each code page, built on first use under that code page.
+    static std::array<std::array<bool, 256>, 2> alone{};
+    static std::array<bool, 2> built{};
+    const int page = foldsUtf8() ? 1 : 0;
+    if (!built[page]) {
+        alone[page].fill(true);
+        for (int before : {0, 0xC3})
+            for (int b = 0; b < 256; ++b) {
+                const auto up = upperByteAfter(static_cast<unsigned char>(before),
+                                               static_cast<unsigned char>(b));
+                if (up != b) alone[page][up] = false;
+            }
+        built[page] = true;
+    }
+    return alone[page][c];
 }
 
-bool equalFolded(const char* bytes, std::string_view key) {
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (upperByte(static_cast<unsigned char>(bytes[i])) != static_cast<unsigned char>(key[i]))
-            return false;
+// before is the byte in front of bytes[0].
+bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (upperByteAfter(before, c) != static_cast<unsigned char>(key[i])) return false;
+        before = c;
+    }
     return true;
 }
 
 // The first occurrence of key (in upper case) in bytes, or nullptr. Candidates are found
 // with memchr on one byte of the key, the anchor. With `folded` the bytes are already in
 // upper case; otherwise the anchor folds only from itself and the candidates are compared
-// folding as they go.
+// folding as they go. before is the byte in front of bytes[0].
 const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
-                   bool folded) {
+                   bool folded, unsigned char before) {
     const std::size_t k = key.size();
     if (count < k) return nullptr;
     const char* from = bytes + anchor;
@@ -85,7 +110,10 @@ const char* findIn(const char* bytes, std::size_t count, std::string_view key, s
             std::memchr(from, key[anchor], static_cast<std::size_t>(stop - from)));
         if (!hit) return nullptr;
         const char* start = hit - anchor;
-        if (folded ? std::memcmp(start, key.data(), k) == 0 : equalFolded(start, key)) return start;
+        if (folded ? std::memcmp(start, key.data(), k) == 0
+                   : equalFolded(start, key,
+                                 start > bytes ? static_cast<unsigned char>(start[-1]) : before))
+            return start;
         from = hit + 1;
     }
     return nullptr;
@@ -130,6 +158,18 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     std::size_t kept = 0;
     FilePos next = start;        // the next byte to read
     FilePos bufferStart = start; // file position of buffer[0]
+    // The byte in front of buffer[0]: under UTF-8 it decides how buffer[0] folds. Only a
+    // key that begins with such a second byte needs it read from before start.
+    unsigned char before = 0;
+    if (foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
+        char byte = 0;
+        std::size_t got = 0;
+        if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) {
+            recordError(failure);
+            return 0;
+        }
+        before = static_cast<unsigned char>(byte);
+    }
     while (next <= end) {
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
         if (buffer.size() < kept + n) buffer.resize(kept + n);
@@ -139,14 +179,17 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
             return 0;
         }
         if (got == 0) return 0; // the file became shorter while we read it
-        if (foldBlocks) upperInPlace(buffer.data() + kept, got);
+        if (foldBlocks)
+            upperInPlace(buffer.data() + kept, got,
+                         kept ? static_cast<unsigned char>(buffer[kept - 1]) : before);
         const std::size_t filled = kept + got;
-        if (const char* hit = findIn(buffer.data(), filled, key, anchor, foldBlocks)) {
+        if (const char* hit = findIn(buffer.data(), filled, key, anchor, foldBlocks, before)) {
             const FilePos at = bufferStart + (hit - buffer.data());
             return at <= last ? at : 0;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
+        if (filled > keep) before = static_cast<unsigned char>(buffer[filled - keep - 1]);
         std::memmove(buffer.data(), buffer.data() + filled - keep, keep);
         bufferStart = next - FilePos(keep);
         kept = keep;

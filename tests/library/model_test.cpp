@@ -61,6 +61,8 @@ const Start starts[] = {
     {"entriesBeforeHeader", "k=0\r\n\r\n[Gamma]\r\nm=1\r\nK[=2\r\n\r\n[alpha]\r\nK=a=b\r\n\r\n"},
     {"accented", "[\x81"
                  "ber]\r\n\x84=1\r\n\r\n[A]\r\n\r\n"},
+    // UTF-8: [Bär] and [Bår], one entry ä, and a C3 at the end of the file.
+    {"utf8", "[B\xC3\xA4r]\r\n\xC3\xA4=1\r\n\r\n[B\xC3\xA5r]\r\nk=\xC3\xB7\r\n\r\n\xC3"},
     // The two bytes after a "]" count as its CR LF whatever they are.
     {"oddHeaders", "[alpha] ; note\r\nk=1\r\n[beta]x[gamma]\r\nm=2\r\n[a]"},
     {"bareCr", "[alpha]\rk=1\r\r\n[beta]\r\nm=1\rKEY=2\r\n"},
@@ -74,17 +76,20 @@ const Start starts[] = {
 };
 
 // Names in mixed case, accented pairs of code page 850 (129/154 and 132/142), a letter
-// whose capital is not plain A (160), and now and then a blank or a ";" that keeps a name
-// from matching or makes it refused, or a line end, a "]" in a section name, an "=" or a
-// leading "[" in an entry name, which the writer refuses. Entry strings hold now and then
-// what the writer does not check, a "[" or an "=", and what it refuses: a CR, an LF, or a
-// CR LF that would add lines and even a header.
+// Names in mixed case, accented pairs of code page 850 (129/154 and 132/142), a letter
+// whose capital is not plain A (160), Latin-1 letters and signs in UTF-8, and now and then a
+// blank or a ";" that keeps a name from matching or makes it refused, or a line end, a "]"
+// in a section name, an "=" or a leading "[" in an entry name, which the writer refuses.
+// Entry strings hold now and then what the writer does not check, a "[" or an "=", and what
+// it refuses: a CR, an LF, or a CR LF that would add lines and even a header.
 // clang-format off
 const char* const sections[] = {"alpha", "Alpha", "ALPHA", "beta", "BETA", "Gamma", "gamma",
-                                "a", "A", "\x81" "ber", "\x9A" "BER", "\xA0", "b"};
+                                "a", "A", "\x81" "ber", "\x9A" "BER", "\xA0", "b",
+                                "B\xC3\xA4r", "B\xC3\x84R", "b\xC3\xA5R"};
 const char* const rareSections[] = {" alpha", ";alpha", "alpha ", "alpha]", "a\r\n[b",
                                     "a[b"};
-const char* const entries[] = {"k", "K", "key", "KEY", "Key", "m", "M", "\x84", "\x8E", "n"};
+const char* const entries[] = {"k", "K", "key", "KEY", "Key", "m", "M", "\x84", "\x8E", "n",
+                               "\xC3\xA4", "\xC3\x84", "\xC3\xB7", "\xC3\x97"};
 const char* const rareEntries[] = {";k", " k", "k ", "ke", "[beta]", "k=1", "k\r\nm", "k[x",
                                    "k]"};
 const char* const values[] = {"", "1", " 7", "-3", "2.5", "abc", "x[y", "[", "a=b", "Q", "\x81",
@@ -98,6 +103,7 @@ struct HoldCase {
     const char* name;
     Hold hold;
     std::uint32_t seed;
+    CodePage page = CodePage::cp437;
 };
 void PrintTo(const HoldCase& c, std::ostream* os) {
     *os << c.name;
@@ -106,6 +112,8 @@ const HoldCase holdCases[] = {
     {"Unheld", Hold::never, 0x5eed0001},
     {"Held", Hold::always, 0x5eed0002},
     {"Switching", Hold::switching, 0x5eed0003},
+    {"Utf8Unheld", Hold::never, 0x5eed0004, CodePage::utf8},
+    {"Utf8Switching", Hold::switching, 0x5eed0005, CodePage::utf8},
 };
 
 enum class Kind {
@@ -340,6 +348,10 @@ class ModelAgreement : public BlockTest<HoldCase> {
 // layout or listing separator.
 TEST_P(ModelAgreement, EveryCallAgreesWithTheModel) {
     constexpr int stepsPerStart = 100;
+    struct PageScope {
+        explicit PageScope(CodePage page) { setCodePage(page); }
+        ~PageScope() { setCodePage(CodePage::cp437); }
+    } page(testCase().page);
     for (std::size_t i = 0; i < std::size(starts); ++i)
         runSequence(testCase().seed + std::uint32_t(i), starts[i], stepsPerStart);
 }

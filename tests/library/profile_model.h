@@ -22,8 +22,10 @@ inline Pos findText(const std::string& file, Pos start, const std::string& text)
     if (text.empty() || start < 1 || start > Pos(file.size())) return 0;
     // One call of the model searches the same file many times; fold it once.
     static std::string lastFile, lastUpper;
-    if (file != lastFile) {
+    static kova::CodePage lastPage = kova::CodePage::cp437;
+    if (file != lastFile || kova::codePage() != lastPage) {
         lastFile = file;
+        lastPage = kova::codePage();
         lastUpper = kova::detail::upperCase(file);
     }
     const auto at = lastUpper.find(kova::detail::upperCase(text), std::size_t(start - 1));

@@ -1,0 +1,752 @@
+// kova end to end: each case runs the built program in a directory of its own on a small
+// fixture file and compares the exit status, standard output, the error line and the
+// file's bytes afterwards.
+#include "tests/cli/cli_runner.h"
+#include "tests/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <regex>
+#include <sys/stat.h>
+
+using kovatest::readFile;
+using kovatest::runProgram;
+using kovatest::TempDirectory;
+using kovatest::writeFile;
+
+namespace {
+
+const std::string program = KOVA_CLI_PATH;
+
+const std::string base = "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n"
+                         "[paths]\r\nhome=/srv/app\r\n\r\n";
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args; // the file is app.ini
+    int status;
+    std::string out;
+    std::string err = ""; // a regular expression for the whole of standard error
+    // The file afterwards; nullopt: as it was before (or still missing).
+    std::optional<std::string> after = std::nullopt;
+    std::optional<std::string> start = base; // nullopt: no file
+    std::string input = "";
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KovaCli : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(KovaCli, StatusOutputErrorAndFile) {
+    const CliCase& c = GetParam();
+    TempDirectory dir("kova-cli");
+    const auto file = dir.path() / "app.ini";
+    if (c.start) writeFile(file, *c.start);
+    const auto run = runProgram(program, dir.path(), c.args, c.input, {"LC_ALL=C"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << "stderr: " << run.err;
+    const auto expected = c.after ? c.after : c.start;
+    if (expected) {
+        EXPECT_EQ(readFile(file), *expected);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the file was created";
+    }
+}
+
+// Catches wrong entry strings, lost bytes, case-sensitive names and listings in the wrong
+// order or form.
+const CliCase reads[] = {
+    {"GetEntry", {"get", "app.ini", "server", "host"}, 0, "example.org\n"},
+    {"GetIsCaseBlind", {"get", "app.ini", "SERVER", "HoSt"}, 0, "example.org\n"},
+    {"GetKeepsTheBlank", {"get", "app.ini", "server", "port"}, 0, " 8080\n"},
+    {"GetSection", {"get", "app.ini", "server"}, 0, "host=example.org\nport= 8080\n"},
+    {"GetSectionNames", {"get", "app.ini"}, 0, "server\npaths\n"},
+    {"Names", {"names", "app.ini", "server"}, 0, "host\nport\n"},
+    {"GetEmptyValue", {"get", "app.ini", "s", "e"}, 0, "\n", "", std::nullopt, "[s]\r\ne=\r\n"},
+    {"OptionsAfterOperands", {"get", "app.ini", "paths", "x", "--default", "-"}, 0, "-\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Reads, KovaCli, ::testing::ValuesIn(reads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches a missing file, section or entry reported as success or as a file failure, a
+// missing file created by a read, and --default not taking over.
+const CliCase missingThings[] = {
+    {"MissingEntry",
+     {"get", "app.ini", "server", "nope"},
+     1,
+     "",
+     "kova: get app\\.ini: no entry nope in section \\[server\\]\n"},
+    {"MissingSection",
+     {"get", "app.ini", "nope", "host"},
+     1,
+     "",
+     "kova: get app\\.ini: no section \\[nope\\]\n"},
+    {"MissingSectionListing", {"get", "app.ini", "nope"}, 1, "", "kova: get .*no section.*\n"},
+    {"MissingSectionNames", {"names", "app.ini", "nope"}, 1, "", "kova: names .*no section.*\n"},
+    {"MissingFile",
+     {"get", "app.ini", "server", "host"},
+     3,
+     "",
+     "kova: cannot read app\\.ini: No such file or directory\n",
+     std::nullopt,
+     std::nullopt},
+    {"MissingFileListing",
+     {"get", "app.ini"},
+     3,
+     "",
+     "kova: cannot read app\\.ini: .*\n",
+     std::nullopt,
+     std::nullopt},
+    {"DefaultForMissingEntry", {"get", "--default", "8", "app.ini", "server", "nope"}, 0, "8\n"},
+    {"DefaultForMissingSection", {"get", "--default=", "app.ini", "x", "y"}, 0, "\n"},
+    {"DefaultForMissingFile",
+     {"get", "--default", "8", "app.ini", "server", "port"},
+     0,
+     "8\n",
+     "",
+     std::nullopt,
+     std::nullopt},
+    {"DefaultNotUsedForPresentEntry",
+     {"get", "--default", "8", "app.ini", "server", "port"},
+     0,
+     " 8080\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Missing, KovaCli, ::testing::ValuesIn(missingThings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::string numbers = "[n]\r\nport= 8080\r\nbig=99999\r\nhalf=2.5\r\nword=abc\r\nempty=\r\n"
+                            "list= 1, 2,-3\r\n\r\n";
+
+// Catches integers read without the library's conversion, out-of-range values silently
+// defaulted, and integers written without the blank or with bad input accepted.
+const CliCase integers[] = {
+    {"GetInt", {"get", "--int", "app.ini", "n", "port"}, 0, "8080\n", "", std::nullopt, numbers},
+    {"GetIntHalfToEven",
+     {"get", "--int", "app.ini", "n", "half"},
+     0,
+     "2\n",
+     "",
+     std::nullopt,
+     numbers},
+    {"GetIntNoNumber",
+     {"get", "--int", "app.ini", "n", "word"},
+     0,
+     "0\n",
+     "",
+     std::nullopt,
+     numbers},
+    {"GetIntOutOfRange",
+     {"get", "--int", "--default", "1", "app.ini", "n", "big"},
+     1,
+     "",
+     "kova: get app\\.ini: the value of big in section \\[n\\] is out of the 16-bit range: "
+     "99999\n",
+     std::nullopt,
+     numbers},
+    {"GetIntEmpty",
+     {"get", "--int", "app.ini", "n", "empty"},
+     1,
+     "",
+     "kova: get .* is empty.*\n",
+     std::nullopt,
+     numbers},
+    {"GetIntEmptyDefault",
+     {"get", "--int", "--default", "-4", "app.ini", "n", "empty"},
+     0,
+     "-4\n",
+     "",
+     std::nullopt,
+     numbers},
+    {"GetIntDefaultAsInteger",
+     {"get", "--int", "--default", "+7", "app.ini", "n", "nope"},
+     0,
+     "7\n",
+     "",
+     std::nullopt,
+     numbers},
+    {"GetIntMissing",
+     {"get", "--int", "app.ini", "n", "nope"},
+     1,
+     "",
+     "kova: get .*no entry.*\n",
+     std::nullopt,
+     numbers},
+    {"GetIntBadDefault",
+     {"get", "--int", "--default", "x", "app.ini", "n", "nope"},
+     2,
+     "",
+     "kova: --default is not an integer.*\n",
+     std::nullopt,
+     numbers},
+    {"GetIntList",
+     {"get", "--int", "--list", ",", "app.ini", "n", "list"},
+     0,
+     "1\n2\n-3\n",
+     "",
+     std::nullopt,
+     numbers},
+    {"SetInt",
+     {"set", "--int", "app.ini", "n", "port", "7"},
+     0,
+     "",
+     "",
+     "[n]\r\nport= 7\r\nbig=99999\r\nhalf=2.5\r\nword=abc\r\nempty=\r\nlist= 1, 2,-3\r\n\r\n",
+     numbers},
+    {"SetIntNegative",
+     {"set", "--int", "app.ini", "s", "v", "-5"},
+     0,
+     "",
+     "",
+     "[s]\r\nv=-5\r\n\r\n",
+     std::nullopt},
+    {"SetIntOutOfRange",
+     {"set", "--int", "app.ini", "n", "port", "40000"},
+     2,
+     "",
+     "kova: not an integer in -32768\\.\\.32767: 40000\n",
+     std::nullopt,
+     numbers},
+    {"SetIntNotANumber",
+     {"set", "--int", "app.ini", "n", "port", "2.5"},
+     2,
+     "",
+     "kova: not an integer.*\n",
+     std::nullopt,
+     numbers},
+    {"SetIntList",
+     {"set", "--int", "--list", ",", "app.ini", "s", "v", "5", "-6", "0"},
+     0,
+     "",
+     "",
+     "[s]\r\nv= 5,-6, 0\r\n\r\n",
+     std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(Integers, KovaCli, ::testing::ValuesIn(integers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::string arrays = "[a]\r\npets=dog/cat/bird\r\n\r\n";
+
+// Catches array items cut wrongly, items holding the delimiter accepted, and an empty list
+// written as something else than an empty entry string.
+const CliCase lists[] = {
+    {"GetList",
+     {"get", "--list", "/", "app.ini", "a", "pets"},
+     0,
+     "dog\ncat\nbird\n",
+     "",
+     std::nullopt,
+     arrays},
+    {"SetList",
+     {"set", "--list", "/", "app.ini", "a", "pets", "ox", "", "emu"},
+     0,
+     "",
+     "",
+     "[a]\r\npets=ox//emu\r\n\r\n",
+     arrays},
+    {"SetEmptyList",
+     {"set", "--list", "/", "app.ini", "a", "pets"},
+     0,
+     "",
+     "",
+     "[a]\r\npets=\r\n\r\n",
+     arrays},
+    {"SetListItemHoldsDelimiter",
+     {"set", "--list", "/", "app.ini", "a", "pets", "a/b"},
+     2,
+     "",
+     "kova: an item holds the delimiter /: a/b\n",
+     std::nullopt,
+     arrays},
+    {"ListWithoutEntry",
+     {"get", "--list", "/", "app.ini", "a"},
+     2,
+     "",
+     "kova: --list goes with .*\n",
+     std::nullopt,
+     arrays},
+};
+INSTANTIATE_TEST_SUITE_P(Lists, KovaCli, ::testing::ValuesIn(lists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches sh, JSON and ini listings in the wrong form (their round trips through a shell and
+// a JSON parser are tested below).
+const CliCase formats[] = {
+    {"SectionSh",
+     {"get", "--format", "sh", "app.ini", "server"},
+     0,
+     "host='example.org'\nport=' 8080'\n"},
+    {"SectionJson",
+     {"get", "--format=json", "app.ini", "server"},
+     0,
+     "{\"host\":\"example.org\",\"port\":\" 8080\"}\n"},
+    {"SectionIni", {"get", "--format", "ini", "app.ini", "paths"}, 0, "[paths]\nhome=/srv/app\n"},
+    {"SectionNamesJson", {"get", "--format", "json", "app.ini"}, 0, "[\"server\",\"paths\"]\n"},
+    {"SectionNamesIni", {"get", "--format", "ini", "app.ini"}, 0, "[server]\n[paths]\n"},
+    {"NamesSh", {"names", "--format", "sh", "app.ini", "server"}, 0, "'host' 'port'\n"},
+    {"NamesJsonEmptySection",
+     {"names", "--format", "json", "app.ini", "e"},
+     0,
+     "[]\n",
+     "",
+     std::nullopt,
+     "[e]\r\n\r\n"},
+    {"ShMangledNames",
+     {"get", "--format", "sh", "app.ini", "s"},
+     0,
+     "a_b='1'\n_2x='2'\nx_y='3'\n",
+     "",
+     std::nullopt,
+     "[s]\r\na-b=1\r\n2x=2\r\nx.y=3\r\n"},
+    {"UnknownFormat", {"get", "--format", "xml", "app.ini"}, 2, "", "kova: unknown format.*\n"},
+    {"FormatWithSet",
+     {"set", "--format", "sh", "app.ini", "s", "e", "v"},
+     2,
+     "",
+     "kova: --format goes with.*\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, KovaCli, ::testing::ValuesIn(formats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches writes in the wrong place, bytes of the file lost or added, values changed on
+// the way, a missing file not created by set, and --existing creating all the same.
+const CliCase writes[] = {
+    {"SetExisting",
+     {"set", "app.ini", "server", "PORT", "9090"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nPORT=9090\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+     "app\r\n\r\n"},
+    {"SetNewEntry",
+     {"set", "app.ini", "server", "user", "  it's \"me\" $HOME "},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\nuser=  it's \"me\" $HOME "
+     "\r\n\r\n[paths]\r\nhome=/srv/app\r\n\r\n"},
+    {"SetNewSection",
+     {"set", "app.ini", "log", "level", "debug"},
+     0,
+     "",
+     "",
+     base + "[log]\r\nlevel=debug\r\n\r\n"},
+    {"SetEmptyValue",
+     {"set", "app.ini", "paths", "home", ""},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=\r\n\r\n"},
+    {"SetCreatesTheFile",
+     {"set", "app.ini", "s", "e", "v"},
+     0,
+     "",
+     "",
+     "[s]\r\ne=v\r\n\r\n",
+     std::nullopt},
+    {"SetValueAfterDoubleDash",
+     {"set", "app.ini", "s", "e", "--", "--int"},
+     0,
+     "",
+     "",
+     base + "[s]\r\ne=--int\r\n\r\n"},
+    {"SetExistingPresent",
+     {"set", "--existing", "app.ini", "paths", "home", "/"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/\r\n\r\n"},
+    {"SetExistingMissingEntry",
+     {"set", "--existing", "app.ini", "paths", "x", "1"},
+     1,
+     "",
+     "kova: set app\\.ini: no entry x in section \\[paths\\]\n"},
+    {"SetExistingMissingFile",
+     {"set", "--existing", "app.ini", "paths", "x", "1"},
+     1,
+     "",
+     "kova: set app\\.ini: .*does not exist.*\n",
+     std::nullopt,
+     std::nullopt},
+    {"DelEntry",
+     {"del", "app.ini", "server", "HOST"},
+     0,
+     "",
+     "",
+     "[server]\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/app\r\n\r\n"},
+    {"DelSection", {"del", "app.ini", "Server"}, 0, "", "", "[paths]\r\nhome=/srv/app\r\n\r\n"},
+    {"DelMissingEntry", {"del", "app.ini", "server", "nope"}, 0, ""},
+    {"DelMissingEntryExisting",
+     {"del", "--existing", "app.ini", "server", "nope"},
+     1,
+     "",
+     "kova: del app\\.ini: no entry nope in section \\[server\\]\n"},
+    {"DelMissingSectionExisting",
+     {"del", "--existing", "app.ini", "nope"},
+     1,
+     "",
+     "kova: del app\\.ini: no section \\[nope\\]\n"},
+    {"DelInMissingFile", {"del", "app.ini", "s"}, 0, "", "", std::nullopt, std::nullopt},
+    {"SetInMissingDirectory",
+     {"set", "no/such.ini", "s", "e", "v"},
+     3,
+     "",
+     "kova: cannot write no/such\\.ini: No such file or directory\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Writes, KovaCli, ::testing::ValuesIn(writes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches enciphered entries stored as plain text or not read back with the key.
+const CliCase ciphers[] = {
+    {"SetCipherStoresHex",
+     {"set", "--cipher", "k", "app.ini", "c", "pw", "ab"},
+     0,
+     "",
+     "",
+     std::nullopt,
+     std::nullopt},
+    {"CipherWithInt",
+     {"get", "--cipher", "k", "--int", "app.ini", "c", "pw"},
+     2,
+     "",
+     "kova: --cipher does not go with.*\n"},
+    {"MissingKeyFile",
+     {"get", "--cipher-file", "nokey", "app.ini", "server", "host"},
+     3,
+     "",
+     "kova: cannot read the key file nokey: No such file or directory\n"},
+};
+
+// Catches names and values that would add lines to the file or could not be read back.
+const CliCase refused[] = {
+    {"ValueWithLf",
+     {"set", "app.ini", "s", "e", "a\nb"},
+     2,
+     "",
+     "kova: the value must not hold a line break \\(CR or LF\\)\n"},
+    {"ValueWithCr", {"set", "app.ini", "s", "e", "a\rb"}, 2, "", "kova: the value must not.*\n"},
+    {"SectionWithLf", {"set", "app.ini", "s\n[x]", "e", "v"}, 2, "", "kova: the section name.*\n"},
+    {"EntryWithCr", {"set", "app.ini", "s", "e\r", "v"}, 2, "", "kova: the entry name.*\n"},
+    {"EntryWithEquals",
+     {"set", "app.ini", "s", "a=b", "v"},
+     2,
+     "",
+     "kova: the entry name must not hold '=': a=b\n"},
+    {"SectionWithBracket",
+     {"set", "app.ini", "a]b", "e", "v"},
+     2,
+     "",
+     "kova: the section name must not hold '\\]': a\\]b\n"},
+    {"CommentName", {"get", "app.ini", ";x", "e"}, 2, "", "kova: the section name must not.*\n"},
+    {"EmptyEntry", {"del", "app.ini", "server", ""}, 2, "", "kova: the entry name is empty\n"},
+    {"MergeLfInNothing",
+     {"merge", "app.ini"},
+     2,
+     "",
+     "kova: merge: line 2: no '=' in the line: x\n",
+     std::nullopt,
+     base,
+     "[s]\nx\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Refused, KovaCli, ::testing::ValuesIn(refused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches merge lines applied to the wrong section, comments and empty lines taken for
+// entries, a bad line found only after earlier lines were written, and an empty input
+// creating the file.
+const CliCase merges[] = {
+    {"MergeHeaders",
+     {"merge", "app.ini"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport=1\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/app\r\n\r\n"
+     "[new]\r\na=x=y\r\n\r\n",
+     base,
+     "[server]\nport=1\n; comment\n\n[new]\r\na=x=y\r\n"},
+    {"MergeIntoSection",
+     {"merge", "app.ini", "paths"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= "
+     "8080\r\n;note=x\r\n\r\n[paths]\r\nhome=~\r\ntmp=/tmp\r\n"
+     "\r\n",
+     base,
+     "home=~\ntmp=/tmp"},
+    {"MergeHeaderWithSection",
+     {"merge", "app.ini", "paths"},
+     2,
+     "",
+     "kova: merge: line 1: a \\[section\\] line, but SECTION was given\n",
+     std::nullopt,
+     base,
+     "[x]\na=1\n"},
+    {"MergeEntryBeforeHeader",
+     {"merge", "app.ini"},
+     2,
+     "",
+     "kova: merge: line 1: an entry line before any \\[section\\]\n",
+     std::nullopt,
+     base,
+     "a=1\n"},
+    {"MergeBadLineLeavesFile",
+     {"merge", "app.ini"},
+     2,
+     "",
+     "kova: merge: line 3: .*\n",
+     std::nullopt,
+     base,
+     "[server]\nport=1\n=v\n"},
+    {"MergeNothing", {"merge", "app.ini"}, 0, "", "", std::nullopt, std::nullopt, "\n; only\n"},
+    {"MergeCreatesTheFile",
+     {"merge", "app.ini", "s"},
+     0,
+     "",
+     "",
+     "[s]\r\na=1\r\n\r\n",
+     std::nullopt,
+     "a=1\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Merges, KovaCli, ::testing::ValuesIn(merges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches bad usage that crashes, touches the file or exits with another status than 2.
+const CliCase usage[] = {
+    {"NoArguments", {}, 2, "", "kova: no command given \\(see kova --help\\)\n"},
+    {"UnknownCommand", {"list", "app.ini"}, 2, "", "kova: unknown command 'list'.*\n"},
+    {"UnknownOption",
+     {"get", "--verbose", "app.ini"},
+     2,
+     "",
+     "kova: unknown option '--verbose'.*\n"},
+    {"OptionWithoutValue",
+     {"get", "app.ini", "s", "e", "--default"},
+     2,
+     "",
+     "kova: --default needs a value.*\n"},
+    {"TooManyArguments", {"get", "app.ini", "s", "e", "x"}, 2, "", "kova: too many arguments.*\n"},
+    {"TooFewForSet", {"set", "app.ini", "s", "e"}, 2, "", "kova: too few arguments.*\n"},
+    {"NamesWithoutSection", {"names", "app.ini"}, 2, "", "kova: too few arguments.*\n"},
+    {"DefaultWithListing",
+     {"get", "--default", "x", "app.ini", "s"},
+     2,
+     "",
+     "kova: --default goes with.*\n"},
+    {"ExistingWithGet",
+     {"get", "--existing", "app.ini", "s", "e"},
+     2,
+     "",
+     "kova: --existing goes with.*\n"},
+    {"UnknownEncoding",
+     {"get", "--encoding", "latin1", "app.ini"},
+     2,
+     "",
+     "kova: unknown encoding.*\n"},
+    {"EmptyFileName", {"get", ""}, 2, "", "kova: the file name is empty.*\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Usage, KovaCli, ::testing::ValuesIn(usage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Cases with more than one run or a file that is not a plain fixture
+
+struct Dir {
+    TempDirectory dir{"kova-cli"};
+    std::filesystem::path file() const { return dir.path() / "app.ini"; }
+    kovatest::Run kova(const std::vector<std::string>& args, const std::string& input = "",
+                       const std::vector<std::string>& env = {"LC_ALL=C"}) const {
+        return runProgram(program, dir.path(), args, input, env);
+    }
+};
+
+// Catches a value enciphered with one key read back with another form of the same key
+// (the key file), and the plain text left in the file.
+TEST(KovaCliCipher, WrittenWithKeyReadWithKeyFile) {
+    Dir d;
+    writeFile(d.dir.path() / "key", "s3cret\n");
+    EXPECT_EQ(d.kova({"set", "--cipher", "s3cret", "app.ini", "c", "pw", "hello world"}).status, 0);
+    const std::string bytes = readFile(d.file()).value_or("");
+    EXPECT_EQ(bytes.find("hello"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(bytes, std::regex("\\[c\\]\r\npw=[0-9A-F]{22}\r\n\r\n"))) << bytes;
+    const auto run = d.kova({"get", "--cipher-file", "key", "app.ini", "c", "pw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "hello world\n");
+}
+
+// Catches a file this user may only read treated as missing, and a write to it reported as
+// success or changing it. (A file without write bits is read-only also for root.)
+TEST(KovaCliReadOnly, ReadsWorkWritesFailWithStatus3) {
+    Dir d;
+    writeFile(d.file(), base);
+    chmod(d.file().c_str(), 0444);
+    auto run = d.kova({"get", "app.ini", "server", "host"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "example.org\n");
+    EXPECT_EQ(d.kova({"names", "app.ini", "paths"}).out, "home\n");
+    const std::vector<std::vector<std::string>> writes = {
+        {"set", "app.ini", "server", "host", "x"},
+        {"set", "app.ini", "new", "e", "v"},
+        {"del", "app.ini", "server"},
+        {"del", "app.ini", "server", "port"},
+        {"merge", "app.ini"},
+    };
+    for (const auto& args : writes) {
+        run = d.kova(args, "[s]\na=1\n");
+        EXPECT_EQ(run.status, 3) << args[0];
+        EXPECT_EQ(run.err, "kova: cannot write app.ini: Permission denied\n") << args[0];
+        EXPECT_EQ(readFile(d.file()), base) << args[0];
+    }
+}
+
+// Catches a directory or a FIFO given as FILE that hangs the tool, is read as empty or is
+// written to: every command fails at once with status 3 and says why.
+TEST(KovaCliNotAFile, DirectoryAndFifoFailAtOnce) {
+    Dir d;
+    std::filesystem::create_directory(d.dir.path() / "dir.ini");
+    ASSERT_EQ(mkfifo((d.dir.path() / "fifo.ini").c_str(), 0644), 0);
+    const std::pair<const char*, const char*> files[] = {{"dir.ini", "Is a directory"},
+                                                         {"fifo.ini", "Not a regular file"}};
+    for (const auto& [name, reason] : files) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"get", name, "s", "e"},
+            {"get", "--default", "x", name, "s", "e"},
+            {"get", name},
+            {"names", name, "s"},
+            {"set", name, "s", "e", "v"},
+            {"del", name, "s"},
+            {"merge", name},
+        };
+        for (const auto& args : commands) {
+            const auto run = runProgram(program, d.dir.path(), args, "[s]\na=1\n", {}, 10);
+            EXPECT_EQ(run.status, 3) << name << " " << args[0];
+            const std::string action = args[0] == "get" || args[0] == "names" ? "read" : "write";
+            EXPECT_EQ(run.err, "kova: cannot " + action + " " + name + ": " + reason + "\n")
+                << args[0];
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(d.dir.path() / "dir.ini"));
+}
+
+// Catches a merge whose failing line goes unreported, is reported without its number, or
+// is reported as success: line 2 is longer than a line may be, line 1 stays written.
+TEST(KovaCliMerge, FirstFailureNamesItsLine) {
+    Dir d;
+    writeFile(d.file(), base);
+    const auto run =
+        d.kova({"merge", "app.ini", "paths"}, "a=1\nb=" + std::string(40000, 'x') + "\nc=3\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
+                       "bytes (input line 2; the lines before it were written)\n");
+    EXPECT_EQ(readFile(d.file()), "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n"
+                                  "\r\n[paths]\r\nhome=/srv/app\r\na=1\r\n\r\n");
+}
+
+// Catches a listing past the library's 32767-byte limit printed cut short or as empty with
+// status 0: it is a read failure, said in words.
+TEST(KovaCliListing, TooLongIsAFailure) {
+    Dir d;
+    std::string fixture = "[big]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        fixture += "entry" + std::to_string(i) + "=some value\r\n";
+    writeFile(d.file(), fixture);
+    auto run = d.kova({"get", "app.ini", "big"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kova: cannot read app.ini: a line or a listing is longer than 32767 "
+                       "bytes\n");
+    run = d.kova({"get", "app.ini", "big", "entry2999"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "some value\n");
+}
+
+// Catches sh output that a shell reads back as other bytes: quotes, blanks, "$", "\",
+// backquotes and glob characters must all survive eval.
+TEST(KovaCliShell, EvalGivesBackTheValues) {
+    Dir d;
+    const std::string values[] = {"it's", "  two  blanks ", "$HOME `id` \\n *", "", "'''"};
+    std::string fixture = "[s]\r\n";
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        fixture += "v" + std::to_string(i) + "=" + values[i] + "\r\n";
+    writeFile(d.file(), fixture);
+    const std::string script =
+        "eval \"$(\"$0\" get --format sh app.ini s)\" || exit 9\n"
+        "printf '%s|' \"$v0\" \"$v1\" \"$v2\" \"$v3\" \"$v4\"\n"
+        "eval \"set -- $(\"$0\" names --format sh app.ini s)\"; printf '%s|' \"$#\" \"$1\"";
+    const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string expected;
+    for (const auto& v : values)
+        expected += v + "|";
+    EXPECT_EQ(run.out, expected + "5|v0|");
+}
+
+// Catches JSON that a parser rejects or reads as other text: quotes, backslashes, control
+// bytes, UTF-8 and a byte that is not UTF-8.
+TEST(KovaCliJson, PythonReadsBackTheValues) {
+    if (std::system("python3 -c 'import json' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    Dir d;
+    writeFile(d.file(), "[s]\r\nq=say \"hi\"\\now\r\nt=a\tb\x01\r\nu=B\xC3\xA4r\r\nx=\xFF!\r\n");
+    const std::string script =
+        "\"$0\" get --format json app.ini s | python3 -c '"
+        "import json, sys; d = json.load(sys.stdin); "
+        "print(d == {\"q\": \"say \\\"hi\\\"\\\\now\", \"t\": \"a\\tb\\x01\", "
+        "\"u\": \"B\\u00e4r\", \"x\": \"\\u00ff!\"})' && "
+        "\"$0\" get --format json app.ini | python3 -c '"
+        "import json, sys; print(json.load(sys.stdin) == [\"s\"])'";
+    const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "True\nTrue\n");
+}
+
+// Catches UTF-8 names folded by the code page 437 table ([Bär] and [Bår] taken for one
+// section) when the locale or --encoding asks for UTF-8, and the choice of the locale
+// ignored.
+TEST(KovaCliEncoding, Utf8NamesInBothCodePages) {
+    Dir d;
+    const std::string fixture = "[B\xC3\xA4r]\r\nk=1\r\n\r\n[B\xC3\xA5r]\r\nk=2\r\n\r\n";
+    writeFile(d.file(), fixture);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        std::string out;
+    };
+    const std::string capitalAUmlaut = "B\xC3\x84R", smallARing = "B\xC3\xA5r";
+    const Case cases[] = {
+        {{"--encoding", "utf8", "get", "app.ini", capitalAUmlaut, "K"}, {"LC_ALL=C"}, 0, "1\n"},
+        {{"--encoding", "utf8", "get", "app.ini", smallARing, "k"}, {"LC_ALL=C"}, 0, "2\n"},
+        {{"get", "app.ini", capitalAUmlaut, "k"}, {"LC_ALL=C.UTF-8"}, 0, "1\n"},
+        {{"get", "app.ini", smallARing, "k"}, {"LC_ALL=C.UTF-8"}, 0, "2\n"},
+        // Code page 437 folds the second bytes A4 and A5 alike, and 84 not to A4's capital.
+        {{"--encoding", "cp437", "get", "app.ini", smallARing, "k"}, {"LC_ALL=C.UTF-8"}, 0, "1\n"},
+        {{"get", "app.ini", smallARing, "k"}, {"LC_ALL=C"}, 0, "1\n"},
+        {{"get", "app.ini", capitalAUmlaut, "k"}, {"LC_ALL=C"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const auto run = d.kova(c.args, "", c.env);
+        EXPECT_EQ(run.status, c.status) << c.args[c.args.size() - 2] << " " << c.env[0];
+        EXPECT_EQ(run.out, c.out) << c.args[c.args.size() - 2] << " " << c.env[0];
+    }
+    EXPECT_EQ(d.kova({"--encoding", "utf8", "set", "app.ini", "B\xC3\x85R", "k", "3"}).status, 0);
+    EXPECT_EQ(readFile(d.file()), "[B\xC3\xA4r]\r\nk=1\r\n\r\n[B\xC3\xA5r]\r\nk=3\r\n\r\n");
+}
+
+// Catches a help text that does not say how the code page is chosen, and a version or help
+// that exits with another status than 0.
+TEST(KovaCliHelp, HelpAndVersion) {
+    Dir d;
+    auto run = d.kova({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("utf8 when the locale's character set"), std::string::npos);
+    EXPECT_NE(run.out.find("kova merge FILE [SECTION]"), std::string::npos);
+    run = d.kova({"get", "-h"});
+    EXPECT_EQ(run.status, 0);
+    run = d.kova({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("kova [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+}
+
+} // namespace
