@@ -6,13 +6,55 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace kova::detail {
 namespace {
 
 BlockLengths lengths;
+
+constexpr std::size_t pageBytes = 4096;
+
+std::size_t roundUpToPage(std::size_t bytes) {
+    return (bytes + pageBytes - 1) / pageBytes * pageBytes;
+}
+
+// Storage for block reads that starts on a page boundary: the kernel copies a read into
+// page-aligned memory faster than into memory that is not. It grows as needed, keeping its
+// contents, and never shrinks.
+class AlignedBuffer {
+  public:
+    char* data() { return bytes_.get(); }
+    void reserve(std::size_t count) {
+        if (count <= size_) return;
+        const std::size_t size = roundUpToPage(std::max(count, size_ * 2));
+        std::unique_ptr<char, Free> bigger(static_cast<char*>(std::aligned_alloc(pageBytes, size)));
+        if (!bigger) throw std::bad_alloc();
+        if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+        bytes_ = std::move(bigger);
+        size_ = size;
+    }
+
+  private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0;
+};
+
+AlignedBuffer searchBuffer;
+AlignedBuffer windowBuffer;
+
+std::size_t firstBlock() {
+    return std::max<std::size_t>(lengths.searchFirst, 1);
+}
+std::size_t mostBlock() {
+    return std::max(lengths.searchMax, firstBlock());
+}
 
 // Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
 // was seen. Searching runs at the speed of this loop, so it works on whole words: for each
@@ -122,37 +164,108 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     if (start + FilePos(k) - 1 > end) return 0;
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
-    // match that straddles two blocks is seen whole.
-    static std::vector<char> buffer;
-    const std::size_t first = std::max<std::size_t>(lengths.searchFirst, 1);
-    const std::size_t most = std::max(lengths.searchMax, first);
-    std::size_t block = first;
+    // match that straddles two blocks is seen whole. Each block is read to the same page
+    // boundary, with the bytes kept from the previous block just before it.
+    const std::size_t most = mostBlock();
+    const std::size_t blockAt = roundUpToPage(k - 1);
+    searchBuffer.reserve(blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
+    char* const target = searchBuffer.data() + blockAt;
+    std::size_t block = std::min(firstBlock(), most);
     std::size_t kept = 0;
-    FilePos next = start;        // the next byte to read
-    FilePos bufferStart = start; // file position of buffer[0]
+    FilePos next = start; // the next byte to read
     while (next <= end) {
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
-        if (buffer.size() < kept + n) buffer.resize(kept + n);
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, buffer.data() + kept, n, got)) {
+        if (auto failure = fileio::readAt(file, next, target, n, got)) {
             recordError(failure);
             return 0;
         }
         if (got == 0) return 0; // the file became shorter while we read it
-        if (foldBlocks) upperInPlace(buffer.data() + kept, got);
+        if (foldBlocks) upperInPlace(target, got);
+        const char* bytes = target - kept;
         const std::size_t filled = kept + got;
-        if (const char* hit = findIn(buffer.data(), filled, key, anchor, foldBlocks)) {
-            const FilePos at = bufferStart + (hit - buffer.data());
+        if (const char* hit = findIn(bytes, filled, key, anchor, foldBlocks)) {
+            const FilePos at = next - FilePos(kept) + (hit - bytes);
             return at <= last ? at : 0;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
-        std::memmove(buffer.data(), buffer.data() + filled - keep, keep);
-        bufferStart = next - FilePos(keep);
+        std::memmove(target - keep, bytes + filled - keep, keep);
         kept = keep;
         block = std::min(block * 2, most);
     }
     return 0;
+}
+
+FileWindow::FileWindow(int file, FilePos start)
+    : file_(file), begin_(start), block_(std::min(firstBlock(), mostBlock())) {}
+
+char* FileWindow::bytes() const {
+    return windowBuffer.data();
+}
+
+const char* FileWindow::at(FilePos position) const {
+    return bytes() + (position - begin_);
+}
+
+bool FileWindow::more(FilePos keepFrom) {
+    if (atEnd_) return false;
+    const auto drop = static_cast<std::size_t>(std::clamp(keepFrom, begin_, end()) - begin_);
+    if (drop > 0) {
+        std::memmove(bytes(), bytes() + drop, held_ - drop);
+        held_ -= drop;
+        begin_ += FilePos(drop);
+    }
+    windowBuffer.reserve(held_ + block_);
+    std::size_t got = 0;
+    if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {
+        recordError(failure);
+        atEnd_ = true;
+        return false;
+    }
+    held_ += got;
+    atEnd_ = got < block_; // a read comes back short only at the end of the file
+    block_ = std::min(block_ * 2, mostBlock());
+    return got > 0;
+}
+
+bool FileWindow::holds(FilePos position, FilePos keepFrom) {
+    while (position >= end())
+        if (!more(keepFrom)) return false;
+    return true;
+}
+
+FilePos FileWindow::find(char c, FilePos from, FilePos keepFrom, FilePos limit) {
+    for (;;) {
+        from = std::max(from, begin_);
+        const FilePos stop = std::min(end(), limit);
+        if (from < stop) {
+            if (const auto* hit = static_cast<const char*>(
+                    std::memchr(at(from), c, static_cast<std::size_t>(stop - from))))
+                return begin_ + (hit - bytes());
+            from = stop;
+        }
+        if (from >= limit || !more(keepFrom)) return 0;
+    }
+}
+
+bool lineAt(FileWindow& window, FilePos start, LineSpan& line) {
+    const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
+    if (currentError()) return false;
+    line.end = cr > 0 ? cr : window.end();
+    if (line.end - start > FilePos(maxStringLength)) {
+        recordError(err::outOfStringSpace);
+        return false;
+    }
+    if (cr == 0) {
+        line.after = line.end;
+        return true;
+    }
+    // The byte after the CR is taken as its LF, if the file has one.
+    const bool lf = window.holds(cr + 1, start);
+    if (currentError()) return false;
+    line.after = cr + (lf ? 2 : 1);
+    return true;
 }
 
 void readLineAt(int file, FilePos& pos, std::string& line) {
@@ -163,53 +276,21 @@ void readLineAt(int file, FilePos& pos, std::string& line) {
         recordError(failure);
         return;
     }
-    // The listings call this once per line, so it reads each line once, in blocks that
-    // start small and grow, and takes the line from the bytes read: one read for a line
-    // of ordinary length.
-    static std::vector<char> buffer;
-    const std::size_t most = std::max<std::size_t>(lengths.searchMax, 1);
-    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
-    std::string bytes;
-    bool tooLong = false;
-    FilePos next = pos;
-    FilePos after = pos; // behind the line's CR and the byte taken as its LF
-    for (;;) {
-        if (buffer.size() < block) buffer.resize(block);
-        std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, buffer.data(), block, got)) {
-            recordError(failure);
-            return;
-        }
-        const auto* cr = static_cast<const char*>(std::memchr(buffer.data(), '\r', got));
-        const auto taken = cr ? static_cast<std::size_t>(cr - buffer.data()) : got;
-        tooLong = tooLong || bytes.size() + taken > maxStringLength;
-        if (!tooLong) bytes.append(buffer.data(), taken);
-        if (cr) {
-            // The byte after the CR is taken as its LF, if the file has one.
-            std::size_t lf = taken + 1 < got ? 1 : 0;
-            if (lf == 0 && got == block) {
-                char byte = 0;
-                if (auto failure = fileio::readAt(file, next + FilePos(got), &byte, 1, lf)) {
-                    recordError(failure);
-                    return;
-                }
-            }
-            after = next + FilePos(taken) + 1 + FilePos(lf);
-            break;
-        }
-        next += FilePos(got);
-        if (got < block) { // the end of the file: a last line without CR
-            after = next;
-            break;
-        }
-        block = std::min(block * 2, most);
-    }
-    fileio::seek(file, after);
-    if (tooLong) {
-        recordError(err::outOfStringSpace);
+    FileWindow window(file, pos);
+    LineSpan span;
+    const bool read = lineAt(window, pos, span);
+    if (!read && currentError() != err::outOfStringSpace) return;
+    // A line past the limit is skipped all the same: the position moves behind it.
+    if (!read) {
+        const FilePos cr = window.find('\r', pos + FilePos(maxStringLength), window.end());
+        if (currentError() != err::outOfStringSpace) return;
+        const bool lf = cr > 0 && window.holds(cr + 1, cr);
+        if (currentError() != err::outOfStringSpace) return;
+        fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end());
         return;
     }
-    line = std::move(bytes);
+    line.assign(window.at(pos), static_cast<std::size_t>(span.end - pos));
+    fileio::seek(file, span.after);
 }
 
 FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd) {

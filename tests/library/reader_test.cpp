@@ -81,6 +81,8 @@ const ReadCase readCases[] = {
     {"ListingSkipsLinesWithoutEquals", "[A]\r\nplain\r\nk=\r\n", "A", "", "d", "k\r", 1},
     {"ListingReadsLastLineWithoutCrLf", "[A]\r\nx=1\r\ny=2", "A", "", "", "x=1\ry=2\r", 2},
     {"ListingStopsAtBracket", "[A]\r\na=1\r\nb=x[y\r\nc=3\r\n", "A", "", "d", "a\rb\r", 2},
+    // A line ends at its first CR and the byte after it is skipped, whatever it is.
+    {"ListingSkipsOneByteAfterCr", "[A]\r\nx=1\r\r\ny=2\r\n", "A", "", "d", "x\r\ny\r", 2},
     {"ListingKeepsCapitalsAndBlanks", "[A]\r\n Key = v \r\n", "A", "", "", " Key = v \r", 1},
     {"EntryNamesOfMissingSection", settings, "Colours", "", "d", "d", 0},
     {"WholeMissingSection", settings, "Colours", "", "", "", 0},
@@ -93,6 +95,9 @@ const ReadCase readCases[] = {
     {"SectionNamesSkipCommentedHeader", "[Main]\r\n;[Old]\r\n[New]x\r\n", "", "x", "",
      "Main\rNew\r", 2},
     {"SectionNamesFirstNotAtStart", "; top\r\n[A]\r\n[B]\r\n", "", "", "", "A\rB\r", 2},
+    {"SectionNamesAfterHeaderInCommentAtStart", ";[Old]\r\n[Main]\r\nk=v\r\n", "", "", "", "Main\r",
+     1},
+    {"SectionNamesHeaderAfterCrCrLf", "[A]\r\r\n[B]\r\n", "", "", "", "A\rB\r", 2},
     {"SectionNamesPassOverBracketInLine", "x=[y]\r\n[A]\r\n", "", "", "", "A\r", 1},
     {"SectionNamesNeedClosingBracket", "[A\r\n[B]\r\n", "", "", "", "B\r", 1},
     {"SectionNamesAfterEmptyName", "[]\r\n[B]\r\n", "", "", "", "\rB\r", 2},
