@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace kova::detail {
 namespace {
 
@@ -112,22 +116,102 @@ bool equalFolded(const char* bytes, std::string_view key) {
     return true;
 }
 
-// The first occurrence of key (in upper case) in bytes, or nullptr. Candidates are found
-// with memchr on one byte of the key, the anchor. With `folded` the bytes are already in
-// upper case; otherwise the anchor folds only from itself and the candidates are compared
-// folding as they go.
+bool matchesAt(const char* start, std::string_view key, bool folded) {
+    return folded ? std::memcmp(start, key.data(), key.size()) == 0 : equalFolded(start, key);
+}
+
+// A second byte of the key that candidates must show before they are compared whole: the
+// last one other than the anchor that can be compared as it stands (any byte once the block
+// is folded, else one that folds only from itself), or npos when there is none.
+std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
+    for (std::size_t j = key.size(); j-- > 0;)
+        if (j != anchor && (folded || foldsOnlyFromItself(static_cast<unsigned char>(key[j]))))
+            return j;
+    return std::string_view::npos;
+}
+
+// The starts from `from` up to `last` whose anchor and filter bytes both match, compared one
+// by one: the tail of the vector scans and the scan where no vectors are available.
+const char* findPairScalar(const char* bytes, std::size_t from, std::size_t last,
+                           std::string_view key, std::size_t anchor, std::size_t second,
+                           bool folded) {
+    for (std::size_t i = from; i <= last; ++i)
+        if (bytes[i + anchor] == key[anchor] && bytes[i + second] == key[second] &&
+            matchesAt(bytes + i, key, folded))
+            return bytes + i;
+    return nullptr;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen (or thirty-two) starts at a time: one compare for the anchor byte and one for the
+// filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
+// header; only starts where both bytes match are compared whole.
+__attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
+                                                         std::string_view key, std::size_t anchor,
+                                                         std::size_t second, bool folded) {
+    const __m256i a = _mm256_set1_epi8(key[anchor]);
+    const __m256i b = _mm256_set1_epi8(key[second]);
+    std::size_t i = 0;
+    for (; i + 32 <= last + 1; i += 32) {
+        const auto* x = reinterpret_cast<const __m256i*>(bytes + i + anchor);
+        const auto* y = reinterpret_cast<const __m256i*>(bytes + i + second);
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(x), a),
+                                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(y), b))));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matchesAt(start, key, folded)) return start;
+        }
+    }
+    return findPairScalar(bytes, i, last, key, anchor, second, folded);
+}
+
+const char* findPairSse2(const char* bytes, std::size_t last, std::string_view key,
+                         std::size_t anchor, std::size_t second, bool folded) {
+    const __m128i a = _mm_set1_epi8(key[anchor]);
+    const __m128i b = _mm_set1_epi8(key[second]);
+    std::size_t i = 0;
+    for (; i + 16 <= last + 1; i += 16) {
+        const auto* x = reinterpret_cast<const __m128i*>(bytes + i + anchor);
+        const auto* y = reinterpret_cast<const __m128i*>(bytes + i + second);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(x), a), _mm_cmpeq_epi8(_mm_loadu_si128(y), b))));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matchesAt(start, key, folded)) return start;
+        }
+    }
+    return findPairScalar(bytes, i, last, key, anchor, second, folded);
+}
+#endif
+
+// The first occurrence of key (in upper case) in bytes, or nullptr. With `folded` the bytes
+// are already in upper case; otherwise the anchor folds only from itself and the candidates
+// are compared folding as they go. A key of one comparable byte is found with memchr on its
+// anchor; a longer one by the anchor and a second byte together.
 const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
                    bool folded) {
     const std::size_t k = key.size();
     if (count < k) return nullptr;
+    const std::size_t last = count - k; // the last possible start
+    const std::size_t second = filterByte(key, anchor, folded);
+    if (second != std::string_view::npos) {
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2 ? findPairAvx2(bytes, last, key, anchor, second, folded)
+                    : findPairSse2(bytes, last, key, anchor, second, folded);
+#else
+        return findPairScalar(bytes, 0, last, key, anchor, second, folded);
+#endif
+    }
     const char* from = bytes + anchor;
-    const char* stop = bytes + (count - k) + anchor + 1; // past the last possible anchor byte
+    const char* stop = bytes + last + anchor + 1; // past the last possible anchor byte
     while (from < stop) {
         const auto* hit = static_cast<const char*>(
             std::memchr(from, key[anchor], static_cast<std::size_t>(stop - from)));
         if (!hit) return nullptr;
         const char* start = hit - anchor;
-        if (folded ? std::memcmp(start, key.data(), k) == 0 : equalFolded(start, key)) return start;
+        if (matchesAt(start, key, folded)) return start;
         from = hit + 1;
     }
     return nullptr;
