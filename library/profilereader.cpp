@@ -4,6 +4,9 @@
 
 #include <kova/kovad.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kova {
 namespace {
 
@@ -68,22 +71,45 @@ std::int16_t listSectionNames(int file, std::string& returnbuffer) {
 }
 
 // The lines of a section from bodyStart on, each looked at where it lies in the block read;
-// the last one read is the first that ends at or behind sectionEnd.
+// the last one read is the first that ends at or behind sectionEnd. A line whose CR and the
+// byte after it are held is taken in one pass that also finds its first "="; only a line cut
+// by the end of the block goes through lineAt(), which reads on.
 std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOnly,
                          std::string& returnbuffer) {
     detail::FileWindow window(file, bodyStart);
     std::string list;
+    list.reserve(static_cast<std::size_t>(
+        std::clamp<FilePos>(sectionEnd - bodyStart + 1, 0, FilePos(detail::maxStringLength))));
     std::int16_t count = 0;
     FilePos here = bodyStart;
     do {
-        detail::LineSpan line;
-        if (!detail::lineAt(window, here, line)) return listingFailed(returnbuffer);
-        const std::string_view text(window.at(here), static_cast<std::size_t>(line.end - here));
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos && text[0] != ';' &&
-            !appendItem(list, namesOnly ? text.substr(0, equals) : text, count))
-            return listingFailed(returnbuffer);
-        here = line.after;
+        const char* begin = window.at(here);
+        const auto held = static_cast<std::size_t>(window.end() - here);
+        const char* stop = begin + std::min(held, detail::maxStringLength + 1);
+        const char* equals = nullptr;
+        const char* cr = begin;
+        for (; cr != stop && *cr != '\r'; ++cr)
+            if (!equals && *cr == '=') equals = cr;
+        FilePos after = here + (cr - begin) + 2;
+        if (cr == stop || after > window.end()) {
+            detail::LineSpan line;
+            if (!detail::lineAt(window, here, line)) return listingFailed(returnbuffer);
+            begin = window.at(here);
+            cr = begin + (line.end - here);
+            equals = static_cast<const char*>(std::memchr(begin, '=', std::size_t(cr - begin)));
+            after = line.after;
+        }
+        if (equals && *begin != ';') {
+            const std::size_t length = std::size_t((namesOnly ? equals : cr) - begin);
+            if (list.size() + length + 1 > detail::maxStringLength) {
+                detail::recordError(detail::err::outOfStringSpace);
+                return listingFailed(returnbuffer);
+            }
+            list.append(begin, length);
+            list += '\r';
+            ++count;
+        }
+        here = after;
     } while (here < sectionEnd);
     if (auto failure = fileio::seek(file, here)) {
         detail::recordError(failure);
