@@ -105,22 +105,19 @@ Body heldBody(const Peer& peer, const Fixture& fixture) {
     };
 }
 
-// Writes change the file, so each contender writes into a copy of its own. Only the write is
-// timed; restoring the copy between rounds is not. Korvane's equal-length replace needs no
-// restoring: it alternates between two values of the same length. The last round's result is
-// read back, except where a read-back would mean loading a large file once more.
+// Writes change the file, so each contender writes into a copy of its own, restored in place
+// before every round. Only the write is timed; restoring the copy is not. The last round's
+// result is read back, except where a read-back would mean loading a large file once more.
 Body writeBody(const Peer& peer, Op op, const Fixture& fixture, const fs::path& work) {
     return [peer, op, &fixture, work](benchmark::State& state) {
-        const bool restoreEachRound =
-            peer.loadsWholeFile || op != Op::ReplaceEqual || peer.name != korvanePeer().name;
         const bool readBack = !peer.loadsWholeFile || !big(fixture);
         const std::string file = work.string();
-        restore(fixture, work);
         long round = 0;
         for (auto _ : state) {
-            if (restoreEachRound && round > 0) restore(fixture, work);
+            restore(fixture, work);
             const auto start = std::chrono::steady_clock::now();
-            const std::string problem = perform(peer, op, fixture.layout, file, round++);
+            const std::string problem = perform(peer, op, fixture.layout, file);
+            ++round;
             const auto stop = std::chrono::steady_clock::now();
             if (!problem.empty()) {
                 state.SkipWithError(problem.c_str());
@@ -129,7 +126,7 @@ Body writeBody(const Peer& peer, Op op, const Fixture& fixture, const fs::path& 
             state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         }
         if (readBack && round > 0) {
-            const std::string problem = verifyWrite(peer, op, fixture.layout, file, round - 1);
+            const std::string problem = verifyWrite(peer, op, fixture.layout, file, 0);
             if (!problem.empty()) state.SkipWithError(problem.c_str());
         }
         fs::remove(work);

@@ -33,15 +33,16 @@ panel() { # job title
 }
 
 gnuplot <<GNUPLOT
-set terminal svg size 1100,480 dynamic font "sans,12"
+set encoding utf8
+set terminal svg size 1100,480 dynamic noenhanced font "sans,12"
 set output "$out"
 set logscale xy
 set grid
-set key top left
-set xlabel "file size (bytes)"
-set ylabel "time per call (s)"
-set format y "10^{%L}"
-set format x "10^{%L}"
+set key top left Left reverse
+set xlabel "file size"
+set ylabel "time per call"
+set format x "%.0s %cB"
+set format y "%.0s %cs"
 set multiplot layout 1,2
 $(panel ReadEntry "Read one entry in the last section")
 $(panel ListEnd "List the names of the section before the last (3,000; 10 below 256 KiB)")
