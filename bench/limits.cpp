@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -103,6 +105,7 @@ std::string upperText(const std::string& text) {
     return upper;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The first p in [from, end - distance) with p[0] == first and p[distance] == second: 32
 // places at a time where the machine has AVX2.
 __attribute__((target("avx2"))) const char*
@@ -121,10 +124,14 @@ findPairAvx2(const char* from, const char* end, char first, char second, std::si
     return nullptr;
 }
 
+#endif
+
 const char* findPair(const char* from, const char* end, char first, char second,
                      std::size_t distance) {
+#if defined(__x86_64__) || defined(__i386__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) return findPairAvx2(from, end, first, second, distance);
+#endif
     for (; end - from > std::ptrdiff_t(distance); ++from) {
         from = static_cast<const char*>(std::memchr(from, first, std::size_t(end - from)));
         if (!from || end - from <= std::ptrdiff_t(distance)) return nullptr;

@@ -245,6 +245,29 @@ TEST_F(ReaderFiles, ListingPastTheLimitFails) {
     EXPECT_EQ(errorFlag(), 14);
 }
 
+// Catches a listing that cuts a long line at a block boundary or lets one past the limit
+// through: a line of 32767 bytes is read (its name listed, the line after it too), one of
+// 32768 fails the listing, also in the list of section names, with every block length.
+TEST_F(ReaderFiles, ListedLinesUpToTheLimit) {
+    const std::string longest = "x=" + std::string(32765, 'v');
+    const std::string tooLong = longest + "v";
+    for (const auto& blocks : allBlocks()) {
+        useBlocks(blocks);
+        std::string buffer;
+        writeFile("test.ini", "[A]\r\n" + longest + "\r\nz=2\r\n\r\n[B]\r\n");
+        EXPECT_EQ(GPPS("A", "", "d", buffer, "test.ini"), 2) << blocks.name;
+        EXPECT_EQ(buffer, "x\rz\r") << blocks.name;
+        writeFile("test.ini", "[A]\r\ny=1\r\n" + tooLong + "\r\n\r\n[B]\r\n");
+        EXPECT_EQ(GPPS("A", "", "d", buffer, "test.ini"), 0) << blocks.name;
+        EXPECT_EQ(buffer, "") << blocks.name;
+        EXPECT_EQ(errorFlag(), 14) << blocks.name;
+        writeFile("test.ini", "[A]\r\n[" + std::string(32767, 'n') + "]\r\n");
+        EXPECT_EQ(GPPS("", "", "", buffer, "test.ini"), 0) << blocks.name;
+        EXPECT_EQ(buffer, "") << blocks.name;
+        EXPECT_EQ(errorFlag(), 14) << blocks.name;
+    }
+}
+
 // A 3,000-entry listing that fits the limit counts every name, in file order.
 TEST_F(ReaderFiles, LongListingWithinTheLimit) {
     std::string file = "[A]\r\n";
