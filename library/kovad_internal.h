@@ -23,10 +23,12 @@ inline const std::string crlf = "\r\n";
 // Block lengths of the searches and the moves. Results never depend on them; the tests set
 // tiny ones to put block boundaries everywhere. A search reads its first block with
 // searchFirst bytes and doubles it for each further block up to searchMax, so a search for
-// a CR a few bytes away reads only a few bytes.
+// a CR a few bytes away reads only a few bytes. Searches of large files were fastest with
+// 256 KiB blocks, which still stay in the cache between the kernel's copy and the scan
+// (kova_bench's SearchBlock table).
 struct BlockLengths {
     std::size_t searchFirst = 128;
-    std::size_t searchMax = 64 * 1024;
+    std::size_t searchMax = 256 * 1024;
     std::size_t move = 64 * 1024;
 };
 BlockLengths& blockLengths();
