@@ -34,12 +34,21 @@ demo:
 	@MAKEFLAGS=--no-print-directory cmake --build $(BUILD) -j $(JOBS) --target kovademo
 	@$(BUILD)/kovademo
 
-# Release build of the benchmarks into build-bench/, then the timings and the peak memory
-# on a 1 GiB file. Fixtures are generated under build-bench/ and removed afterwards.
+# Release build of the benchmarks into build-bench/, then the timings (their output in
+# build-bench/bench-output.txt, the medians in build-bench/bench-data.tsv and, with gnuplot,
+# the plots build-bench/scaling-*.svg) and the peak memory on a 1 GiB file. Fixtures are
+# generated under build-bench/ and removed afterwards.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
-	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench \
+	    --kova_data=build-bench/bench-data.tsv > build-bench/bench-output.txt || \
+	    { tail -20 build-bench/bench-output.txt; exit 1; }
+	sed -n '/^Medians/,$$p' build-bench/bench-output.txt
+	@if command -v gnuplot >/dev/null; then \
+	    bench/plot.sh build-bench/bench-data.tsv build-bench/scaling-dense.svg dense && \
+	    bench/plot.sh build-bench/bench-data.tsv build-bench/scaling-config.svg config; \
+	else echo "gnuplot not installed (Debian: gnuplot-nox): no plots"; fi
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
 	cmake --build build-bench -j $(JOBS) --target kova_cli_bench kova_codepage_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_codepage_bench

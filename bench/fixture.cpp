@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,70 @@ std::string fillerSection(std::uint64_t number) {
     return text + crlf;
 }
 
+// A small deterministic generator, so that every run writes the same files.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    int between(int low, int high) { return low + static_cast<int>(next() % (high - low + 1)); }
+    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) {
+        return items[next() % N];
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+constexpr const char* words[] = {
+    "Network", "Display", "Server", "Cache",   "Printer", "Logging", "Backup", "Window",
+    "Font",    "Colour",  "User",   "Session", "Proxy",   "Update",  "Audio",  "Keyboard",
+    "Retry",   "Timeout", "Max",    "Min",     "Width",   "Height",  "Path",   "Mode",
+    "Level",   "Count",   "Enable", "Default", "Recent",  "Startup", "Limit",  "Port",
+};
+
+// A hand-kept section: a CamelCase name, a comment, 18 to 22 entries whose lines are 10 to
+// 60 characters long, now and then a comment line between them.
+std::string configSection(std::uint64_t number) {
+    Random random(number);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%07llu", static_cast<unsigned long long>(number));
+    std::string text = header(std::string(random.pick(words)) + random.pick(words) + suffix);
+    text += std::string("; ") + random.pick(words) + " settings, kept by hand" + crlf;
+    const int entries = random.between(18, 22);
+    for (int i = 0; i < entries; ++i) {
+        if (random.next() % 6 == 0)
+            text += std::string(";") + random.pick(words) + " " + random.pick(words) + crlf;
+        std::string name = std::string(random.pick(words)) + random.pick(words);
+        if (random.next() % 2) name += random.pick(words);
+        const int length = random.between(10, 60);
+        std::string value;
+        while (name.size() + 1 + value.size() < static_cast<std::size_t>(length)) {
+            switch (random.next() % 4) {
+            case 0:
+                value += std::to_string(random.next() % 10000);
+                break;
+            case 1:
+                value += "C:\\Apps\\";
+                break;
+            case 2:
+                value += random.pick(words);
+                break;
+            default:
+                value += ' ';
+                break;
+            }
+        }
+        value.resize(std::max<int>(1, length - static_cast<int>(name.size()) - 1), 'x');
+        text += line(name, value);
+    }
+    return text + crlf;
+}
+
 std::string firstSection(const Layout& layout) {
     std::string text = header(layout.firstSection);
     text += line(layout.replaceEntry, layout.replaceValue);
@@ -107,21 +172,27 @@ std::string sizeLabel(std::uint64_t bytes) {
     return std::to_string(bytes) + "B";
 }
 
+const char* shapeName(Shape shape) {
+    return shape == Shape::dense ? "dense" : "config";
+}
+
 Layout layoutFor(std::uint64_t targetBytes) {
     Layout layout;
-    if (targetBytes >= MiB) {
-        layout.listSection = "List3000";
+    if (targetBytes >= roomyBytes) {
+        layout.startList = "List3000";
+        layout.middleList = "Middle3000";
+        layout.endList = "Tail3000";
         layout.listCount = listLong;
         layout.shortListSection = "List300";
         layout.shortListCount = listShort;
     } else {
-        layout.listSection = layout.lastSection;
+        layout.startList = layout.middleList = layout.endList = layout.lastSection;
         layout.listCount = entriesPerSection;
     }
     return layout;
 }
 
-Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes) {
+Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes, Shape shape) {
     const Layout layout = layoutFor(targetBytes);
     const bool roomy = layout.shortListCount > 0;
 
@@ -129,18 +200,19 @@ Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes
     out.put(firstSection(layout));
     if (roomy) {
         out.put(listSection(layout.shortListSection, listShort));
-        out.put(listSection(layout.listSection, listLong));
+        out.put(listSection(layout.startList, listLong));
     }
     const std::string tail =
-        (roomy ? listSection("Tail3000", listLong) : std::string()) + lastSection(layout);
+        (roomy ? listSection(layout.endList, listLong) : std::string()) + lastSection(layout);
     const std::uint64_t middle = roomy ? targetBytes / 2 : 0;
     bool middleWritten = !roomy;
     for (std::uint64_t number = 1;; ++number) {
         if (!middleWritten && out.written() >= middle) {
-            out.put(listSection("Middle3000", listLong));
+            out.put(listSection(layout.middleList, listLong));
             middleWritten = true;
         }
-        const std::string section = fillerSection(number);
+        const std::string section =
+            shape == Shape::dense ? fillerSection(number) : configSection(number);
         if (out.written() + section.size() + tail.size() > targetBytes) break;
         out.put(section);
     }

@@ -1,6 +1,9 @@
-// Generated profile files for the benchmarks: many sections of 10 entries, a few sections of
-// 3,000 short-named entries, CR LF line ends. Nothing here is checked in; every run writes
-// its files afresh into a scratch directory.
+// Generated profile files for the benchmarks, in two shapes: "dense", many sections of 10
+// entries holding paths, and "config", sections of 18 to 22 entries of 10 to 60 characters
+// with CamelCase names and comment lines, as hand-kept configuration files look. Both hold a
+// few sections of 3,000 short-named entries at the start, in the middle and at the end, and
+// use CR LF line ends. Nothing here is checked in; every run writes its files afresh into a
+// scratch directory.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,10 @@
 #include <string>
 
 namespace kova_bench {
+
+enum class Shape { dense, config };
+// "dense", "config".
+const char* shapeName(Shape shape);
 
 // Where the operations aim. The names are fixed; only the listed sections depend on the size.
 struct Layout {
@@ -27,9 +34,13 @@ struct Layout {
     std::string intEntry = "Port";
     long intValue = 8080;
 
-    // The section whose entry names are listed (3,000 entries when the file has room), and
-    // one a tenth its size for the linearity check (empty when the file has no room).
-    std::string listSection;
+    // The sections of 3,000 entries whose names are listed: right after the first section, in
+    // the middle and just before the last one. In a file without room for them all three
+    // are the last section. The short one, a tenth the size, sits at the start; it is empty
+    // when the file has no room.
+    std::string startList;
+    std::string middleList;
+    std::string endList;
     int listCount = 0;
     std::string shortListSection;
     int shortListCount = 0;
@@ -42,13 +53,18 @@ inline constexpr std::uint64_t GiB = 1024 * MiB;
 // "1KiB", "100MiB", "1GiB".
 std::string sizeLabel(std::uint64_t bytes);
 
+// The smallest file that holds the sections of 3,000 entries.
+inline constexpr std::uint64_t roomyBytes = 256 * KiB;
+
 // The layout of a file of targetBytes, without writing it.
 Layout layoutFor(std::uint64_t targetBytes);
 
-// Writes a profile file of at most targetBytes (and close to it) and returns its layout.
-// Files of 1 MiB and more get [List300] and [List3000] near the start, [Middle3000] in the
-// middle and [Tail3000] before [Last]; smaller ones hold just [First] and [Last].
-Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes);
+// Writes a profile file of the shape of at most targetBytes (and close to it) and returns its
+// layout. Files of roomyBytes and more get [List300] and [List3000] near the start,
+// [Middle3000] in the middle and [Tail3000] before [Last]; smaller ones hold just [First],
+// the filler and [Last].
+Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes,
+                    Shape shape = Shape::dense);
 
 // Makes copy a copy of original, overwriting it in place (cutting a file to length 0 first
 // would make the file system write it back at once). With settle it waits until the copy

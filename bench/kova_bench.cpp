@@ -1,10 +1,23 @@
-// kova_bench: Korvane and the INI libraries users would pick instead, timed side by side on
-// the same generated files, with a summary of the medians and the speed targets at the end.
+// kova_bench: Korvane, the INI libraries users would pick instead and the machine's limit,
+// timed side by side on the same generated files, with the tables of BENCHMARKS.md at the
+// end.
 //
-// Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
-// directory) and are removed when the run ends. Every Google Benchmark flag works as usual.
+// Each job on each file is a group of contenders: Korvane, the peers, the tuned scan of
+// limits.h ("scan", the limit), a raw read of the file ("read") and, for a one-entry read,
+// `grep -c -i` as a familiar reference. Within each repetition the contenders of a group run
+// one after another, round-robin, the order rotating by one each repetition; the tables give
+// the median over the repetitions of the ratio of two contenders' times in the same
+// repetition.
+//
+//   kova_bench [--kova_data=FILE] [Google Benchmark flags]
+//
+// --kova_data writes every group's medians to FILE for bench/plot.sh. Fixtures go to a fresh
+// directory under $KOVA_BENCH_DIR (else the system's temporary directory) and are removed
+// when the run ends.
 #include "fixture.h"
 #include "grep_baseline.h"
+#include "library/kovad_internal.h"
+#include "limits.h"
 #include "operations.h"
 #include "peers.h"
 #include "summary.h"
@@ -14,8 +27,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <unistd.h>
 
 namespace kova_bench {
 namespace {
@@ -24,107 +42,322 @@ namespace fs = std::filesystem;
 
 struct Fixture {
     std::uint64_t bytes;
+    Shape shape;
     std::string label;
     Layout layout;
     fs::path pristine;
 };
 
-// A large file is slow for the whole-file peers: fewer repetitions keep the run short.
-int repetitionsFor(std::uint64_t bytes) {
-    return bytes >= 100 * MiB ? 3 : 5;
+using Body = std::function<void(benchmark::State&)>;
+struct Contender {
+    std::string name;
+    Body body;
+    bool manualTime = false;
+    long iterations = 0; // fixed, for writes whose rounds each restore a copy; 0: by time
+};
+
+bool big(const Fixture& fixture) {
+    return fixture.bytes >= 100 * MiB;
 }
 
-// Small copies are written back quickly; only a large one is waited for.
-void copyPristine(const Fixture& fixture, const fs::path& work) {
-    copyFile(fixture.pristine, work, fixture.bytes >= 100 * MiB);
+int repetitionsFor(const Fixture& fixture) {
+    return big(fixture) ? 3 : 5;
 }
 
-// Settings every benchmark shares: repetitions for the median, microseconds on the console.
-// Reads are timed by the wall clock (the CPU time of a spawned grep is not ours), writes by
-// hand around the write alone.
-void configure(benchmark::internal::Benchmark* bench, const Fixture& fixture) {
-    bench->MinTime(0.1)
-        ->Repetitions(repetitionsFor(fixture.bytes))
-        ->DisplayAggregatesOnly()
-        ->Unit(benchmark::kMicrosecond);
+// A copy is restored in place between rounds, untimed; from 1 MiB on it is flushed to disk,
+// so that its write-back does not fall into the next timed round.
+void restore(const Fixture& fixture, const fs::path& work) {
+    copyFile(fixture.pristine, work, fixture.bytes >= MiB);
 }
 
-std::string nameOf(Op op, const Fixture& fixture, const std::string& library) {
-    return std::string(info(op).name) + "/" + fixture.label + "/" + library;
+std::string groupOf(const std::string& job, const Fixture& fixture) {
+    return job + "/" + shapeName(fixture.shape) + "/" + fixture.label;
 }
 
-void timeRead(benchmark::State& state, const Peer& peer, Op op, const Fixture& fixture) {
-    const std::string file = fixture.pristine.string();
-    for (auto _ : state) {
-        const std::string problem = perform(peer, op, fixture.layout, file);
-        if (!problem.empty()) {
-            state.SkipWithError(problem.c_str());
-            break;
+Body readBody(const Peer& peer, Op op, const Fixture& fixture) {
+    return [peer, op, &fixture](benchmark::State& state) {
+        const std::string file = fixture.pristine.string();
+        for (auto _ : state) {
+            const std::string problem = perform(peer, op, fixture.layout, file);
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                break;
+            }
+        }
+    };
+}
+
+Body heldBody(const Peer& peer, const Fixture& fixture) {
+    return [peer, &fixture](benchmark::State& state) {
+        const std::string file = fixture.pristine.string();
+        void* held = peer.hold(file);
+        if (!held) {
+            state.SkipWithError("cannot hold the file");
+            return;
+        }
+        for (auto _ : state) {
+            const std::string problem = perform(peer, Op::HeldRead, fixture.layout, file, 0, held);
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                break;
+            }
+        }
+        peer.release(held);
+    };
+}
+
+// Writes change the file, so each contender writes into a copy of its own, restored in place
+// before every round. Only the write is timed; restoring the copy is not. The last round's
+// result is read back, except where a read-back would mean loading a large file once more.
+Body writeBody(const Peer& peer, Op op, const Fixture& fixture, const fs::path& work) {
+    return [peer, op, &fixture, work](benchmark::State& state) {
+        const bool readBack = !peer.loadsWholeFile || !big(fixture);
+        const std::string file = work.string();
+        long round = 0;
+        for (auto _ : state) {
+            restore(fixture, work);
+            const auto start = std::chrono::steady_clock::now();
+            const std::string problem = perform(peer, op, fixture.layout, file);
+            ++round;
+            const auto stop = std::chrono::steady_clock::now();
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                break;
+            }
+            state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        }
+        if (readBack && round > 0) {
+            const std::string problem = verifyWrite(peer, op, fixture.layout, file, 0);
+            if (!problem.empty()) state.SkipWithError(problem.c_str());
+        }
+        fs::remove(work);
+    };
+}
+
+Body rawReadBody(const Fixture& fixture, std::size_t block, bool aligned) {
+    return [&fixture, block, aligned](benchmark::State& state) {
+        const std::string file = fixture.pristine.string();
+        for (auto _ : state) {
+            if (rawRead(file, block, aligned) == 0) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+        }
+    };
+}
+
+Body grepBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        const std::string pattern = fixture.layout.readEntry + "=";
+        const std::string file = fixture.pristine.string();
+        for (auto _ : state) {
+            if (grepCount(pattern, file) != 1) {
+                state.SkipWithError("grep did not count the entry once");
+                break;
+            }
+        }
+    };
+}
+
+// The largest search blocks Korvane is timed with.
+std::vector<std::size_t> searchBlocks() {
+    return {64 * KiB, 256 * KiB, MiB, 4 * MiB};
+}
+
+// Korvane with another largest search block.
+Body blockBody(const Fixture& fixture, std::size_t searchMax) {
+    const Body read = readBody(korvanePeer(), Op::ReadEntry, fixture);
+    return [read, searchMax](benchmark::State& state) {
+        const kova::detail::BlockLengths usual = kova::detail::blockLengths();
+        kova::detail::blockLengths().searchMax = searchMax;
+        read(state);
+        kova::detail::blockLengths() = usual;
+    };
+}
+
+// The tail of the file moved 64 bytes towards its end behind the first section, as an insert
+// there does, and back again, untimed.
+Body moveBody(const Fixture& fixture, const MoveVariant& variant, const fs::path& work) {
+    return [&fixture, variant, work](benchmark::State& state) {
+        restore(fixture, work);
+        const int fd = open(work.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the copy");
+            return;
+        }
+        constexpr off_t from = 512;
+        constexpr off_t delta = 64;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool moved = moveTail(fd, from, delta, variant.block, variant.aligned);
+            const auto stop = std::chrono::steady_clock::now();
+            if (!moved || !moveTail(fd, from + delta, -delta, 1 << 20, true) || fsync(fd) != 0) {
+                state.SkipWithError("cannot move the tail");
+                break;
+            }
+            state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        }
+        close(fd);
+        fs::remove(work);
+    };
+}
+
+// Registers the group's contenders round-robin: in repetition r the order starts at
+// contender r (mod their number).
+void registerGroup(const std::string& group, const std::vector<Contender>& contenders,
+                   int repetitions) {
+    const std::size_t n = contenders.size();
+    for (int r = 0; r < repetitions; ++r) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Contender& c = contenders[(i + std::size_t(r)) % n];
+            const std::string name = group + "/" + c.name + "/r" + std::to_string(r);
+            auto* bench = benchmark::RegisterBenchmark(name.c_str(), c.body);
+            bench->Unit(benchmark::kMicrosecond);
+            if (c.iterations > 0)
+                bench->Iterations(c.iterations);
+            else
+                bench->MinTime(0.05);
+            if (c.manualTime)
+                bench->UseManualTime();
+            else
+                bench->UseRealTime();
         }
     }
 }
 
-// Writes change the file, so each library writes into a copy of its own. Only the write is
-// timed; restoring the copy between rounds is not. Korvane's equal-length replace needs no
-// restoring: it alternates between two values of the same length. The last round's result is
-// read back, except where a read-back would mean loading a large file once more.
-void timeWrite(benchmark::State& state, const Peer& peer, Op op, const Fixture& fixture,
-               const fs::path& work) {
-    const bool restoreEachRound = peer.loadsWholeFile || op != Op::ReplaceEqual;
-    const bool readBack = !peer.loadsWholeFile || fixture.bytes < 100 * MiB;
-    const std::string file = work.string();
-    copyPristine(fixture, work);
-    long round = 0;
-    for (auto _ : state) {
-        if (restoreEachRound && round > 0) copyPristine(fixture, work);
-        const auto start = std::chrono::steady_clock::now();
-        const std::string problem = perform(peer, op, fixture.layout, file, round++);
-        const auto stop = std::chrono::steady_clock::now();
-        if (!problem.empty()) {
-            state.SkipWithError(problem.c_str());
-            break;
+// Whole-file loads of 100 MiB take seconds each: at that size SimpleIni does only the jobs
+// whose figures the tables need, since all its reads cost one load and all its writes one
+// load and one save.
+bool worthRunning(const Peer& peer, Op op, const Fixture& fixture) {
+    if (!peer.loadsWholeFile || !big(fixture)) return true;
+    if (fixture.shape != Shape::dense) return op == Op::ReadEntry;
+    return op == Op::ReadEntry || op == Op::ListEnd || op == Op::ReplaceEqual || op == Op::Insert;
+}
+
+long writeIterations(const Peer& peer, const Fixture& fixture) {
+    if (big(fixture)) return peer.loadsWholeFile ? 1 : 4;
+    return fixture.bytes >= MiB ? 30 : 300;
+}
+
+void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
+    std::vector<Peer> peers = availablePeers();
+    peers.push_back(scanPeer());
+    for (const auto& op : allOperations()) {
+        for (const auto& fixture : fixtures) {
+            // The extra sizes are there for the plot of time against size only.
+            const bool plotOnly =
+                fixture.label != "1KiB" && fixture.label != "1MiB" && fixture.label != "100MiB";
+            if (plotOnly && op.op != Op::ReadEntry && op.op != Op::ListEnd) continue;
+            if (op.writes && fixture.shape != Shape::dense) continue;
+            if (op.op == Op::HeldRead && big(fixture)) continue;
+            std::vector<Contender> contenders;
+            for (const auto& peer : peers) {
+                if (!supports(peer, op.op, fixture.layout) || !worthRunning(peer, op.op, fixture))
+                    continue;
+                // The short listing checks that the listing's cost is linear; for a library
+                // that loads the whole file it would time the same load again.
+                if (op.op == Op::ListNamesShort && peer.loadsWholeFile) continue;
+                if (op.writes) {
+                    const fs::path work = dir / (peer.name + "-" + fixture.label + ".ini");
+                    contenders.push_back({peer.name, writeBody(peer, op.op, fixture, work), true,
+                                          writeIterations(peer, fixture)});
+                } else if (op.op == Op::HeldRead) {
+                    contenders.push_back({peer.name, heldBody(peer, fixture)});
+                } else {
+                    contenders.push_back({peer.name, readBody(peer, op.op, fixture)});
+                }
+            }
+            if (op.op == Op::ReadEntry || op.op == Op::ListEnd)
+                contenders.push_back({"read", rawReadBody(fixture, MiB, true)});
+            if (op.op == Op::ReadEntry) contenders.push_back({"grep", grepBody(fixture)});
+            if (!contenders.empty())
+                registerGroup(groupOf(op.name, fixture), contenders, repetitionsFor(fixture));
         }
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
-    if (readBack && round > 0) {
-        const std::string problem = verifyWrite(peer, op, fixture.layout, file, round - 1);
-        if (!problem.empty()) state.SkipWithError(problem.c_str());
+
+    // Block sizes and buffer alignment, on the large dense file.
+    for (const auto& fixture : fixtures) {
+        if (!big(fixture) || fixture.shape != Shape::dense) continue;
+        std::vector<Contender> reads;
+        for (std::size_t block : {64 * KiB, 256 * KiB, MiB})
+            for (bool aligned : {true, false})
+                reads.push_back(
+                    {std::string(aligned ? "aligned-" : "unaligned-") + sizeLabel(block),
+                     rawReadBody(fixture, block, aligned)});
+        registerGroup(groupOf("RawRead", fixture), reads, repetitionsFor(fixture));
+
+        std::vector<Contender> searches;
+        for (std::size_t block : searchBlocks())
+            searches.push_back({"Korvane-" + sizeLabel(block), blockBody(fixture, block)});
+        searches.push_back({"scan", readBody(scanPeer(), Op::ReadEntry, fixture)});
+        registerGroup(groupOf("SearchBlock", fixture), searches, repetitionsFor(fixture));
+
+        std::vector<Contender> moves;
+        for (const auto& variant : moveVariants())
+            moves.push_back({variant.name,
+                             moveBody(fixture, variant, dir / ("move-" + variant.name + ".ini")),
+                             true, 4});
+        registerGroup(groupOf("MoveTail", fixture), moves, repetitionsFor(fixture));
     }
-    fs::remove(work);
 }
 
-void timeGrep(benchmark::State& state, const Fixture& fixture) {
-    const std::string pattern = fixture.layout.readEntry + "=";
-    const std::string file = fixture.pristine.string();
-    for (auto _ : state) {
-        if (!grepCount(pattern, file)) {
-            state.SkipWithError("grep did not find the entry");
-            break;
-        }
-    }
-}
+void printTables(const Summary& summary, std::ostream& out) {
+    using Ratio = Summary::Ratio;
+    const std::string own = korvanePeer().name;
+    std::vector<std::string> peers;
+    for (const auto& peer : availablePeers())
+        if (peer.name != own) peers.push_back(peer.name);
+    std::vector<std::string> all{own};
+    all.insert(all.end(), peers.begin(), peers.end());
+    std::vector<Ratio> versusPeers;
+    for (const auto& peer : peers)
+        versusPeers.push_back({peer, own});
 
-void registerRead(const Peer& peer, Op op, const Fixture& fixture) {
-    auto* bench = benchmark::RegisterBenchmark(
-        nameOf(op, fixture, peer.name).c_str(),
-        [peer, op, &fixture](benchmark::State& state) { timeRead(state, peer, op, fixture); });
-    configure(bench->UseRealTime(), fixture);
-}
+    std::vector<std::string> reads = all;
+    reads.insert(reads.end(), {"scan", "read", "grep"});
+    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}};
+    readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
+    out << "\n### Reads, the file opened by each call\n\n";
+    summary.printTable(
+        out, {"ReadEntry", "ReadInt", "ListStart", "ListMiddle", "ListEnd", "ListNamesShort"},
+        reads, readRatios);
 
-void registerWrite(const Peer& peer, Op op, const Fixture& fixture, const fs::path& dir) {
-    const fs::path work = dir / (peer.name + "-" + fixture.label + ".ini");
-    auto* bench = benchmark::RegisterBenchmark(nameOf(op, fixture, peer.name).c_str(),
-                                               [peer, op, &fixture, work](benchmark::State& state) {
-                                                   timeWrite(state, peer, op, fixture, work);
-                                               });
-    configure(bench->UseManualTime(), fixture);
-}
+    out << "\n### Many reads of one held or loaded file (time per read)\n\n";
+    summary.printTable(out, {"HeldRead"}, all, versusPeers);
 
-void registerGrep(const Fixture& fixture) {
-    auto* bench = benchmark::RegisterBenchmark(
-        nameOf(Op::ReadEntry, fixture, "grep").c_str(),
-        [&fixture](benchmark::State& state) { timeGrep(state, fixture); });
-    configure(bench->UseRealTime(), fixture);
+    std::vector<std::string> writes = all;
+    writes.push_back("scan");
+    std::vector<Ratio> writeRatios{{own, "scan"}};
+    writeRatios.insert(writeRatios.end(), versusPeers.begin(), versusPeers.end());
+    out << "\n### Writes\n\n";
+    summary.printTable(out, {"ReplaceEqual", "ReplaceLonger", "Insert", "EraseSection"}, writes,
+                       writeRatios);
+
+    out << "\n### Block sizes and buffer alignment\n\n";
+    const auto against = [](const std::vector<std::string>& names, const std::string& bottom) {
+        std::vector<Ratio> ratios;
+        for (const auto& name : names)
+            if (name != bottom) ratios.push_back({name, bottom});
+        return ratios;
+    };
+    std::vector<std::string> rawReads;
+    for (std::size_t block : {64 * KiB, 256 * KiB, MiB})
+        for (const char* alignment : {"aligned-", "unaligned-"})
+            rawReads.push_back(alignment + sizeLabel(block));
+    summary.printTable(out, {"RawRead"}, rawReads, against(rawReads, "aligned-1MiB"));
+    out << "\n";
+    std::vector<std::string> searches;
+    for (std::size_t block : searchBlocks())
+        searches.push_back(own + "-" + sizeLabel(block));
+    searches.push_back("scan");
+    summary.printTable(out, {"SearchBlock"}, searches, against(searches, "scan"));
+    out << "\n";
+    std::vector<std::string> moves;
+    for (const auto& variant : moveVariants())
+        moves.push_back(variant.name);
+    summary.printTable(out, {"MoveTail"}, moves, against(moves, "aligned-1MiB"));
+    out << "\n### Targets\n\n";
+    summary.printTargets(out);
 }
 
 } // namespace
@@ -132,6 +365,16 @@ void registerGrep(const Fixture& fixture) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
+    // Our own flag first: Google Benchmark refuses flags it does not know.
+    std::string dataFile;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--kova_data=", 12) == 0)
+            dataFile = argv[i] + 12;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -142,37 +385,33 @@ int main(int argc, char** argv) {
                                     parent ? parent : "");
 
     std::vector<Fixture> fixtures;
-    for (std::uint64_t bytes : {KiB, MiB, 100 * MiB}) {
-        const fs::path file = scratch.path() / ("profile-" + sizeLabel(bytes) + ".ini");
-        Layout layout = writeFixture(file, bytes);
-        fixtures.push_back({bytes, sizeLabel(bytes), std::move(layout), file});
-    }
-
-    const std::vector<Peer> peers = availablePeers();
-    for (const auto& op : allOperations()) {
-        for (const auto& fixture : fixtures) {
-            for (const auto& peer : peers) {
-                if (!supports(peer, op.op, fixture.layout)) continue;
-                // The short listing checks that Korvane's listing cost is linear; for a
-                // library that loads the whole file it would time the same load again.
-                if (op.op == Op::ListNamesShort && peer.loadsWholeFile) continue;
-                if (op.writes)
-                    registerWrite(peer, op.op, fixture, scratch.path());
-                else
-                    registerRead(peer, op.op, fixture);
-            }
-            if (op.op == Op::ReadEntry) registerGrep(fixture);
+    for (Shape shape : {Shape::dense, Shape::config}) {
+        for (std::uint64_t bytes : {KiB, 16 * KiB, 256 * KiB, MiB, 16 * MiB, 100 * MiB}) {
+            const std::string label = sizeLabel(bytes);
+            const fs::path file = scratch.path() / ("profile-" + std::string(shapeName(shape)) +
+                                                    "-" + label + ".ini");
+            Layout layout = writeFixture(file, bytes, shape);
+            fixtures.push_back({bytes, shape, label, std::move(layout), file});
         }
     }
+    registerAll(fixtures, scratch.path());
 
     Summary summary;
     SummaryReporter reporter(summary);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::cout << "\nMedians (ratios are peer time ÷ Korvane time: above 1, Korvane is faster)\n\n";
-    summary.printTable(std::cout);
-    std::cout << "\nTargets\n\n";
-    summary.printTargets(std::cout);
+    std::cout << "\nMedians of " << 5
+              << " repetitions (3 at 100 MiB); every ratio is the median "
+                 "of the ratios within one repetition\n";
+    printTables(summary, std::cout);
+    if (!dataFile.empty()) {
+        std::ofstream data(dataFile);
+        summary.printData(data);
+        if (!data) {
+            std::cerr << "cannot write " << dataFile << "\n";
+            return 1;
+        }
+    }
     return 0;
 }

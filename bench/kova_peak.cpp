@@ -110,8 +110,8 @@ int drive(std::uint64_t bytes, bool all) {
 
     const std::vector<Peer> peers = availablePeers();
     const Layout layout = layoutFor(bytes);
-    const std::vector<Op> jobs{Op::ReadEntry,     Op::ListNames, Op::ReadInt,     Op::ReplaceEqual,
-                               Op::ReplaceLonger, Op::Insert,    Op::EraseSection};
+    const std::vector<Op> jobs{Op::ReadEntry,    Op::ListStart,     Op::ListEnd, Op::ReadInt,
+                               Op::ReplaceEqual, Op::ReplaceLonger, Op::Insert,  Op::EraseSection};
 
     // peaks[job][library]; the reads work on the pristine file, each write on a fresh copy.
     std::vector<std::vector<std::string>> peaks(jobs.size(),

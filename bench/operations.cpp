@@ -24,14 +24,17 @@ std::string succeeded(bool ok, const char* what) {
 
 const std::vector<OpInfo>& allOperations() {
     static const std::vector<OpInfo> ops{
-        {Op::ReadEntry, "ReadEntry", false},
-        {Op::ListNames, "ListNames", false},
-        {Op::ListNamesShort, "ListNamesShort", false},
-        {Op::ReadInt, "ReadInt", false},
-        {Op::ReplaceEqual, "ReplaceEqual", true},
-        {Op::ReplaceLonger, "ReplaceLonger", true},
-        {Op::Insert, "Insert", true},
-        {Op::EraseSection, "EraseSection", true},
+        {Op::ReadEntry, "ReadEntry", false, false},
+        {Op::ReadInt, "ReadInt", false, false},
+        {Op::ListStart, "ListStart", false, true},
+        {Op::ListMiddle, "ListMiddle", false, true},
+        {Op::ListEnd, "ListEnd", false, true},
+        {Op::ListNamesShort, "ListNamesShort", false, true},
+        {Op::HeldRead, "HeldRead", false, false},
+        {Op::ReplaceEqual, "ReplaceEqual", true, false},
+        {Op::ReplaceLonger, "ReplaceLonger", true, false},
+        {Op::Insert, "Insert", true, false},
+        {Op::EraseSection, "EraseSection", true, false},
     };
     return ops;
 }
@@ -43,20 +46,31 @@ const OpInfo& info(Op op) {
 }
 
 bool supports(const Peer& peer, Op op, const Layout& layout) {
-    if (op == Op::ListNamesShort && layout.shortListCount == 0) return false;
+    const bool roomy = layout.shortListCount > 0;
+    if ((op == Op::ListNamesShort || op == Op::ListStart || op == Op::ListMiddle) && !roomy)
+        return false;
+    if (op == Op::HeldRead) return peer.hold != nullptr;
     if (op == Op::EraseSection) return peer.eraseSection != nullptr;
     return !info(op).writes || peer.writeEntry != nullptr;
 }
 
 std::string perform(const Peer& peer, Op op, const Layout& layout, const std::string& file,
-                    long round) {
+                    long round, void* held) {
     switch (op) {
     case Op::ReadEntry: {
         const auto value = peer.readEntry(file, layout.lastSection, layout.readEntry);
         return value == layout.readValue ? "" : "read the wrong entry string";
     }
-    case Op::ListNames:
-        return listed(peer.listNames(file, layout.listSection), layout.listCount);
+    case Op::HeldRead: {
+        const auto value = peer.readHeld(held, layout.lastSection, layout.readEntry);
+        return value == layout.readValue ? "" : "read the wrong entry string";
+    }
+    case Op::ListStart:
+        return listed(peer.listNames(file, layout.startList), layout.listCount);
+    case Op::ListMiddle:
+        return listed(peer.listNames(file, layout.middleList), layout.listCount);
+    case Op::ListEnd:
+        return listed(peer.listNames(file, layout.endList), layout.listCount);
     case Op::ListNamesShort:
         return listed(peer.listNames(file, layout.shortListSection), layout.shortListCount);
     case Op::ReadInt: {

@@ -1,5 +1,6 @@
 // Korvane through its public interface, one call per job, each call opening and closing
-// the file itself as a caller that holds nothing open does.
+// the file itself as a caller that holds nothing open does; for many reads, the file held
+// open by openProfile.
 #include "peers.h"
 
 #include <kova/kovad.h>
@@ -38,10 +39,29 @@ bool eraseSection(const std::string& file, const std::string& section) {
     return kova::WPPS(section, "", "", file) == -1;
 }
 
+int heldToken = 0; // hold() hands out its address: Korvane holds one file, by its own state
+
+void* hold(const std::string& file) {
+    std::string name = file;
+    return kova::openProfile(name) == -1 ? &heldToken : nullptr;
+}
+
+std::optional<std::string> readHeld(void*, const std::string& section, const std::string& entry) {
+    std::string value;
+    // The name is ignored while a file is held.
+    if (kova::GPPS(section, entry, "", value, "") <= 0) return std::nullopt;
+    return value;
+}
+
+void release(void*) {
+    kova::closeProfile();
+}
+
 } // namespace
 
 Peer korvanePeer() {
-    return {"Korvane", false, readEntry, listNames, readInt, writeEntry, eraseSection};
+    return {"Korvane",  false,        readEntry, listNames, readInt,
+            writeEntry, eraseSection, hold,      readHeld,  release};
 }
 
 } // namespace kova_bench

@@ -1,7 +1,10 @@
-// SimpleIni: loads the whole file into memory; writers change it there and save it back.
+// SimpleIni: loads the whole file into memory; writers change it there and save it back. For
+// many reads it loads the file once and answers from memory, its real strength. Built from
+// its header alone, with this program's optimisation.
 #include "peers.h"
 
-#define SI_NO_CONVERSION // byte strings, as the profile files hold
+#define SI_NO_CONVERSION  // byte strings, as the profile files hold
+#define SI_IMPLEMENTATION // Debian's header keeps the template bodies behind this
 #include <SimpleIni.h>
 #include <climits>
 
@@ -55,10 +58,32 @@ bool eraseSection(const std::string& file, const std::string& section) {
     return ini.SaveFile(file.c_str()) >= 0;
 }
 
+void* hold(const std::string& file) {
+    auto* ini = new CSimpleIniA;
+    if (ini->LoadFile(file.c_str()) < 0) {
+        delete ini;
+        return nullptr;
+    }
+    return ini;
+}
+
+std::optional<std::string> readHeld(void* held, const std::string& section,
+                                    const std::string& entry) {
+    const char* value =
+        static_cast<CSimpleIniA*>(held)->GetValue(section.c_str(), entry.c_str(), nullptr);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void release(void* held) {
+    delete static_cast<CSimpleIniA*>(held);
+}
+
 } // namespace
 
 Peer simpleIniPeer() {
-    return {"SimpleIni", true, readEntry, listNames, readInt, writeEntry, eraseSection};
+    return {"SimpleIni", true,         readEntry, listNames, readInt,
+            writeEntry,  eraseSection, hold,      readHeld,  release};
 }
 
 } // namespace kova_bench

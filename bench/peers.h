@@ -1,6 +1,8 @@
 // The INI libraries the benchmark sets side by side. Each does every job in its own natural
 // way: Korvane edits the file in place, inih streams the file through a handler and stops
-// where it can, SimpleIni loads the whole file, changes it in memory and saves it back.
+// where it can, SimpleIni loads the whole file, changes it in memory and saves it back. For
+// many questions on one file each also has its best mode where it has one: Korvane holds the
+// file open (openProfile), SimpleIni loads it once and answers from memory.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,12 @@ struct Peer {
     bool (*writeEntry)(const std::string& file, const std::string& section,
                        const std::string& entry, const std::string& value);
     bool (*eraseSection)(const std::string& file, const std::string& section);
+    // Many reads on one file: hold (or load) it once, read from what is held, let it go.
+    // Null for a library without such a mode.
+    void* (*hold)(const std::string& file) = nullptr;
+    std::optional<std::string> (*readHeld)(void* held, const std::string& section,
+                                           const std::string& entry) = nullptr;
+    void (*release)(void* held) = nullptr;
 };
 
 Peer korvanePeer();
@@ -33,6 +41,9 @@ Peer inihPeer();
 #ifdef KOVA_BENCH_HAVE_SIMPLEINI
 Peer simpleIniPeer();
 #endif
+
+// The tuned scan of limits.h, as a library.
+Peer scanPeer();
 
 // Korvane first, then every peer this build found.
 std::vector<Peer> availablePeers();

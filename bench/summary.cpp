@@ -2,29 +2,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kova_bench {
 namespace {
 
 constexpr const char* korvane = "Korvane";
-constexpr const char* grep = "grep";
-
-void remember(std::vector<std::string>& seen, const std::string& item) {
-    if (std::ranges::find(seen, item) == seen.end()) seen.push_back(item);
-}
 
 std::string formatTime(double seconds) {
     char text[32];
+    if (seconds < 0) return "—";
     if (seconds >= 1)
         std::snprintf(text, sizeof text, "%.2f s", seconds);
     else if (seconds >= 1e-3)
         std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
-    else
+    else if (seconds >= 1e-6)
         std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.0f ns", seconds * 1e9);
     return text;
 }
 
 std::string formatRatio(double ratio) {
+    if (ratio < 0) return "—";
     char text[32];
     std::snprintf(text, sizeof text,
                   ratio >= 100  ? "%.0f×"
@@ -34,61 +34,116 @@ std::string formatRatio(double ratio) {
     return text;
 }
 
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<std::string> split(const std::string& name) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const auto slash = name.find('/', from);
+        parts.push_back(name.substr(from, slash - from));
+        if (slash == std::string::npos) return parts;
+        from = slash + 1;
+    }
+}
+
 } // namespace
 
+std::uint64_t bytesOf(const std::string& label) {
+    char* end = nullptr;
+    const std::uint64_t number = std::strtoull(label.c_str(), &end, 10);
+    const std::string unit = end;
+    if (unit == "KiB") return number << 10;
+    if (unit == "MiB") return number << 20;
+    if (unit == "GiB") return number << 30;
+    return unit == "B" ? number : 0;
+}
+
 void Summary::record(const std::string& name, double seconds) {
-    const auto first = name.find('/');
-    const auto second = name.find('/', first + 1);
-    if (first == std::string::npos || second == std::string::npos) return;
-    Key key{name.substr(0, first), name.substr(first + 1, second - first - 1),
-            name.substr(second + 1)};
-    remember(ops_, key.op);
-    remember(sizes_, key.size);
-    remember(libraries_, key.library);
-    medians_[key] = seconds;
+    const auto parts = split(name);
+    if (parts.size() != 5 || parts[4].size() < 2 || parts[4][0] != 'r') return;
+    const std::string group = parts[0] + "/" + parts[1] + "/" + parts[2];
+    auto [it, added] = groups_.try_emplace(group);
+    if (added) {
+        order_.push_back(group);
+        it->second.job = parts[0];
+        it->second.shape = parts[1];
+        it->second.size = parts[2];
+    }
+    it->second.times[parts[3]][std::atoi(parts[4].c_str() + 1)] = seconds;
 }
 
-const double* Summary::find(const std::string& op, const std::string& size,
-                            const std::string& library) const {
-    const auto it = medians_.find({op, size, library});
-    return it == medians_.end() ? nullptr : &it->second;
+const Summary::Group* Summary::find(const std::string& group) const {
+    const auto it = groups_.find(group);
+    return it == groups_.end() ? nullptr : &it->second;
 }
 
-void Summary::printTable(std::ostream& out) const {
-    std::vector<std::string> peers;
-    for (const auto& library : libraries_)
-        if (library != korvane && library != grep) peers.push_back(library);
-    const bool haveGrep = std::ranges::find(libraries_, grep) != libraries_.end();
+double Summary::median(const std::string& group, const std::string& contender) const {
+    const Group* found = find(group);
+    if (!found) return -1;
+    const auto it = found->times.find(contender);
+    if (it == found->times.end()) return -1;
+    std::vector<double> values;
+    for (const auto& [rep, seconds] : it->second)
+        values.push_back(seconds);
+    return medianOf(values);
+}
 
-    out << "| Operation | File | Korvane";
-    for (const auto& peer : peers)
-        out << " | " << peer;
-    if (haveGrep) out << " | grep -c -i";
-    for (const auto& peer : peers)
-        out << " | " << peer << " ÷ Korvane";
-    if (haveGrep) out << " | Korvane ÷ grep";
-    out << " |\n|---|---|--:";
-    for (std::size_t i = 0; i < 2 * peers.size() + (haveGrep ? 2 : 0); ++i)
+double Summary::pairedRatio(const std::string& topGroup, const std::string& top,
+                            const std::string& bottomGroup, const std::string& bottom) const {
+    const Group* upper = find(topGroup);
+    const Group* lower = find(bottomGroup);
+    if (!upper || !lower) return -1;
+    const auto a = upper->times.find(top);
+    const auto b = lower->times.find(bottom);
+    if (a == upper->times.end() || b == lower->times.end()) return -1;
+    std::vector<double> ratios;
+    for (const auto& [rep, seconds] : a->second) {
+        const auto other = b->second.find(rep);
+        if (other != b->second.end() && other->second > 0)
+            ratios.push_back(seconds / other->second);
+    }
+    return medianOf(ratios);
+}
+
+void Summary::printTable(std::ostream& out, const std::vector<std::string>& jobs,
+                         const std::vector<std::string>& contenders,
+                         const std::vector<Ratio>& ratios) const {
+    out << "| Job | Shape | File";
+    for (const auto& contender : contenders)
+        out << " | " << contender;
+    for (const auto& ratio : ratios)
+        out << " | " << ratio.top << " ÷ " << ratio.bottom;
+    out << " |\n|---|---|---";
+    for (std::size_t i = 0; i < contenders.size() + ratios.size(); ++i)
         out << "|--:";
     out << "|\n";
+    for (const auto& name : order_) {
+        const Group& group = groups_.at(name);
+        if (std::ranges::find(jobs, group.job) == jobs.end()) continue;
+        out << "| " << group.job << " | " << group.shape << " | " << group.size;
+        for (const auto& contender : contenders)
+            out << " | " << formatTime(median(name, contender));
+        for (const auto& ratio : ratios)
+            out << " | " << formatRatio(pairedRatio(name, ratio.top, name, ratio.bottom));
+        out << " |\n";
+    }
+}
 
-    for (const auto& op : ops_) {
-        for (const auto& size : sizes_) {
-            const double* own = find(op, size, korvane);
-            if (!own) continue;
-            out << "| " << op << " | " << size << " | " << formatTime(*own);
-            for (const auto& peer : peers) {
-                const double* theirs = find(op, size, peer);
-                out << " | " << (theirs ? formatTime(*theirs) : "—");
-            }
-            const double* scan = haveGrep ? find(op, size, grep) : nullptr;
-            if (haveGrep) out << " | " << (scan ? formatTime(*scan) : "—");
-            for (const auto& peer : peers) {
-                const double* theirs = find(op, size, peer);
-                out << " | " << (theirs ? formatRatio(*theirs / *own) : "—");
-            }
-            if (haveGrep) out << " | " << (scan ? formatRatio(*own / *scan) : "—");
-            out << " |\n";
+void Summary::printData(std::ostream& out) const {
+    out << "# job\tshape\tsize\tbytes\tcontender\tseconds\n";
+    for (const auto& name : order_) {
+        const Group& group = groups_.at(name);
+        for (const auto& [contender, reps] : group.times) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.9g", median(name, contender));
+            out << group.job << '\t' << group.shape << '\t' << group.size << '\t'
+                << bytesOf(group.size) << '\t' << contender << '\t' << seconds << '\n';
         }
     }
 }
@@ -96,52 +151,58 @@ void Summary::printTable(std::ostream& out) const {
 void Summary::printTargets(std::ostream& out) const {
     struct Check {
         std::string what;
-        std::string op, size, numerator, denominator;
-        std::string opBelow; // set when the denominator is another operation of Korvane
+        std::string topGroup, top, bottomGroup, bottom;
         double bound;
         bool atMost; // the ratio must stay at or below bound rather than reach it
     };
     const std::vector<Check> checks{
-        {"Read one entry, 100 MiB: inih ÷ Korvane ≥ 5", "ReadEntry", "100MiB", "inih", korvane, "",
-         5, false},
-        {"Read one entry, 100 MiB: SimpleIni ÷ Korvane ≥ 10", "ReadEntry", "100MiB", "SimpleIni",
-         korvane, "", 10, false},
-        {"Read one entry, 100 MiB: Korvane ÷ grep -c -i ≤ 2", "ReadEntry", "100MiB", korvane, grep,
-         "", 2, true},
-        {"List 3,000 names ÷ list 300 names, 1 MiB ≤ 10", "ListNames", "1MiB", korvane, korvane,
-         "ListNamesShort", 10, true},
-        {"List 3,000 names ÷ list 300 names, 100 MiB ≤ 10", "ListNames", "100MiB", korvane, korvane,
-         "ListNamesShort", 10, true},
-        {"List 3,000 names, 100 MiB: inih ÷ Korvane > 1", "ListNames", "100MiB", "inih", korvane,
-         "", 1, false},
-        {"List 3,000 names, 100 MiB: SimpleIni ÷ Korvane > 1", "ListNames", "100MiB", "SimpleIni",
-         korvane, "", 1, false},
-        {"Equal-length replace, 100 MiB: SimpleIni ÷ Korvane ≥ 100", "ReplaceEqual", "100MiB",
-         "SimpleIni", korvane, "", 100, false},
-        {"Insert near the start, 100 MiB: SimpleIni ÷ Korvane > 1", "Insert", "100MiB", "SimpleIni",
-         korvane, "", 1, false},
-        {"Erase the first section, 100 MiB: SimpleIni ÷ Korvane > 1", "EraseSection", "100MiB",
-         "SimpleIni", korvane, "", 1, false},
+        {"List 3,000 names near the start, 1 MiB: Korvane ÷ scan ≤ 1.5", "ListStart/dense/1MiB",
+         korvane, "ListStart/dense/1MiB", "scan", 1.5, true},
+        {"List 3,000 names near the start, 1 MiB (config): Korvane ÷ scan ≤ 1.5",
+         "ListStart/config/1MiB", korvane, "ListStart/config/1MiB", "scan", 1.5, true},
+        {"List 3,000 names near the start, 100 MiB: Korvane ÷ scan ≤ 1.5", "ListStart/dense/100MiB",
+         korvane, "ListStart/dense/100MiB", "scan", 1.5, true},
+        {"List 3,000 names in the middle, 100 MiB: Korvane ÷ scan ≤ 1.5", "ListMiddle/dense/100MiB",
+         korvane, "ListMiddle/dense/100MiB", "scan", 1.5, true},
+        {"List 3,000 names ÷ list 300 names, 1 MiB ≤ 10", "ListStart/dense/1MiB", korvane,
+         "ListNamesShort/dense/1MiB", korvane, 10, true},
+        {"Read one entry at the end, 100 MiB: Korvane ÷ scan ≤ 1.15", "ReadEntry/dense/100MiB",
+         korvane, "ReadEntry/dense/100MiB", "scan", 1.15, true},
+        {"Read one entry at the end, 100 MiB (config): Korvane ÷ scan ≤ 1.15",
+         "ReadEntry/config/100MiB", korvane, "ReadEntry/config/100MiB", "scan", 1.15, true},
+        {"Read one entry, 100 MiB: inih ÷ Korvane ≥ 5", "ReadEntry/dense/100MiB", "inih",
+         "ReadEntry/dense/100MiB", korvane, 5, false},
+        {"Read one entry, 100 MiB: SimpleIni ÷ Korvane ≥ 10", "ReadEntry/dense/100MiB", "SimpleIni",
+         "ReadEntry/dense/100MiB", korvane, 10, false},
+        {"Read one entry, 1 KiB, opened per call: inih ÷ Korvane ≥ 1.5 (open path: branch rel)",
+         "ReadEntry/dense/1KiB", "inih", "ReadEntry/dense/1KiB", korvane, 1.5, false},
+        {"Read one entry, 1 KiB (config), opened per call: inih ÷ Korvane ≥ 1.5 (branch rel)",
+         "ReadEntry/config/1KiB", "inih", "ReadEntry/config/1KiB", korvane, 1.5, false},
+        {"Read one entry, 1 KiB, opened per call: Korvane ÷ raw read ≤ 1.3 (branch rel)",
+         "ReadEntry/dense/1KiB", korvane, "ReadEntry/dense/1KiB", "read", 1.3, true},
+        {"Insert near the start, 100 MiB: Korvane ÷ scan ≤ 1.15 (moves: branch rel)",
+         "Insert/dense/100MiB", korvane, "Insert/dense/100MiB", "scan", 1.15, true},
+        {"Equal-length replace, 100 MiB: SimpleIni ÷ Korvane ≥ 100", "ReplaceEqual/dense/100MiB",
+         "SimpleIni", "ReplaceEqual/dense/100MiB", korvane, 100, false},
     };
-
     out << "| Target | Measured | Met |\n|---|--:|---|\n";
     for (const auto& check : checks) {
-        const double* top = find(check.op, check.size, check.numerator);
-        const double* bottom =
-            find(check.opBelow.empty() ? check.op : check.opBelow, check.size, check.denominator);
-        if (!top || !bottom) continue;
-        const double ratio = *top / *bottom;
+        const double ratio =
+            pairedRatio(check.topGroup, check.top, check.bottomGroup, check.bottom);
+        if (ratio < 0) continue;
         const bool met = check.atMost ? ratio <= check.bound : ratio >= check.bound;
         out << "| " << check.what << " | " << formatRatio(ratio) << " | "
             << (met ? "yes" : "**no**") << " |\n";
     }
+    const double held = median("HeldRead/dense/1KiB", korvane);
+    if (held >= 0)
+        out << "| Held file, 1 KiB: Korvane under 1 µs a read (held-file rule: branch rel) | "
+            << formatTime(held) << " | " << (held < 1e-6 ? "yes" : "**no**") << " |\n";
 }
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& run : runs) {
-        if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
-            run.aggregate_name != "median")
-            continue;
+        if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
         summary_.record(run.run_name.function_name,
                         run.GetAdjustedRealTime() /
                             benchmark::GetTimeUnitMultiplier(run.time_unit));

@@ -1,8 +1,12 @@
-// Collects the median time of every benchmark and prints them as the Markdown tables of
-// BENCHMARKS.md: one row per job and file size, with Korvane's speed-up over each peer, and
-// the speed targets with what was measured against them.
+// Collects the time of every benchmark run and prints the Markdown tables of BENCHMARKS.md.
+//
+// Benchmarks are named "job/shape/size/contender/rN": contender N of a group (job, shape,
+// size) in repetition N. The contenders of a group run round-robin within each repetition, so
+// every ratio is taken between runs of the same repetition (made moments apart) and the table
+// gives the median of those paired ratios, not the ratio of separate medians.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -14,24 +18,40 @@ namespace kova_bench {
 
 class Summary {
   public:
-    // Benchmarks are named "operation/size/library".
     void record(const std::string& name, double seconds);
-    void printTable(std::ostream& out) const;
+
+    // The median time of a contender in a group, or a negative value when it did not run.
+    double median(const std::string& group, const std::string& contender) const;
+    // The median over the repetitions of time(top) / time(bottom), both of the same
+    // repetition; groups may differ. Negative when either did not run.
+    double pairedRatio(const std::string& topGroup, const std::string& top,
+                       const std::string& bottomGroup, const std::string& bottom) const;
+
+    // One table: a row for each group whose job is one of jobs, a column for each contender's
+    // median time, then one for each paired ratio top ÷ bottom.
+    struct Ratio {
+        std::string top, bottom;
+    };
+    void printTable(std::ostream& out, const std::vector<std::string>& jobs,
+                    const std::vector<std::string>& contenders,
+                    const std::vector<Ratio>& ratios) const;
+    // Every group's medians as tab-separated lines: job, shape, size label, bytes,
+    // contender, median seconds, for the plotting script.
+    void printData(std::ostream& out) const;
     void printTargets(std::ostream& out) const;
 
   private:
-    struct Key {
-        std::string op, size, library;
-        auto operator<=>(const Key&) const = default;
+    struct Group {
+        std::string job, shape, size;
+        std::map<std::string, std::map<int, double>> times; // contender -> rep -> seconds
     };
-    const double* find(const std::string& op, const std::string& size,
-                       const std::string& library) const;
+    const Group* find(const std::string& group) const;
 
-    std::map<Key, double> medians_;
-    std::vector<std::string> ops_, sizes_, libraries_; // in the order first seen
+    std::vector<std::string> order_; // groups in the order first seen
+    std::map<std::string, Group> groups_;
 };
 
-// The console reporter, also feeding every median into a Summary.
+// The console reporter, also feeding every run into a Summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     explicit SummaryReporter(Summary& summary) : summary_(summary) {}
@@ -40,5 +60,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   private:
     Summary& summary_;
 };
+
+// "1KiB" -> 1024 and so on; 0 for a label it does not know.
+std::uint64_t bytesOf(const std::string& label);
 
 } // namespace kova_bench

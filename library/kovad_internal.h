@@ -24,10 +24,12 @@ inline const std::string crlf = "\r\n";
 // tiny ones to put block boundaries everywhere. Settings of the whole process: change them
 // only while no other thread is inside the library. A search reads its first block with
 // searchFirst bytes and doubles it for each further block up to searchMax, so a search for
-// a CR a few bytes away reads only a few bytes.
+// a CR a few bytes away reads only a few bytes. Searches of large files were fastest with
+// 256 KiB blocks, which still stay in the cache between the kernel's copy and the scan
+// (kova_bench's SearchBlock table).
 struct BlockLengths {
     std::size_t searchFirst = 128;
-    std::size_t searchMax = 64 * 1024;
+    std::size_t searchMax = 256 * 1024;
     std::size_t move = 64 * 1024;
 };
 BlockLengths& blockLengths();
@@ -54,6 +56,61 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last = 
 // the line. Clears the error flag first. A line longer than 32767 bytes is not read: line
 // stays "", the error is 14 and the position moves behind the line all the same.
 void readLineAt(int file, FilePos& pos, std::string& line);
+
+// Bytes of a file from a position on, read block by block into one page-aligned buffer and
+// looked at where they lie, so that a listing parses its lines in place: no string and no
+// seek per line. Blocks start at searchFirst bytes and double up to searchMax. The buffer
+// outlives the window (one window is in use at a time); it grows only as far as the bytes
+// that a caller keeps plus one block.
+class FileWindow {
+  public:
+    FileWindow(int file, FilePos start);
+    FileWindow(const FileWindow&) = delete;
+    FileWindow& operator=(const FileWindow&) = delete;
+
+    // The bytes held: positions begin() up to, not including, end().
+    FilePos begin() const { return begin_; }
+    FilePos end() const { return begin_ + FilePos(held_); }
+    // The byte at position, which must be held.
+    const char* at(FilePos position) const;
+    // True once a read has found the end of the file (or failed): nothing follows end().
+    bool atEnd() const { return atEnd_; }
+
+    // Reads the next block behind end(), dropping the bytes before keepFrom. False when
+    // nothing more could be read: at the end of the file, or after a failed read, whose
+    // error is then in the error flag.
+    bool more(FilePos keepFrom);
+
+    // Reads on (keeping the bytes from keepFrom on) until position is held; false when the
+    // file ends before it or a read fails.
+    bool holds(FilePos position, FilePos keepFrom);
+
+    // The position of the first byte c at or after from and before limit, reading on as
+    // needed and keeping the bytes from keepFrom on (keepFrom <= from), or 0 when there is
+    // none before limit or the end of the file.
+    FilePos find(char c, FilePos from, FilePos keepFrom, FilePos limit = noLimit);
+
+  private:
+    char* bytes() const;
+
+    int file_;
+    FilePos begin_;
+    std::size_t held_ = 0;
+    std::size_t block_;
+    bool atEnd_ = false;
+};
+
+// The line that begins at start, as readLineAt() takes it: text runs from start up to end
+// (its first CR, or the end of the file), and after is the position behind the CR and the
+// byte taken as its LF.
+struct LineSpan {
+    FilePos end = 0;
+    FilePos after = 0;
+};
+// Finds the line at start (which must not be before window.begin()), keeping it held in
+// window. False after a failed read, or for a line longer than 32767 bytes, with the error
+// recorded (14 for the length).
+bool lineAt(FileWindow& window, FilePos start, LineSpan& line);
 
 // Finds header (= "[" + section + "]") at position 1 or directly after a CR LF. Returns the
 // position of the header line or 0. bodyStart is the header position + length of header +

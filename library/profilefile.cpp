@@ -6,13 +6,60 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kova::detail {
 namespace {
 
 BlockLengths lengths;
+
+constexpr std::size_t pageBytes = 4096;
+
+std::size_t roundUpToPage(std::size_t bytes) {
+    return (bytes + pageBytes - 1) / pageBytes * pageBytes;
+}
+
+// Storage for block reads that starts on a page boundary: the kernel copies a read into
+// page-aligned memory faster than into memory that is not. It grows as needed, keeping its
+// contents, and never shrinks.
+class AlignedBuffer {
+  public:
+    char* data() { return bytes_.get(); }
+    void reserve(std::size_t count) {
+        if (count <= size_) return;
+        const std::size_t size = roundUpToPage(std::max(count, size_ * 2));
+        std::unique_ptr<char, Free> bigger(static_cast<char*>(std::aligned_alloc(pageBytes, size)));
+        if (!bigger) throw std::bad_alloc();
+        if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+        bytes_ = std::move(bigger);
+        size_ = size;
+    }
+
+  private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0;
+};
+
+// Each thread searches and reads lines in buffers of its own.
+thread_local AlignedBuffer searchBuffer;
+thread_local AlignedBuffer windowBuffer;
+
+std::size_t firstBlock() {
+    return std::max<std::size_t>(lengths.searchFirst, 1);
+}
+std::size_t mostBlock() {
+    return std::max(lengths.searchMax, firstBlock());
+}
 
 // Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
 // was seen. Searching runs at the speed of this loop, so it works on whole words: for each
@@ -68,9 +115,10 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
 // True when no byte but c itself has c as its upper case: '[', CR, digits. A search whose
 // anchor is such a byte can look for it in the file's bytes as they stand.
 bool foldsOnlyFromItself(unsigned char c) {
-    // One table for each code page, built on first use under that code page.
-    static std::array<std::array<bool, 256>, 2> alone{};
-    static std::array<bool, 2> built{};
+    // One table for each code page, built on first use under that code page; each thread
+    // builds its own, so no thread reads a table while another fills it.
+    static thread_local std::array<std::array<bool, 256>, 2> alone{};
+    static thread_local std::array<bool, 2> built{};
     const int page = foldsUtf8() ? 1 : 0;
     if (!built[page]) {
         alone[page].fill(true);
@@ -95,25 +143,109 @@ bool equalFolded(const char* bytes, std::string_view key, unsigned char before) 
     return true;
 }
 
-// The first occurrence of key (in upper case) in bytes, or nullptr. Candidates are found
-// with memchr on one byte of the key, the anchor. With `folded` the bytes are already in
-// upper case; otherwise the anchor folds only from itself and the candidates are compared
-// folding as they go. before is the byte in front of bytes[0].
+// Whether key stands at start; bytes is where the block begins and before the byte in front
+// of it, which decides under UTF-8 how a first byte folds.
+bool matchesAt(const char* start, std::string_view key, bool folded, const char* bytes,
+               unsigned char before) {
+    if (folded) return std::memcmp(start, key.data(), key.size()) == 0;
+    return equalFolded(start, key, start > bytes ? static_cast<unsigned char>(start[-1]) : before);
+}
+
+// A second byte of the key that candidates must show before they are compared whole: the
+// last one other than the anchor that can be compared as it stands (any byte once the block
+// is folded, else one that folds only from itself), or npos when there is none.
+std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
+    for (std::size_t j = key.size(); j-- > 0;)
+        if (j != anchor && (folded || foldsOnlyFromItself(static_cast<unsigned char>(key[j]))))
+            return j;
+    return std::string_view::npos;
+}
+
+// The starts from `from` up to `last` whose anchor and filter bytes both match, compared one
+// by one: the tail of the vector scans and the scan where no vectors are available.
+const char* findPairScalar(const char* bytes, std::size_t from, std::size_t last,
+                           std::string_view key, std::size_t anchor, std::size_t second,
+                           bool folded, unsigned char before) {
+    for (std::size_t i = from; i <= last; ++i)
+        if (bytes[i + anchor] == key[anchor] && bytes[i + second] == key[second] &&
+            matchesAt(bytes + i, key, folded, bytes, before))
+            return bytes + i;
+    return nullptr;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen (or thirty-two) starts at a time: one compare for the anchor byte and one for the
+// filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
+// header; only starts where both bytes match are compared whole.
+__attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
+                                                         std::string_view key, std::size_t anchor,
+                                                         std::size_t second, bool folded,
+                                                         unsigned char before) {
+    const __m256i a = _mm256_set1_epi8(key[anchor]);
+    const __m256i b = _mm256_set1_epi8(key[second]);
+    std::size_t i = 0;
+    for (; i + 32 <= last + 1; i += 32) {
+        const auto* x = reinterpret_cast<const __m256i*>(bytes + i + anchor);
+        const auto* y = reinterpret_cast<const __m256i*>(bytes + i + second);
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(x), a),
+                                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(y), b))));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matchesAt(start, key, folded, bytes, before)) return start;
+        }
+    }
+    return findPairScalar(bytes, i, last, key, anchor, second, folded, before);
+}
+
+const char* findPairSse2(const char* bytes, std::size_t last, std::string_view key,
+                         std::size_t anchor, std::size_t second, bool folded,
+                         unsigned char before) {
+    const __m128i a = _mm_set1_epi8(key[anchor]);
+    const __m128i b = _mm_set1_epi8(key[second]);
+    std::size_t i = 0;
+    for (; i + 16 <= last + 1; i += 16) {
+        const auto* x = reinterpret_cast<const __m128i*>(bytes + i + anchor);
+        const auto* y = reinterpret_cast<const __m128i*>(bytes + i + second);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(_mm_loadu_si128(x), a), _mm_cmpeq_epi8(_mm_loadu_si128(y), b))));
+        for (; mask != 0; mask &= mask - 1) {
+            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matchesAt(start, key, folded, bytes, before)) return start;
+        }
+    }
+    return findPairScalar(bytes, i, last, key, anchor, second, folded, before);
+}
+#endif
+
+// The first occurrence of key (in upper case) in bytes, or nullptr. With `folded` the bytes
+// are already in upper case; otherwise the anchor folds only from itself and the candidates
+// are compared folding as they go. A key of one comparable byte is found with memchr on its
+// anchor; a longer one by the anchor and a second byte together. before is the byte in front
+// of bytes[0].
 const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
                    bool folded, unsigned char before) {
     const std::size_t k = key.size();
     if (count < k) return nullptr;
+    const std::size_t last = count - k; // the last possible start
+    const std::size_t second = filterByte(key, anchor, folded);
+    if (second != std::string_view::npos) {
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2 ? findPairAvx2(bytes, last, key, anchor, second, folded, before)
+                    : findPairSse2(bytes, last, key, anchor, second, folded, before);
+#else
+        return findPairScalar(bytes, 0, last, key, anchor, second, folded, before);
+#endif
+    }
     const char* from = bytes + anchor;
-    const char* stop = bytes + (count - k) + anchor + 1; // past the last possible anchor byte
+    const char* stop = bytes + last + anchor + 1; // past the last possible anchor byte
     while (from < stop) {
         const auto* hit = static_cast<const char*>(
             std::memchr(from, key[anchor], static_cast<std::size_t>(stop - from)));
         if (!hit) return nullptr;
         const char* start = hit - anchor;
-        if (folded ? std::memcmp(start, key.data(), k) == 0
-                   : equalFolded(start, key,
-                                 start > bytes ? static_cast<unsigned char>(start[-1]) : before))
-            return start;
+        if (matchesAt(start, key, folded, bytes, before)) return start;
         from = hit + 1;
     }
     return nullptr;
@@ -150,16 +282,17 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     if (start + FilePos(k) - 1 > end) return 0;
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
-    // match that straddles two blocks is seen whole.
-    static thread_local std::vector<char> buffer;
-    const std::size_t first = std::max<std::size_t>(lengths.searchFirst, 1);
-    const std::size_t most = std::max(lengths.searchMax, first);
-    std::size_t block = first;
+    // match that straddles two blocks is seen whole. Each block is read to the same page
+    // boundary, with the bytes kept from the previous block just before it.
+    const std::size_t most = mostBlock();
+    const std::size_t blockAt = roundUpToPage(k - 1);
+    searchBuffer.reserve(blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
+    char* const target = searchBuffer.data() + blockAt;
+    std::size_t block = std::min(firstBlock(), most);
     std::size_t kept = 0;
-    FilePos next = start;        // the next byte to read
-    FilePos bufferStart = start; // file position of buffer[0]
-    // The byte in front of buffer[0]: under UTF-8 it decides how buffer[0] folds. Only a
-    // key that begins with such a second byte needs it read from before start.
+    FilePos next = start; // the next byte to read
+    // The byte in front of the kept bytes: under UTF-8 it decides how the first of them
+    // folds. Only a key that begins with such a second byte needs it read from before start.
     unsigned char before = 0;
     if (foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
         char byte = 0;
@@ -172,30 +305,99 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     }
     while (next <= end) {
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
-        if (buffer.size() < kept + n) buffer.resize(kept + n);
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, buffer.data() + kept, n, got)) {
+        if (auto failure = fileio::readAt(file, next, target, n, got)) {
             recordError(failure);
             return 0;
         }
         if (got == 0) return 0; // the file became shorter while we read it
         if (foldBlocks)
-            upperInPlace(buffer.data() + kept, got,
-                         kept ? static_cast<unsigned char>(buffer[kept - 1]) : before);
+            upperInPlace(target, got, kept ? static_cast<unsigned char>(target[-1]) : before);
+        const char* bytes = target - kept;
         const std::size_t filled = kept + got;
-        if (const char* hit = findIn(buffer.data(), filled, key, anchor, foldBlocks, before)) {
-            const FilePos at = bufferStart + (hit - buffer.data());
+        if (const char* hit = findIn(bytes, filled, key, anchor, foldBlocks, before)) {
+            const FilePos at = next - FilePos(kept) + (hit - bytes);
             return at <= last ? at : 0;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
-        if (filled > keep) before = static_cast<unsigned char>(buffer[filled - keep - 1]);
-        std::memmove(buffer.data(), buffer.data() + filled - keep, keep);
-        bufferStart = next - FilePos(keep);
+        if (filled > keep) before = static_cast<unsigned char>(bytes[filled - keep - 1]);
+        std::memmove(target - keep, bytes + filled - keep, keep);
         kept = keep;
         block = std::min(block * 2, most);
     }
     return 0;
+}
+
+FileWindow::FileWindow(int file, FilePos start)
+    : file_(file), begin_(start), block_(std::min(firstBlock(), mostBlock())) {}
+
+char* FileWindow::bytes() const {
+    return windowBuffer.data();
+}
+
+const char* FileWindow::at(FilePos position) const {
+    return bytes() + (position - begin_);
+}
+
+bool FileWindow::more(FilePos keepFrom) {
+    if (atEnd_) return false;
+    const auto drop = static_cast<std::size_t>(std::clamp(keepFrom, begin_, end()) - begin_);
+    if (drop > 0) {
+        std::memmove(bytes(), bytes() + drop, held_ - drop);
+        held_ -= drop;
+        begin_ += FilePos(drop);
+    }
+    windowBuffer.reserve(held_ + block_);
+    std::size_t got = 0;
+    if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {
+        recordError(failure);
+        atEnd_ = true;
+        return false;
+    }
+    held_ += got;
+    atEnd_ = got < block_; // a read comes back short only at the end of the file
+    block_ = std::min(block_ * 2, mostBlock());
+    return got > 0;
+}
+
+bool FileWindow::holds(FilePos position, FilePos keepFrom) {
+    while (position >= end())
+        if (!more(keepFrom)) return false;
+    return true;
+}
+
+FilePos FileWindow::find(char c, FilePos from, FilePos keepFrom, FilePos limit) {
+    for (;;) {
+        from = std::max(from, begin_);
+        const FilePos stop = std::min(end(), limit);
+        if (from < stop) {
+            if (const auto* hit = static_cast<const char*>(
+                    std::memchr(at(from), c, static_cast<std::size_t>(stop - from))))
+                return begin_ + (hit - bytes());
+            from = stop;
+        }
+        if (from >= limit || !more(keepFrom)) return 0;
+    }
+}
+
+bool lineAt(FileWindow& window, FilePos start, LineSpan& line) {
+    const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
+    if (currentError()) return false;
+    line.end = cr > 0 ? cr : window.end();
+    if (line.end - start > FilePos(maxStringLength)) {
+        recordError(err::outOfStringSpace);
+        return false;
+    }
+    if (cr == 0) {
+        line.after = line.end;
+        return true;
+    }
+    // The byte after the CR is taken as its LF, if the file has one.
+    const bool lf = window.holds(cr + 1, start);
+    if (currentError()) return false;
+    line.after = cr + (lf ? 2 : 1);
+    return true;
 }
 
 void readLineAt(int file, FilePos& pos, std::string& line) {
@@ -206,53 +408,21 @@ void readLineAt(int file, FilePos& pos, std::string& line) {
         recordError(failure);
         return;
     }
-    // The listings call this once per line, so it reads each line once, in blocks that
-    // start small and grow, and takes the line from the bytes read: one read for a line
-    // of ordinary length.
-    static thread_local std::vector<char> buffer;
-    const std::size_t most = std::max<std::size_t>(lengths.searchMax, 1);
-    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
-    std::string bytes;
-    bool tooLong = false;
-    FilePos next = pos;
-    FilePos after = pos; // behind the line's CR and the byte taken as its LF
-    for (;;) {
-        if (buffer.size() < block) buffer.resize(block);
-        std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, buffer.data(), block, got)) {
-            recordError(failure);
-            return;
-        }
-        const auto* cr = static_cast<const char*>(std::memchr(buffer.data(), '\r', got));
-        const auto taken = cr ? static_cast<std::size_t>(cr - buffer.data()) : got;
-        tooLong = tooLong || bytes.size() + taken > maxStringLength;
-        if (!tooLong) bytes.append(buffer.data(), taken);
-        if (cr) {
-            // The byte after the CR is taken as its LF, if the file has one.
-            std::size_t lf = taken + 1 < got ? 1 : 0;
-            if (lf == 0 && got == block) {
-                char byte = 0;
-                if (auto failure = fileio::readAt(file, next + FilePos(got), &byte, 1, lf)) {
-                    recordError(failure);
-                    return;
-                }
-            }
-            after = next + FilePos(taken) + 1 + FilePos(lf);
-            break;
-        }
-        next += FilePos(got);
-        if (got < block) { // the end of the file: a last line without CR
-            after = next;
-            break;
-        }
-        block = std::min(block * 2, most);
-    }
-    fileio::seek(file, after);
-    if (tooLong) {
-        recordError(err::outOfStringSpace);
+    FileWindow window(file, pos);
+    LineSpan span;
+    const bool read = lineAt(window, pos, span);
+    if (!read && currentError() != err::outOfStringSpace) return;
+    // A line past the limit is skipped all the same: the position moves behind it.
+    if (!read) {
+        const FilePos cr = window.find('\r', pos + FilePos(maxStringLength), window.end());
+        if (currentError() != err::outOfStringSpace) return;
+        const bool lf = cr > 0 && window.holds(cr + 1, cr);
+        if (currentError() != err::outOfStringSpace) return;
+        fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end());
         return;
     }
-    line = std::move(bytes);
+    line.assign(window.at(pos), static_cast<std::size_t>(span.end - pos));
+    fileio::seek(file, span.after);
 }
 
 FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd) {
@@ -264,6 +434,7 @@ FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FileP
         // A header met at position 2 has no room for a CR LF in front; the search still
         // starts at position 1 to look past it.
         const FilePos c = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header));
+
         h = c > 0 ? c + 2 : 0;
     }
     if (currentError()) return 0;

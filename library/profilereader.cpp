@@ -2,8 +2,10 @@
 #include "library/common.h"
 #include "library/kovad_internal.h"
 
-#include <algorithm>
 #include <kova/kovad.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace kova {
 namespace {
@@ -21,59 +23,98 @@ std::int16_t listingFailed(std::string& returnbuffer) {
     return 0;
 }
 
+// Appends item and a CR to list and counts it; false when the listing would pass the limit.
+bool appendItem(std::string& list, std::string_view item, std::int16_t& count) {
+    if (!detail::appendLimited(list, item) || !detail::appendLimited(list, "\r")) return false;
+    ++count;
+    return true;
+}
+
+// The names of all sections: every "[" at position 1 or behind a CR LF starts a header
+// line, and its name runs up to the line's first "]". The file is scanned once, in blocks,
+// and each line looked at where it lies in the block.
 std::int16_t listSectionNames(int file, std::string& returnbuffer) {
-    const std::string lineStartBracket = detail::crlf + "[";
-    FilePos p = detail::findText(1, file, "[");
-    if (p > 1) {
-        // A "[" at position 2 has no room for a CR LF in front; look past it from position 1.
-        const FilePos c = detail::findText(std::max<FilePos>(p - 2, 1), file, lineStartBracket);
-        p = c > 0 ? c + 2 : 0;
-    }
-    if (detail::currentError()) return listingFailed(returnbuffer);
+    detail::FileWindow window(file, 1);
     std::string list;
     std::int16_t count = 0;
-    std::string line;
-    while (p > 0) {
-        detail::readLineAt(file, p, line);
-        if (detail::currentError()) return listingFailed(returnbuffer);
-        const auto close = line.find(']', 1);
-        if (close != std::string::npos) {
-            if (!detail::appendLimited(list, std::string_view(line).substr(1, close - 1)) ||
-                !detail::appendLimited(list, "\r"))
-                return listingFailed(returnbuffer);
-            ++count;
+    // The first header: position 1, else the first "[" behind a CR LF.
+    FilePos p = 0;
+    FilePos from = 1;
+    if (window.holds(1, 1) && *window.at(1) == '[') p = 1;
+    while (!detail::currentError()) {
+        if (p == 0) {
+            // A "[" behind a CR LF that begins at or after from, so at from + 2 or later.
+            for (FilePos q = from + 2;; ++q) {
+                q = window.find('[', q, from);
+                if (q == 0) break;
+                if (*window.at(q - 1) == '\n' && *window.at(q - 2) == '\r') {
+                    p = q;
+                    break;
+                }
+                from = q - 1; // the CR LF of a later "[" begins at q - 1 or behind it
+            }
+            if (p == 0) break;
         }
-        // From the byte after this "[": the next line can begin right behind a line "[".
-        const FilePos c = detail::findText(p + 1, file, lineStartBracket);
-        if (detail::currentError()) return listingFailed(returnbuffer);
-        p = c > 0 ? c + 2 : 0;
+        detail::LineSpan line;
+        if (!detail::lineAt(window, p, line)) break;
+        const std::string_view text(window.at(p), static_cast<std::size_t>(line.end - p));
+        const auto close = text.find(']', 1);
+        if (close != std::string_view::npos && !appendItem(list, text.substr(1, close - 1), count))
+            return listingFailed(returnbuffer);
+        // The next line can begin right behind a line "[".
+        from = p + 1;
+        p = 0;
     }
+    if (detail::currentError()) return listingFailed(returnbuffer);
     returnbuffer = std::move(list);
     return count;
 }
 
+// The lines of a section from bodyStart on, each looked at where it lies in the block read;
+// the last one read is the first that ends at or behind sectionEnd. A line whose CR and the
+// byte after it are held is taken in one pass that also finds its first "="; only a line cut
+// by the end of the block goes through lineAt(), which reads on.
 std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOnly,
                          std::string& returnbuffer) {
-    if (auto failure = fileio::seek(file, bodyStart)) {
+    detail::FileWindow window(file, bodyStart);
+    std::string list;
+    list.reserve(static_cast<std::size_t>(
+        std::clamp<FilePos>(sectionEnd - bodyStart + 1, 0, FilePos(detail::maxStringLength))));
+    std::int16_t count = 0;
+    FilePos here = bodyStart;
+    do {
+        const char* begin = window.at(here);
+        const auto held = static_cast<std::size_t>(window.end() - here);
+        const char* stop = begin + std::min(held, detail::maxStringLength + 1);
+        const char* equals = nullptr;
+        const char* cr = begin;
+        for (; cr != stop && *cr != '\r'; ++cr)
+            if (!equals && *cr == '=') equals = cr;
+        FilePos after = here + (cr - begin) + 2;
+        if (cr == stop || after > window.end()) {
+            detail::LineSpan line;
+            if (!detail::lineAt(window, here, line)) return listingFailed(returnbuffer);
+            begin = window.at(here);
+            cr = begin + (line.end - here);
+            equals = static_cast<const char*>(std::memchr(begin, '=', std::size_t(cr - begin)));
+            after = line.after;
+        }
+        if (equals && *begin != ';') {
+            const std::size_t length = std::size_t((namesOnly ? equals : cr) - begin);
+            if (list.size() + length + 1 > detail::maxStringLength) {
+                detail::recordError(detail::err::outOfStringSpace);
+                return listingFailed(returnbuffer);
+            }
+            list.append(begin, length);
+            list += '\r';
+            ++count;
+        }
+        here = after;
+    } while (here < sectionEnd);
+    if (auto failure = fileio::seek(file, here)) {
         detail::recordError(failure);
         return listingFailed(returnbuffer);
     }
-    std::string list;
-    std::int16_t count = 0;
-    std::string line;
-    do {
-        FilePos here = 0;
-        detail::readLineAt(file, here, line);
-        if (detail::currentError()) return listingFailed(returnbuffer);
-        const auto equals = line.find('=');
-        if (equals != std::string::npos && line[0] != ';') {
-            const std::string_view item =
-                namesOnly ? std::string_view(line).substr(0, equals) : std::string_view(line);
-            if (!detail::appendLimited(list, item) || !detail::appendLimited(list, "\r"))
-                return listingFailed(returnbuffer);
-            ++count;
-        }
-    } while (fileio::currentPosition(file) < sectionEnd);
     returnbuffer = std::move(list);
     return count;
 }

@@ -157,7 +157,7 @@ static void settings(void) {
     char buffer[64];
     size_t length = 0;
     kova_get_block_lengths(&first, &most, &move);
-    CHECK(first == 128 && most == 65536 && move == 65536);
+    CHECK(first == 128 && most == 262144 && move == 65536);
     CHECK(kova_read_ahead_length() == 65536);
     kova_set_block_lengths(1, 2, 1);
     kova_set_read_ahead_length(3);

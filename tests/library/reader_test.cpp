@@ -84,6 +84,8 @@ const ReadCase readCases[] = {
     {"ListingSkipsLinesWithoutEquals", "[A]\r\nplain\r\nk=\r\n", "A", "", "d", "k\r", 1},
     {"ListingReadsLastLineWithoutCrLf", "[A]\r\nx=1\r\ny=2", "A", "", "", "x=1\ry=2\r", 2},
     {"ListingStopsAtBracket", "[A]\r\na=1\r\nb=x[y\r\nc=3\r\n", "A", "", "d", "a\rb\r", 2},
+    // A line ends at its first CR and the byte after it is skipped, whatever it is.
+    {"ListingSkipsOneByteAfterCr", "[A]\r\nx=1\r\r\ny=2\r\n", "A", "", "d", "x\r\ny\r", 2},
     {"ListingKeepsCapitalsAndBlanks", "[A]\r\n Key = v \r\n", "A", "", "", " Key = v \r", 1},
     {"EntryNamesOfMissingSection", settings, "Colours", "", "d", "d", 0},
     {"WholeMissingSection", settings, "Colours", "", "", "", 0},
@@ -96,6 +98,9 @@ const ReadCase readCases[] = {
     {"SectionNamesSkipCommentedHeader", "[Main]\r\n;[Old]\r\n[New]x\r\n", "", "x", "",
      "Main\rNew\r", 2},
     {"SectionNamesFirstNotAtStart", "; top\r\n[A]\r\n[B]\r\n", "", "", "", "A\rB\r", 2},
+    {"SectionNamesAfterHeaderInCommentAtStart", ";[Old]\r\n[Main]\r\nk=v\r\n", "", "", "", "Main\r",
+     1},
+    {"SectionNamesHeaderAfterCrCrLf", "[A]\r\r\n[B]\r\n", "", "", "", "A\rB\r", 2},
     {"SectionNamesPassOverBracketInLine", "x=[y]\r\n[A]\r\n", "", "", "", "A\r", 1},
     {"SectionNamesNeedClosingBracket", "[A\r\n[B]\r\n", "", "", "", "B\r", 1},
     {"SectionNamesAfterEmptyName", "[]\r\n[B]\r\n", "", "", "", "\rB\r", 2},
@@ -245,6 +250,29 @@ TEST_F(ReaderFiles, ListingPastTheLimitFails) {
     EXPECT_EQ(GPPS("A", "", "d", buffer, "test.ini"), 0);
     EXPECT_EQ(buffer, "");
     EXPECT_EQ(errorFlag(), 14);
+}
+
+// Catches a listing that cuts a long line at a block boundary or lets one past the limit
+// through: a line of 32767 bytes is read (its name listed, the line after it too), one of
+// 32768 fails the listing, also in the list of section names, with every block length.
+TEST_F(ReaderFiles, ListedLinesUpToTheLimit) {
+    const std::string longest = "x=" + std::string(32765, 'v');
+    const std::string tooLong = longest + "v";
+    for (const auto& blocks : allBlocks()) {
+        useBlocks(blocks);
+        std::string buffer;
+        writeFile("test.ini", "[A]\r\n" + longest + "\r\nz=2\r\n\r\n[B]\r\n");
+        EXPECT_EQ(GPPS("A", "", "d", buffer, "test.ini"), 2) << blocks.name;
+        EXPECT_EQ(buffer, "x\rz\r") << blocks.name;
+        writeFile("test.ini", "[A]\r\ny=1\r\n" + tooLong + "\r\n\r\n[B]\r\n");
+        EXPECT_EQ(GPPS("A", "", "d", buffer, "test.ini"), 0) << blocks.name;
+        EXPECT_EQ(buffer, "") << blocks.name;
+        EXPECT_EQ(errorFlag(), 14) << blocks.name;
+        writeFile("test.ini", "[A]\r\n[" + std::string(32767, 'n') + "]\r\n");
+        EXPECT_EQ(GPPS("", "", "", buffer, "test.ini"), 0) << blocks.name;
+        EXPECT_EQ(buffer, "") << blocks.name;
+        EXPECT_EQ(errorFlag(), 14) << blocks.name;
+    }
 }
 
 // A 3,000-entry listing that fits the limit counts every name, in file order.

@@ -66,6 +66,35 @@ TEST_P(SearchTest, FindTextGivesTheFirstOccurrenceFromStart) {
     EXPECT_EQ(fileio::currentPosition(f), 5); // the search keeps the file position
 }
 
+// Catches a vector scan that skips a start at a lane boundary or past the first vector, takes
+// a candidate whose first and last bytes match for the whole key, or misses a match whose
+// bytes need folding: the target lies behind decoys at every offset around 16, 32 and 64.
+TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
+    const struct {
+        const char* key;
+        const char* target; // as it stands in the file
+        const char* decoys; // repeated in front of and behind it
+    } keys[] = {
+        {"[Section]", "[section]", "[SECTIOX][Sect]ion]x[SECTION"},
+        {"\r\nKey=", "\r\nkEy=", "\r\nKex=\r\nkey \r\nKEY\r=\n"},
+        {"]\x9A\x81", "]\x81\x9A", "]\x81 ]\x9A]"},
+    };
+    for (const auto& k : keys) {
+        for (std::size_t offset : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {
+            std::string bytes;
+            while (bytes.size() < offset)
+                bytes += k.decoys;
+            bytes.resize(offset);
+            bytes += k.target;
+            bytes += std::string(k.decoys) + k.decoys + k.decoys + k.target;
+            if (fileio::isOpen(1)) fileio::closeFile(1);
+            const int f = openFixture(bytes);
+            EXPECT_EQ(detail::findText(1, f, k.key), FilePos(offset) + 1)
+                << visible(k.key) << " at offset " << offset;
+        }
+    }
+}
+
 // An accented small letter folds only to its own capital, not to the plain letter.
 TEST_P(SearchTest, FindTextFoldsOnlyThePairs) {
     const int f = openFixture("\xA0 a \x98");
