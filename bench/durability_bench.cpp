@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <kova/kovad.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,10 +105,29 @@ struct Fixture {
     fs::path pristine;
 };
 
-fs::path scratchParent() {
-    const char* dir = std::getenv("KOVA_BENCH_DIR");
-    return dir ? fs::path(dir) : fs::path();
-}
+// The run's own directory, under $KOVA_BENCH_DIR (else the system's temporary directory),
+// removed with everything in it at the end.
+class Scratch {
+  public:
+    Scratch() {
+        const char* dir = std::getenv("KOVA_BENCH_DIR");
+        const fs::path parent = dir && *dir ? fs::path(dir) : fs::temp_directory_path();
+        fs::create_directories(parent);
+        std::string pattern = (parent / "kova-durability-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
 
 void timeWrite(benchmark::State& state, const Level& level, const Write& write,
                const Fixture& fixture, const fs::path& work) {
@@ -184,7 +204,7 @@ void timeReadBefore(benchmark::State& state, const Fixture& fixture) {
 
 // Peak memory of each level's insert near the start of a large file, each in a fresh process.
 int peak(std::uint64_t mib) {
-    ScratchDir scratch(scratchParent());
+    Scratch scratch;
     const fs::path pristine = scratch.path() / "pristine.ini";
     const fs::path work = scratch.path() / "work.ini";
     const Layout layout = writeFixture(pristine, mib * MiB);
@@ -219,7 +239,7 @@ int main(int argc, char** argv) {
             return peak(mib);
         }
     }
-    ScratchDir scratch(scratchParent());
+    Scratch scratch;
     static std::vector<Fixture> fixtures;
     for (const std::uint64_t bytes : {1 * MiB, 100 * MiB}) {
         const fs::path pristine = scratch.path() / ("pristine-" + sizeLabel(bytes) + ".ini");
