@@ -10,6 +10,8 @@
 //   consistent  Durability::consistent: the journal, no fsync
 //   durable     Durability::durable (the default): the journal and its fsyncs
 // Each write is timed alone (manual time); what undoes it for the next iteration is not.
+// Read/SmallFile/before makes the system calls of the read before the journal came in
+// (unchecked, plus the presence test and the stat that its open made first).
 // JournalBytesAlone writes as many bytes as the file holds into a new file and removes it:
 // the cost of the journal's own bytes for an insert near the start.
 // With --peak, each level's insert near the start of an N MiB file (1024 unless given) runs
@@ -19,6 +21,7 @@
 // directory) and are removed when the run ends.
 #include "fixture.h"
 #include "library/journal.h"
+#include "library/kovad_internal.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -28,8 +31,10 @@
 #include <fcntl.h>
 #include <iostream>
 #include <kova/kovad.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,10 +105,29 @@ struct Fixture {
     fs::path pristine;
 };
 
-fs::path scratchParent() {
-    const char* dir = std::getenv("KOVA_BENCH_DIR");
-    return dir ? fs::path(dir) : fs::path();
-}
+// The run's own directory, under $KOVA_BENCH_DIR (else the system's temporary directory),
+// removed with everything in it at the end.
+class Scratch {
+  public:
+    Scratch() {
+        const char* dir = std::getenv("KOVA_BENCH_DIR");
+        const fs::path parent = dir && *dir ? fs::path(dir) : fs::temp_directory_path();
+        fs::create_directories(parent);
+        std::string pattern = (parent / "kova-durability-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
 
 void timeWrite(benchmark::State& state, const Level& level, const Write& write,
                const Fixture& fixture, const fs::path& work) {
@@ -158,9 +182,29 @@ void timeJournalBytes(benchmark::State& state, const Fixture& fixture, const fs:
     }
 }
 
+// The read as the library made it before the journal: no lock and no look for a journal,
+// and, before the open, the presence test (stat, access) and a stat of its own that the
+// open no longer makes. The same system calls, one by one.
+void timeReadBefore(benchmark::State& state, const Fixture& fixture) {
+    use(levels[0]);
+    const std::string file = fixture.pristine.string();
+    std::string buffer;
+    for (auto _ : state) {
+        struct stat status {};
+        if (!kova::detail::profileExists(file) || stat(file.c_str(), &status) != 0 ||
+            kova::GPPS(fixture.layout.lastSection, fixture.layout.readEntry, "", buffer, file) ==
+                0) {
+            state.SkipWithError("the read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+    use(levels[3]);
+}
+
 // Peak memory of each level's insert near the start of a large file, each in a fresh process.
 int peak(std::uint64_t mib) {
-    ScratchDir scratch(scratchParent());
+    Scratch scratch;
     const fs::path pristine = scratch.path() / "pristine.ini";
     const fs::path work = scratch.path() / "work.ini";
     const Layout layout = writeFixture(pristine, mib * MiB);
@@ -195,7 +239,7 @@ int main(int argc, char** argv) {
             return peak(mib);
         }
     }
-    ScratchDir scratch(scratchParent());
+    Scratch scratch;
     static std::vector<Fixture> fixtures;
     for (const std::uint64_t bytes : {1 * MiB, 100 * MiB}) {
         const fs::path pristine = scratch.path() / ("pristine-" + sizeLabel(bytes) + ".ini");
@@ -226,6 +270,11 @@ int main(int argc, char** argv) {
             }
         }
     }
+    benchmark::RegisterBenchmark("Read/SmallFile/before",
+                                 [](benchmark::State& state) { timeReadBefore(state, small); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly();
     for (const Level& level : levels) {
         const std::string name = std::string("Read/SmallFile/") + level.name;
         benchmark::RegisterBenchmark(

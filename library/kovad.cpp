@@ -37,7 +37,7 @@ const std::string& heldName() {
     return held.name;
 }
 
-ProfileSession::ProfileSession(const std::string& filename, bool createMissing, Access access) {
+ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     const bool checks = sharingChecks();
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
@@ -62,9 +62,17 @@ ProfileSession::ProfileSession(const std::string& filename, bool createMissing, 
             recordError(err::tooManyFiles);
             return;
         }
-        if (auto failure =
-                fileio::openForUpdate(number, filename, createMissing, checks ? &lock : nullptr)) {
+        const fileio::OpenLock* wanted = checks ? &lock : nullptr;
+        bool present = true;
+        const auto failure = opening == Opening::create
+                                 ? fileio::openForUpdate(number, filename, true, wanted)
+                                 : fileio::openIfPresent(number, filename, wanted, present);
+        if (failure) {
             recordError(failure);
+            return;
+        }
+        if (!present) {
+            absent_ = true;
             return;
         }
         file_ = number;

@@ -141,20 +141,27 @@ void truncateProfile(int file, FilePos endPos);
 namespace kova::detail {
 
 enum class Access { read, write };
+// How a call that holds no file opens its own: creating a missing one (the writers), or
+// only when it is present (the readers: see fileio::openIfPresent()).
+enum class Opening { create, ifPresent };
 
 // The file that one reading or writing call works on: the held file, or filename opened
 // for this call alone and closed when the call ends. For the whole call the file is locked,
 // shared for reading and exclusive for writing, and a journal that an unfinished write left
 // beside it has been rolled back (under the exclusive lock). file() is 0 when the open, the
-// lock or the rollback failed; its error number is then in the error flag.
+// lock or the rollback failed (its error number is then in the error flag) or when the file
+// is absent().
 class ProfileSession {
   public:
-    ProfileSession(const std::string& filename, bool createMissing, Access access);
+    ProfileSession(const std::string& filename, Opening opening, Access access);
     ~ProfileSession();
     ProfileSession(const ProfileSession&) = delete;
     ProfileSession& operator=(const ProfileSession&) = delete;
 
     int file() const { return file_; }
+    // True when filename, opened ifPresent, is not present; file() is 0 then, and no error
+    // is recorded.
+    bool absent() const { return absent_; }
     // The journal's name for the file, "" when writes are not to be journalled.
     const std::string& journal() const { return journal_; }
 
@@ -165,6 +172,7 @@ class ProfileSession {
     int file_ = 0;
     bool opened_ = false;
     bool locked_ = false;
+    bool absent_ = false;
     std::string journal_;
 };
 

@@ -150,12 +150,13 @@ std::int16_t GPPS(const std::string& section, const std::string& entry,
         detail::recordError(detail::err::outOfStringSpace);
         return 0;
     }
-    if (detail::heldFile() == 0 && !detail::profileExists(filename)) {
+    // Reading never creates a file. One that is not present (missing, not a regular file,
+    // read-only and not held) gives the default.
+    detail::ProfileSession session(filename, detail::Opening::ifPresent, detail::Access::read);
+    if (session.absent()) {
         returnbuffer = defaultText;
         return 0;
     }
-    // Reading never creates a file, even if it vanished since the presence test.
-    detail::ProfileSession session(filename, false, detail::Access::read);
     const int file = session.file();
     if (file == 0) return 0;
 

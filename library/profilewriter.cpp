@@ -242,7 +242,7 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
         return 0;
     }
 
-    detail::ProfileSession session(filename, true, detail::Access::write);
+    detail::ProfileSession session(filename, detail::Opening::create, detail::Access::write);
     const int file = session.file();
     if (file == 0) return 0;
 

@@ -142,23 +142,53 @@ Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
     }
 }
 
+// What became of an open that failed, for the callers that tell the reasons apart.
+struct OpenOutcome {
+    int openErrno = 0; // the open itself failed with this
+    bool notRegular = false;
+    bool lockFailed = false;
+};
+
+bool meansNotPresent(const OpenOutcome& outcome) {
+    if (outcome.notRegular) return true;
+    switch (outcome.openErrno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
 // a regular file. O_NONBLOCK has no effect on regular files. With lock, the lock is taken
 // before anything is asked of the open file, so that status shows it as no other process
 // changes it any more. status receives what the open descriptor tells about the file.
 Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
-                   const OpenLock* lock = nullptr) {
+                   const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr) {
     fd = -1;
     int opened = -1;
     do {
         opened = systemCalls().open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (opened < 0 && errno == EINTR);
-    if (opened < 0)
+    if (opened < 0) {
+        if (outcome) outcome->openErrno = errno;
         return errno == ENOENT && !creating ? missingStatus(name)
                                             : statusFromErrno(errno, creating);
+    }
     if (lock) {
         if (const Status failure = lockDescriptor(opened, lock->kind, lock->wait)) {
             closeDescriptor(opened);
+            if (outcome) outcome->lockFailed = true;
             return failure;
         }
     }
@@ -169,6 +199,7 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
     }
     if (!S_ISREG(status.st_mode)) {
         closeDescriptor(opened);
+        if (outcome) outcome->notRegular = true;
         return err::pathFileAccess;
     }
     fd = opened;
@@ -375,6 +406,35 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
     install(number, fd, Mode::update, canRead, canWrite);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
+    return 0;
+}
+
+Status openIfPresent(int number, const std::string& name, const OpenLock* lock, bool& present) {
+    present = false;
+    if (Status failure = checkFreeNumber(number)) return failure;
+    if (!usableName(name)) return 0;
+    int fd = -1;
+    bool canRead = true;
+    struct stat opened {};
+    OpenOutcome outcome;
+    Status failure = openRegular(name, O_RDWR, false, fd, opened, lock, &outcome);
+    if (failure && !outcome.lockFailed &&
+        (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
+        // Perhaps write-only: present, though every read of it fails.
+        canRead = false;
+        outcome = OpenOutcome{};
+        failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome);
+    }
+    // Missing, refused, not a regular file: not present. Any other failure (no descriptor
+    // free, a failing disk, no lock within the wait) says nothing about the file.
+    if (failure) return meansNotPresent(outcome) && !outcome.lockFailed ? 0 : failure;
+    if (!hasWriteBit(opened.st_mode)) { // read-only for us, also when root could write it
+        closeDescriptor(fd);
+        return 0;
+    }
+    install(number, fd, Mode::update, canRead, true);
+    files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
+    present = true;
     return 0;
 }
 

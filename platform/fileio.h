@@ -94,6 +94,15 @@ struct OpenLock {
 Status openForUpdate(int number, const std::string& name, bool createMissing = true,
                      const OpenLock* lock = nullptr);
 
+// Opens name as openForUpdate() does without creating it, but only when it is present in the
+// sense of a profile to read: a regular file whose mode has a write bit and that this process
+// may write (read-and-write or write-only access granted). Otherwise present is false, 0 is
+// returned and nothing is open: for a missing name, a directory or other non-regular file,
+// a file without write bits or one this process may not write. Failures that say nothing
+// about the file (67 when no descriptor is free, 70 when the lock's wait runs out) are
+// returned as they are.
+Status openIfPresent(int number, const std::string& name, const OpenLock* lock, bool& present);
+
 Status fileLength(int number, FilePos& length);
 
 // The current position: where readBytes() and writeBytes() begin.
