@@ -43,6 +43,17 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                                         : fileio::LockKind::shared,
                                 lockWait()};
     std::string name = filename;
+    if (WriteBatch* batch = batchOn(held.file)) {
+        // The batch holds the exclusive lock and its own journal: no lock and no rollback.
+        // A batch that a failed write undid takes no more writes.
+        if (access == Access::write && batch->broken) {
+            recordError(err::illegalFunctionCall);
+            return;
+        }
+        file_ = held.file;
+        journal_ = batch->journal;
+        return;
+    }
     if (held.file) {
         file_ = held.file;
         name = held.name;
@@ -151,6 +162,8 @@ std::int16_t openProfile(std::string& filename) {
 std::int16_t closeProfile() {
     detail::clearError();
     if (held.file == 0) return 0;
+    // A batch still running is undone.
+    detail::abandonBatch();
     const int number = held.file;
     held = Held{};
     if (auto failure = fileio::closeFile(number)) detail::recordError(failure);

@@ -141,6 +141,50 @@ void setLockTimeout(std::int32_t milliseconds);
 std::int32_t lockTimeout();
 
 // ---------------------------------------------------------------------------------------
+// Several writes as one
+
+// A batch makes several writes to the held file one change: other processes (and other
+// threads, through their own descriptors) see the file as it was before the batch or after
+// it, and a crash or a failure part way leaves it as it was before.
+//
+//     std::string name = "app.ini";
+//     if (openProfile(name) == -1 && beginWrites() == -1) {
+//         bool ok = WPPS("a", "x", "1", "") == -1 && WPPS("b", "y", "2", "") == -1;
+//         ok ? commitWrites() : abandonWrites();
+//     }
+//     closeProfile();
+//
+// beginWrites() locks the held file exclusively (waiting as the calls do, see
+// setLockTimeout; a journal left by an unfinished write is rolled back first) and keeps
+// it locked until commitWrites() or abandonWrites(). Every write of the calling thread in
+// between (WPPS and everything built on it) goes to the held file under that lock, and
+// all of them share one journal: the file's length before the batch and its bytes from the
+// lowest position any of them changes to the old end. Reads in the batch see its writes.
+// - commitWrites(): makes the batch durable as one write is (under durable the file is on
+//   the disk on return), removes the journal and unlocks. -1 on success; 0 when no batch
+//   runs (5), when a write of the batch failed part way (its error again; the file is as
+//   it was before the batch), or when the last steps fail (the batch is undone then).
+// - abandonWrites(): puts the file back as it was before the batch and unlocks. -1, or 0
+//   when no batch runs (5) or the rollback fails (its error; the journal stays and the
+//   next call on the file rolls it back).
+// - A write that fails before it changes the file (refused arguments, a missing entry to
+//   erase, a journal that cannot be written) fails alone; the batch goes on. A write that
+//   fails part way puts the file back as it was before the batch: every later write of
+//   the batch fails with 5 and commitWrites() returns 0.
+// - A process killed in a batch leaves its journal: the next call on the file rolls the
+//   whole batch back. closeProfile() and openProfile() of another file abandon the batch.
+// - The durability in force at beginWrites() counts for the whole batch. Under
+//   Durability::none a batch has no journal: it only keeps others out until it ends, and
+//   a failure or a crash part way leaves the writes before it.
+// The journal's bytes grow with what the batch changes: one save of the tail behind the
+// lowest change, however many writes follow.
+// beginWrites() returns -1, or 0 when no file is held or a batch already runs (5), the
+// held file is read-only (70), or the lock or the rollback fails (70 past the lock wait).
+KOVA_API std::int16_t beginWrites();
+KOVA_API std::int16_t commitWrites();
+KOVA_API std::int16_t abandonWrites();
+
+// ---------------------------------------------------------------------------------------
 // Reading
 
 // Reads from filename; never changes or creates a file. The mode follows from the

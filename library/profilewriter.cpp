@@ -98,6 +98,16 @@ void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
     }
     if (pos > length + 1) pos = length + 1;
     if (pos + count > length) count = length - pos + 1;
+    // In a batch the batch's journal saves what the write changes, and a failure part way
+    // undoes the whole batch.
+    if (WriteBatch* batch = batchOn(file)) {
+        if (auto failure = coverBatch(*batch, pos)) {
+            recordError(failure);
+            return;
+        }
+        if (!rewrite(file, length, pos, count, text)) breakBatch(*batch, currentError());
+        return;
+    }
     const auto t = FilePos(text.size());
     const bool sameLength = t == count;
     // A replacement of equal length within one page is one write call, which a killed
