@@ -4,10 +4,18 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/temp_directory.h"
 
+#include "platform/syscalls.h"
+
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <kova/kovad.h>
 #include <optional>
 #include <regex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kovatest::readFile;
 using kovatest::runProgram;
@@ -54,6 +62,7 @@ TEST_P(KovaCli, StatusOutputErrorAndFile) {
     } else {
         EXPECT_FALSE(std::filesystem::exists(file)) << "the file was created";
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "app.ini-journal")) << "a journal is left";
 }
 
 // Catches wrong entry strings, lost bytes, case-sensitive names and listings in the wrong
@@ -389,6 +398,25 @@ const CliCase writes[] = {
      "",
      "kova: del app\\.ini: no section \\[nope\\]\n"},
     {"DelInMissingFile", {"del", "app.ini", "s"}, 0, "", "", std::nullopt, std::nullopt},
+    {"SetConsistent",
+     {"set", "--durability", "consistent", "app.ini", "paths", "home", "/"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/\r\n\r\n"},
+    {"SetNone",
+     {"set", "--durability=none", "app.ini", "server", "host", "a.example.org"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=a.example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+     "app\r\n\r\n"},
+    {"DelDurable",
+     {"del", "--durability", "durable", "--lock-timeout", "0", "app.ini", "Server"},
+     0,
+     "",
+     "",
+     "[paths]\r\nhome=/srv/app\r\n\r\n"},
     {"SetInMissingDirectory",
      {"set", "no/such.ini", "s", "e", "v"},
      3,
@@ -546,6 +574,31 @@ const CliCase usage[] = {
      "",
      "kova: unknown encoding.*\n"},
     {"EmptyFileName", {"get", ""}, 2, "", "kova: the file name is empty.*\n"},
+    {"UnknownDurability",
+     {"set", "--durability", "safe", "app.ini", "s", "e", "v"},
+     2,
+     "",
+     "kova: unknown durability 'safe' \\(durable, consistent or none\\).*\n"},
+    {"DurabilityWithGet",
+     {"get", "--durability", "none", "app.ini", "s", "e"},
+     2,
+     "",
+     "kova: --durability goes with set, del and merge only.*\n"},
+    {"NegativeLockTimeout",
+     {"get", "--lock-timeout", "-1", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
+    {"LockTimeoutNotANumber",
+     {"get", "--lock-timeout=5s", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
+    {"LockTimeoutTooLarge",
+     {"get", "--lock-timeout", "2147483648", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, KovaCli, ::testing::ValuesIn(usage),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -630,18 +683,103 @@ TEST(KovaCliNotAFile, DirectoryAndFifoFailAtOnce) {
     EXPECT_TRUE(std::filesystem::is_empty(d.dir.path() / "dir.ini"));
 }
 
-// Catches a merge whose failing line goes unreported, is reported without its number, or
-// is reported as success: line 2 is longer than a line may be, line 1 stays written.
-TEST(KovaCliMerge, FirstFailureNamesItsLine) {
+// Catches a merge whose failing line goes unreported, is reported without its number or as
+// success, or that keeps the lines before it: line 2 is longer than a line may be (line 3
+// adds a section, so that the batch has grown the file before the failure). Under
+// --durability none there is no journal, and line 1 stays written.
+TEST(KovaCliMerge, FailureNamesItsLineAndLeavesTheFile) {
+    const std::string input = "a=1\nb=" + std::string(40000, 'x') + "\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::string said;
+        std::string after;
+    } cases[] = {
+        {{}, "[paths]\n" + input, "no line was written", base},
+        {{"--durability", "consistent"},
+         "[new]\nn=1\n[paths]\n" + input,
+         "no line was written",
+         base},
+        {{"--durability", "none"},
+         "[paths]\n" + input,
+         "the lines before it were written",
+         "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+         "app\r\na=1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        Dir d;
+        writeFile(d.file(), base);
+        std::vector<std::string> args = {"merge", "app.ini"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = d.kova(args, c.input);
+        const std::string line = std::to_string(std::count(c.input.begin(), c.input.end(), '\n'));
+        EXPECT_EQ(run.status, 3) << c.said;
+        EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
+                           "bytes (input line " +
+                               line + "; " + c.said + ")\n");
+        EXPECT_EQ(readFile(d.file()), c.after) << c.said;
+        EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+    }
+}
+
+// Catches a merge that lets a reader in between its lines: a reader that cannot get the
+// lock says so, and the file it then reads has all the lines.
+TEST(KovaCliLock, LockedFileFailsAfterTheWait) {
     Dir d;
     writeFile(d.file(), base);
-    const auto run =
-        d.kova({"merge", "app.ini", "paths"}, "a=1\nb=" + std::string(40000, 'x') + "\nc=3\n");
+    const int fd = open(d.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    auto run = d.kova({"get", "--lock-timeout", "50", "app.ini", "server", "host"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
-                       "bytes (input line 2; the lines before it were written)\n");
-    EXPECT_EQ(readFile(d.file()), "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n"
-                                  "\r\n[paths]\r\nhome=/srv/app\r\na=1\r\n\r\n");
+    EXPECT_EQ(run.err, "kova: cannot read app.ini: the file is locked by another process "
+                       "(waited 50 ms)\n");
+    run = d.kova({"merge", "--lock-timeout=0", "app.ini", "server"}, "host=x\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "kova: cannot write app.ini: the file is locked by another process "
+                       "(waited 0 ms)\n");
+    EXPECT_EQ(readFile(d.file()), base);
+    close(fd);
+    run = d.kova({"merge", "--lock-timeout=0", "app.ini", "server"}, "host=x\nport=1\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(d.kova({"get", "app.ini", "server"}).out, "host=x\nport=1\n");
+}
+
+// Catches a reader that reads a torn file, or leaves the journal for later: a write killed
+// after it changed the file and before it removed its journal (one kova set, and the
+// batch of a kova merge) is rolled back by the next kova get, which prints the old value.
+TEST(KovaCliJournal, KilledWriteIsRolledBackByTheNextGet) {
+    for (const bool batch : {false, true}) {
+        Dir d;
+        writeFile(d.file(), base);
+        const std::string name = d.file().string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Killed at the removal of the journal, the last step of the write.
+            kova::fileio::systemCalls().unlink = [](const char*) -> int { _exit(0); };
+            if (batch) {
+                std::string held = name;
+                if (kova::openProfile(held) == -1 && kova::beginWrites() == -1 &&
+                    kova::WPPS("paths", "home", "/elsewhere", "") == -1 &&
+                    kova::WPPS("server", "host", "changed", "") == -1)
+                    kova::commitWrites();
+            } else {
+                kova::WPPS("server", "host", "a much longer host name", name);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << batch;
+        ASSERT_TRUE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+        ASSERT_NE(readFile(d.file()), base);
+        const auto run = d.kova({"get", "app.ini", "server", "host"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "example.org\n");
+        EXPECT_EQ(readFile(d.file()), base) << batch;
+        EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+    }
 }
 
 // Catches a listing past the library's 32767-byte limit printed cut short or as empty with
@@ -742,6 +880,8 @@ TEST(KovaCliHelp, HelpAndVersion) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("utf8 when the locale's character set"), std::string::npos);
     EXPECT_NE(run.out.find("kova merge FILE [SECTION]"), std::string::npos);
+    EXPECT_NE(run.out.find("--durability LEVEL"), std::string::npos);
+    EXPECT_NE(run.out.find("--lock-timeout MS"), std::string::npos);
     run = d.kova({"get", "-h"});
     EXPECT_EQ(run.status, 0);
     run = d.kova({"--version"});
