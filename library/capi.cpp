@@ -61,6 +61,18 @@ int kova_held_file(char* buffer, size_t size, size_t* length) {
     return kova::detail::heldFile() != 0 ? 1 : 0;
 }
 
+int16_t kova_begin_writes(void) {
+    return kova::beginWrites();
+}
+
+int16_t kova_commit_writes(void) {
+    return kova::commitWrites();
+}
+
+int16_t kova_abandon_writes(void) {
+    return kova::abandonWrites();
+}
+
 int16_t kova_gpps(const char* section, const char* entry, const char* default_text, char* buffer,
                   size_t size, size_t* length, const char* filename) {
     std::string result;

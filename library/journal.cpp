@@ -479,7 +479,7 @@ void endBatch() {
 }
 
 // Appends a record of the bytes from offset start up to the lowest saved one.
-Status extendJournal(WriteBatch& b, std::uint64_t start) {
+Status appendRecord(WriteBatch& b, std::uint64_t start) {
     const auto below = static_cast<std::uint64_t>(b.savedFrom);
     const std::uint64_t count = below - start;
     const auto at = static_cast<std::uint64_t>(b.journalEnd);
@@ -499,6 +499,14 @@ Status extendJournal(WriteBatch& b, std::uint64_t start) {
     b.savedFrom = FilePos(start);
     b.journalEnd = FilePos(at + recordHeaderLength + count);
     return 0;
+}
+
+Status extendJournal(WriteBatch& b, std::uint64_t start) {
+    const Status failure = appendRecord(b, start);
+    // The write fails alone and the next record goes to the same place. Whatever this one
+    // left behind is cut off, so that a shorter record there is never followed by its rest.
+    if (failure) systemCalls().ftruncate(b.journalFd, static_cast<off_t>(b.journalEnd));
+    return failure;
 }
 
 } // namespace

@@ -131,6 +131,11 @@ std::int16_t openProfile(std::string& filename) {
     detail::clearError();
     trimBlanks(filename);
     if (detail::upperCase(filename) == detail::upperCase(held.name)) return -1;
+    // Closing the held file would undo the batch's writes behind the caller's back.
+    if (detail::batchOn(held.file)) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
     if (held.file) closeProfile();
     detail::clearError();
     const int number = fileio::nextFreeFile();

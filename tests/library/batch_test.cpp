@@ -3,6 +3,7 @@
 #include "tests/library/profile_fixture.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,59 @@ TEST_F(Batch, MisuseAndCloseProfile) {
     EXPECT_FALSE(fileExists(journalName));
     EXPECT_EQ(beginWrites(), 0);
     EXPECT_EQ(errorFlag(), 5);
+}
+
+// Catches a batch silently undone, or the held file swapped under it, by openProfile() of
+// another file: it is refused, nothing else is opened or created, and the batch goes on.
+TEST_F(Batch, OpenProfileOfAnotherFileIsRefused) {
+    ASSERT_EQ(beginWrites(), -1);
+    EXPECT_EQ(WPPS("A", "x", "changed", ""), -1);
+    std::string other = "other.ini";
+    EXPECT_EQ(openProfile(other), 0);
+    EXPECT_EQ(errorFlag(), 5);
+    EXPECT_FALSE(fileExists(other));
+    std::string same = " TEST.INI ";
+    EXPECT_EQ(openProfile(same), -1) << "the held file itself, as ever";
+    EXPECT_EQ(WPPS("A", "y", "3", "other.ini"), -1) << "a write goes to the held file";
+    EXPECT_EQ(commitWrites(), -1);
+    EXPECT_FALSE(fileExists(other));
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=changed\r\ny=3\r\n\r\n[B]\r\nb=tail\r\n\r\n");
+}
+
+// Catches a journal record that fails half written and is later taken for part of a
+// shorter one written in its place: the write whose record cannot be written fails alone
+// with the file untouched, the journal keeps its length, and an abandon after a later
+// record in the same place still gives back the old file.
+TEST_F(Batch, RecordThatCannotBeWrittenFailsAlone) {
+    ASSERT_EQ(beginWrites(), -1);
+    ASSERT_EQ(WPPS("B", "b", "longer tail", ""), -1);
+    const std::string afterFirst = *readFile(fileName);
+    const auto journalLength = readFile(journalName)->size();
+    static int writesToFail = 0;
+    writesToFail = 2; // the record's saved bytes are written, its header is not
+    fileio::systemCalls().pwrite = [](int fd, const void* bytes, size_t count, off_t offset) {
+        char path[64];
+        char target[4096] = {};
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(path, target, sizeof target - 1);
+        const bool journal = n > 8 && std::string(target, static_cast<std::size_t>(n))
+                                              .ends_with("-journal");
+        if (journal && --writesToFail == 0) {
+            errno = ENOSPC;
+            return ssize_t(-1);
+        }
+        return fileio::realSystemCalls().pwrite(fd, bytes, count, offset);
+    };
+    EXPECT_EQ(WPPS("A", "x", "a line that moves the rest of the file", ""), 0);
+    EXPECT_EQ(errorFlag(), 61);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(readFile(fileName), afterFirst);
+    EXPECT_EQ(readFile(journalName)->size(), journalLength);
+    EXPECT_EQ(WPPS("A", "y", "a longer 2", ""), -1);
+    EXPECT_EQ(WPPS("A", "x", "a longer 1", ""), -1);
+    EXPECT_EQ(abandonWrites(), -1);
+    EXPECT_EQ(readFile(fileName), before);
+    EXPECT_FALSE(fileExists(journalName));
 }
 
 // Catches a batch begun on a file held for reading only.
