@@ -85,8 +85,8 @@ std::string reasonFor(std::int16_t number) {
         return std::strerror(EMFILE);
     case permissionDenied:
         return std::strerror(EACCES);
-    case accessError:
-        return "Not a regular file";
+    case accessError: // the file layer's number for EIO and what it does not tell apart
+        return "Input/output error or not a regular file";
     default:
         return "error " + std::to_string(number) + " of the profile library";
     }
@@ -602,6 +602,9 @@ int merge(const Arguments& a) {
         if (section.empty()) return fail(badUsage, where + "an entry line before any [section]");
         MergeLine entry{number, section, line.substr(0, equals), line.substr(equals + 1)};
         if (auto problem = checkEntry(entry.entry)) return fail(badUsage, where + *problem);
+        if (entry.value == erase)
+            return fail(badUsage, where + "a value of one NUL byte cannot be written (the "
+                                          "library takes it for erasing the entry)");
         lines.push_back(std::move(entry));
     }
     if (lines.empty()) return done;

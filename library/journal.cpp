@@ -613,14 +613,15 @@ std::int16_t commitWrites() {
     if (batch.journalFd >= 0) {
         const bool durable = batch.level == Durability::durable;
         Status failure = durable ? fileio::syncFile(batch.file) : 0;
-        if (failure == 0) {
-            systemCalls().close(batch.journalFd);
-            batch.journalFd = -1;
-            if (systemCalls().unlink(batch.journal.c_str()) != 0 && errno != ENOENT)
-                failure = fromErrno();
-        }
+        systemCalls().close(batch.journalFd);
+        batch.journalFd = -1;
+        if (failure == 0 && systemCalls().unlink(batch.journal.c_str()) != 0 && errno != ENOENT)
+            failure = fromErrno();
         if (failure) {
-            abandonBatch();
+            // The batch is undone. Should the rollback fail too, the journal stays and the
+            // next call on the file rolls it back.
+            rollBack(batch.file, batch.journal);
+            endBatch();
             recordError(failure);
             return 0;
         }

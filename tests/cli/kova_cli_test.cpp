@@ -4,17 +4,15 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/temp_directory.h"
 
-#include "platform/syscalls.h"
-
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <kova/kovad.h>
 #include <optional>
 #include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using kovatest::readFile;
@@ -528,6 +526,15 @@ const CliCase merges[] = {
      std::nullopt,
      base,
      "[server]\nport=1\n=v\n"},
+    // The library takes an entry string of one NUL byte for "erase the entry".
+    {"MergeNulValueIsNotAnErase",
+     {"merge", "app.ini", "server"},
+     2,
+     "",
+     "kova: merge: line 2: a value of one NUL byte cannot be written.*\n",
+     std::nullopt,
+     base,
+     std::string("port=1\nhost=\0\n", 14)},
     {"MergeNothing", {"merge", "app.ini"}, 0, "", "", std::nullopt, std::nullopt, "\n; only\n"},
     {"MergeCreatesTheFile",
      {"merge", "app.ini", "s"},
@@ -745,40 +752,141 @@ TEST(KovaCliLock, LockedFileFailsAfterTheWait) {
     EXPECT_EQ(d.kova({"get", "app.ini", "server"}).out, "host=x\nport=1\n");
 }
 
-// Catches a reader that reads a torn file, or leaves the journal for later: a write killed
-// after it changed the file and before it removed its journal (one kova set, and the
-// batch of a kova merge) is rolled back by the next kova get, which prints the old value.
-TEST(KovaCliJournal, KilledWriteIsRolledBackByTheNextGet) {
-    for (const bool batch : {false, true}) {
+// kova with the kill shim preloaded, which at its system call number `at` that changes a
+// file or makes it durable sends it SIGKILL (KOVA_KILL_AT) or fails the call (KOVA_FAIL_AT).
+kovatest::Run withShim(const Dir& d, const std::string& variable, int at,
+                       const std::vector<std::string>& args, const std::string& input) {
+    // Under AddressSanitizer the shim comes before the runtime in the list of libraries.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return d.kova(args, input,
+                  {"LC_ALL=C", "LD_PRELOAD=" KOVA_KILL_SHIM, variable + "=" + std::to_string(at),
+                   std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                       "verify_asan_link_order=0"});
+}
+kovatest::Run killedAt(const Dir& d, int at, const std::vector<std::string>& args,
+                       const std::string& input = "") {
+    return withShim(d, "KOVA_KILL_AT", at, args, input);
+}
+
+// What a command killed at every one of its steps in turn left: counts of the files that
+// the next kova get found old or new, and of those where it had a journal to roll back.
+struct KilledRuns {
+    int old = 0;
+    int whole = 0;
+    int rolledBack = 0;
+    bool finished = false;
+    int steps = 0; // the system calls that change a file, of the run that finished
+};
+
+KilledRuns killAtEveryStep(const std::vector<std::string>& args, const std::string& input,
+                           const std::string& after, const std::vector<std::string>& read,
+                           const std::string& oldOut, const std::string& newOut) {
+    KilledRuns runs;
+    for (int at = 1; at < 500; ++at, ++runs.steps) {
+        SCOPED_TRACE("killed before call " + std::to_string(at));
         Dir d;
         writeFile(d.file(), base);
-        const std::string name = d.file().string();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Killed at the removal of the journal, the last step of the write.
-            kova::fileio::systemCalls().unlink = [](const char*) -> int { _exit(0); };
-            if (batch) {
-                std::string held = name;
-                if (kova::openProfile(held) == -1 && kova::beginWrites() == -1 &&
-                    kova::WPPS("paths", "home", "/elsewhere", "") == -1 &&
-                    kova::WPPS("server", "host", "changed", "") == -1)
-                    kova::commitWrites();
-            } else {
-                kova::WPPS("server", "host", "a much longer host name", name);
-            }
-            _exit(1);
+        const auto run = killedAt(d, at, args, input);
+        if (run.signal != SIGKILL) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(readFile(d.file()), after);
+            runs.finished = true;
+            break;
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << batch;
-        ASSERT_TRUE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
-        ASSERT_NE(readFile(d.file()), base);
-        const auto run = d.kova({"get", "app.ini", "server", "host"});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "example.org\n");
-        EXPECT_EQ(readFile(d.file()), base) << batch;
-        EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+        const auto journal = d.dir.path() / "app.ini-journal";
+        const bool unfinished = std::filesystem::exists(journal) && readFile(d.file()) != base;
+        const auto get = d.kova(read);
+        EXPECT_EQ(get.status, 0) << get.err;
+        const auto now = readFile(d.file());
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        if (now == base) {
+            ++runs.old;
+            EXPECT_EQ(get.out, oldOut);
+        } else {
+            EXPECT_EQ(now, after) << "torn";
+            EXPECT_FALSE(unfinished) << "a write with its journal left is rolled back";
+            ++runs.whole;
+            EXPECT_EQ(get.out, newOut);
+        }
+        runs.rolledBack += unfinished;
+    }
+    return runs;
+}
+
+// Catches a reader that reads a torn file or leaves the journal for later: kova set,
+// killed at each of its steps in turn, is rolled back by the next kova get, which prints
+// the old value, or has finished and the get prints the new one.
+TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
+    const std::string value = "a host name long enough to move the rest of the file";
+    const std::string after = "[server]\r\nhost=" + value +
+                              "\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/app\r\n\r\n";
+    const auto runs =
+        killAtEveryStep({"set", "app.ini", "server", "host", value}, "", after,
+                        {"get", "app.ini", "server", "host"}, "example.org\n", value + "\n");
+    EXPECT_TRUE(runs.finished);
+    EXPECT_GT(runs.rolledBack, 0);
+    EXPECT_GT(runs.whole, 0);
+}
+
+// Catches a merge that a kill leaves half applied: killed at each step of its batch in
+// turn (three writes, each lower in the file than the one before, so that the journal
+// grows twice), it leaves the old file or the whole merge, at both levels with a journal.
+// (The last step under consistent is the journal's removal: killed at any step, it is old.)
+TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
+    const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
+                              "[new]\nn=1\n";
+    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
+    for (const std::string level : {"durable", "consistent"}) {
+        SCOPED_TRACE(level);
+        const auto runs =
+            killAtEveryStep({"merge", "--durability", level, "app.ini"}, input, after,
+                            {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
+        EXPECT_TRUE(runs.finished);
+        EXPECT_GT(runs.rolledBack, 0);
+        EXPECT_GT(runs.old, 0);
+        // Only durable has a step after the journal's removal (the directory's fsync).
+        if (level == "durable") {
+            EXPECT_GT(runs.whole, 0);
+        }
+    }
+}
+
+// Catches a merge that a failure part way leaves half applied, or that reports success
+// after a failure: each step of its batch in turn fails once (a write of the journal or of
+// the file with ENOSPC, a cut, an fsync or the journal's removal with EIO). The merge then
+// fails with status 3 and the file byte for byte as it was, or, where the step cannot
+// matter any more (the directory's fsync after the journal is gone), succeeds whole.
+TEST(KovaCliFailing, MergeFailingAtAnyStepLeavesTheFile) {
+    const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
+                              "[new]\nn=1\n";
+    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
+    const std::regex said("kova: cannot write app\\.ini: [^(]+ \\((input line [246]; )?no line "
+                          "was written\\)\n");
+    for (const std::string level : {"durable", "consistent"}) {
+        const std::vector<std::string> args = {"merge", "--durability", level, "app.ini"};
+        const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"}, "server\npaths\n",
+                                          "server\npaths\nnew\n")
+                              .steps;
+        ASSERT_GT(steps, 4) << level;
+        int failed = 0;
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(level + ": call " + std::to_string(at) + " of " + std::to_string(steps));
+            Dir d;
+            writeFile(d.file(), base);
+            const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
+            if (run.status == 0) {
+                EXPECT_EQ(readFile(d.file()), after);
+            } else {
+                ++failed;
+                EXPECT_EQ(run.status, 3);
+                EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+                EXPECT_EQ(readFile(d.file()), base);
+            }
+            EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+        }
+        EXPECT_GE(failed, steps - 1) << level;
     }
 }
 

@@ -86,6 +86,36 @@ TEST_F(Batch, FailurePartWayUndoesTheBatch) {
     EXPECT_EQ(WPPS("A", "y", "3", ""), -1) << "the batch has ended";
 }
 
+// Catches a commit that fails at its last steps and leaves the new file behind its journal,
+// or reports success: the file's fsync, or the journal's removal, fails once; the commit
+// returns 0 with the error, and the file is as it was, without a journal.
+TEST_F(Batch, FailedCommitUndoesTheBatch) {
+    static int callsToFail = 0;
+    for (const bool atRemoval : {false, true}) {
+        SCOPED_TRACE(atRemoval ? "removal" : "fsync");
+        ASSERT_EQ(beginWrites(), -1);
+        ASSERT_EQ(WPPS("B", "b", "a longer tail", ""), -1);
+        ASSERT_EQ(WPPS("A", "x", nul, ""), -1);
+        callsToFail = 1;
+        if (atRemoval) {
+            fileio::systemCalls().unlink = [](const char* path) {
+                return callsToFail-- > 0 ? (errno = EIO, -1)
+                                         : fileio::realSystemCalls().unlink(path);
+            };
+        } else {
+            fileio::systemCalls().fsync = [](int fd) {
+                return callsToFail-- > 0 ? (errno = EIO, -1) : fileio::realSystemCalls().fsync(fd);
+            };
+        }
+        EXPECT_EQ(commitWrites(), 0);
+        EXPECT_GT(errorFlag(), 0);
+        fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(fileName), before);
+        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_EQ(commitWrites(), 0) << "the batch has ended";
+    }
+}
+
 // Catches a write refused before it touches the file taken for a failure of the batch:
 // erasing a missing entry fails alone and the batch goes on.
 TEST_F(Batch, RefusedWriteFailsAlone) {
@@ -150,8 +180,8 @@ TEST_F(Batch, RecordThatCannotBeWrittenFailsAlone) {
         char target[4096] = {};
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
         const ssize_t n = readlink(path, target, sizeof target - 1);
-        const bool journal = n > 8 && std::string(target, static_cast<std::size_t>(n))
-                                              .ends_with("-journal");
+        const bool journal =
+            n > 8 && std::string(target, static_cast<std::size_t>(n)).ends_with("-journal");
         if (journal && --writesToFail == 0) {
             errno = ENOSPC;
             return ssize_t(-1);
