@@ -536,6 +536,16 @@ const CliCase merges[] = {
      base,
      std::string("port=1\nhost=\0\n", 14)},
     {"MergeNothing", {"merge", "app.ini"}, 0, "", "", std::nullopt, std::nullopt, "\n; only\n"},
+    // As every write that creates a file, a failed merge leaves it created, and empty.
+    {"MergeFailingIntoMissingFile",
+     {"merge", "app.ini", "s"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: a line or a listing is longer than 32767 bytes \\(input "
+     "line 2; no line was written\\)\n",
+     "",
+     std::nullopt,
+     "a=1\nb=" + std::string(40000, 'x') + "\n"},
     {"MergeCreatesTheFile",
      {"merge", "app.ini", "s"},
      0,
