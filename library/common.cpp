@@ -36,6 +36,19 @@ std::int16_t currentError() {
     return flag;
 }
 
+const char* errorText(std::int16_t number) {
+    switch (number) {
+    case err::illegalFunctionCall:
+        return "Illegal function call";
+    case err::overflow:
+        return "Overflow";
+    case err::subscriptOutOfRange:
+        return "Subscript out of range";
+    default:
+        return fileio::errorMessage(number);
+    }
+}
+
 namespace {
 
 constexpr std::array<unsigned char, 256> makeUpperTable() {

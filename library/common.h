@@ -2,6 +2,8 @@
 // number forms of entry strings. Internal to the library; not installed.
 #pragma once
 
+#include "platform/fileio.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,23 +12,31 @@
 
 namespace kova::detail {
 
-// The longest string the library builds or returns.
+// The longest string the library builds or returns. Lines are read through the file layer
+// with the same limit.
 inline constexpr std::size_t maxStringLength = 32767;
+static_assert(maxStringLength == fileio::maxTextLine);
 
-// Error numbers left in the error flag (the classic BASIC run-time error numbers).
+// Error numbers left in the error flag (the classic BASIC run-time error numbers). Those of
+// files are the file layer's statuses, reported as they are; its "line too long" is the
+// library's "out of string space".
 namespace err {
 inline constexpr std::int16_t illegalFunctionCall = 5;
 inline constexpr std::int16_t overflow = 6;
 inline constexpr std::int16_t subscriptOutOfRange = 9;
-inline constexpr std::int16_t outOfStringSpace = 14;
-inline constexpr std::int16_t badFileName = 52;
-inline constexpr std::int16_t fileNotFound = 53;
-inline constexpr std::int16_t diskFull = 61;
-inline constexpr std::int16_t tooManyFiles = 67;
-inline constexpr std::int16_t permissionDenied = 70;
-inline constexpr std::int16_t pathFileAccess = 75;
-inline constexpr std::int16_t pathNotFound = 76;
+inline constexpr std::int16_t outOfStringSpace = fileio::status::lineTooLong;
+inline constexpr std::int16_t badFileName = fileio::status::badFileName;
+inline constexpr std::int16_t fileNotFound = fileio::status::fileNotFound;
+inline constexpr std::int16_t diskFull = fileio::status::diskFull;
+inline constexpr std::int16_t tooManyFiles = fileio::status::tooManyFiles;
+inline constexpr std::int16_t permissionDenied = fileio::status::permissionDenied;
+inline constexpr std::int16_t pathFileAccess = fileio::status::pathFileAccess;
+inline constexpr std::int16_t pathNotFound = fileio::status::pathNotFound;
 } // namespace err
+
+// "Illegal function call" for 5 and so on, the file layer's text for a file's error number,
+// "Unknown error" for a number without a text.
+const char* errorText(std::int16_t number);
 
 // Every public operation starts with clearError(); a failing step calls recordError().
 void clearError();

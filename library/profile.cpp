@@ -1,7 +1,6 @@
 // kova::Profile over the classic calls: each member checks its names, makes one call and
 // turns the call's result and the error flag into a value and an error code.
 #include "library/common.h"
-#include "platform/fileio.h"
 
 #include <kova/kovad.h>
 #include <kova/profile.h>
@@ -21,7 +20,7 @@ class Category final : public std::error_category {
         case static_cast<int>(Error::illegalFunctionCall):
             return "Illegal function call";
         default:
-            return fileio::errorMessage(static_cast<fileio::Status>(value));
+            return detail::errorText(static_cast<std::int16_t>(value));
         }
     }
 };

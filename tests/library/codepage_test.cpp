@@ -24,7 +24,7 @@ class CodePageTest : public ::testing::WithParamInterface<Blocks>, public TempDi
     }
     void TearDown() override {
         setCodePage(CodePage::cp437);
-        if (fileio::isOpen(1)) fileio::closeFile(1);
+        fileio::closeFile(1); // 52 when it is not open
         TempDirTest::TearDown();
     }
 };

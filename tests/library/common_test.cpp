@@ -1,5 +1,5 @@
 // The rules shared by the readers, the writers and the tokenizers: case folding and the
-// two number forms of entry strings.
+// two number forms of entry strings, and the texts of the error numbers.
 #include "library/common.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +68,15 @@ TEST(AppendLimited, RefusesToPassTheStringLimit) {
     EXPECT_FALSE(appendLimited(text, "z"));
     EXPECT_EQ(text.size(), maxStringLength);
     EXPECT_EQ(kova::errorFlag(), err::outOfStringSpace);
+}
+
+// Catches a library error number that loses its text, or a file's number that is not passed
+// on to the file layer's texts.
+TEST(ErrorText, LibraryNumbersAndFileNumbers) {
+    EXPECT_STREQ(errorText(err::illegalFunctionCall), "Illegal function call");
+    EXPECT_STREQ(errorText(err::overflow), "Overflow");
+    EXPECT_STREQ(errorText(err::subscriptOutOfRange), "Subscript out of range");
+    EXPECT_STREQ(errorText(err::outOfStringSpace), "Out of string space");
+    EXPECT_STREQ(errorText(err::fileNotFound), "File not found");
+    EXPECT_STREQ(errorText(1), "Unknown error");
 }

@@ -22,7 +22,7 @@ class SearchTest : public ::testing::WithParamInterface<Blocks>, public TempDirT
         useBlocks(GetParam());
     }
     void TearDown() override {
-        if (fileio::isOpen(1)) fileio::closeFile(1);
+        fileio::closeFile(1); // 52 when it is not open
         TempDirTest::TearDown();
     }
 };
@@ -87,7 +87,7 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
             bytes.resize(offset);
             bytes += k.target;
             bytes += std::string(k.decoys) + k.decoys + k.decoys + k.target;
-            if (fileio::isOpen(1)) fileio::closeFile(1);
+            fileio::closeFile(1); // 52 when it is not open
             const int f = openFixture(bytes);
             EXPECT_EQ(detail::findText(1, f, k.key), FilePos(offset) + 1)
                 << visible(k.key) << " at offset " << offset;
