@@ -37,7 +37,7 @@ std::string text(std::string_view view) {
 // Names that the classic calls would read as another mode, or refuse without an error
 // number.
 bool usableName(std::string_view name) {
-    return !name.empty() && name.front() != ';';
+    return !name.empty() && !detail::beginsWithSemicolon(name);
 }
 
 // The error the last classic call left, or `otherwise` when it left none.
@@ -136,7 +136,10 @@ std::optional<std::int16_t> Profile::getInt(std::string_view section, std::strin
     const auto value = get(section, entry, error);
     if (!value || value->empty()) return std::nullopt;
     const auto number = detail::convertInteger(*value);
-    if (!number) error = flagged(Error::overflow);
+    if (!number) {
+        detail::recordError(detail::err::overflow);
+        error = flagged();
+    }
     return number;
 }
 
