@@ -110,7 +110,10 @@ void readEntry(benchmark::State& state, const Fixture& fixture) {
 void scanFolded(benchmark::State& state, const Fixture& fixture) {
     const int number = kova::fileio::nextFreeFile();
     kova::fileio::openForUpdate(number, fixture.file.string(), false);
-    sideBySide(state, [&] { return kova::detail::findText(1, number, "\r\nnowhere=") == 0; });
+    sideBySide(state, [&] {
+        kova::detail::FilePos at = 0;
+        return kova::detail::findText(1, number, "\r\nnowhere=", at) == 0 && at == 0;
+    });
     kova::fileio::closeFile(number);
 }
 

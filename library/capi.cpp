@@ -44,7 +44,7 @@ int16_t kova_error_flag(void) {
 const char* kova_error_text(int16_t number) {
     if (number == 0) return "";
     if (number == -1) return "Nothing to erase";
-    return kova::fileio::errorMessage(number);
+    return kova::detail::errorText(number);
 }
 
 int16_t kova_open_profile(const char* filename) {

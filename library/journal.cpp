@@ -547,14 +547,16 @@ void breakBatch(WriteBatch& b, Status failure) {
     rollBack(b.file, b.journal);
 }
 
-void abandonBatch() {
-    if (batch.file == 0) return;
+Status abandonBatch() {
+    if (batch.file == 0) return status::ok;
+    Status failure = status::ok;
     if (batch.journalFd >= 0) {
         systemCalls().close(batch.journalFd);
         batch.journalFd = -1;
-        if (Status failure = rollBack(batch.file, batch.journal)) recordError(failure);
+        failure = rollBack(batch.file, batch.journal);
     }
     endBatch();
+    return failure;
 }
 
 } // namespace detail
@@ -639,8 +641,11 @@ std::int16_t abandonWrites() {
         detail::recordError(detail::err::illegalFunctionCall);
         return 0;
     }
-    detail::abandonBatch();
-    return detail::currentError() == 0 ? -1 : 0;
+    if (auto failure = detail::abandonBatch()) {
+        detail::recordError(failure);
+        return 0;
+    }
+    return -1;
 }
 
 } // namespace kova

@@ -116,7 +116,8 @@ fileio::Status coverBatch(WriteBatch& batch, FilePos first);
 // the journal removed, and every later write of the batch fails with 5.
 void breakBatch(WriteBatch& batch, fileio::Status failure);
 
-// Ends the thread's batch, if any, undoing its writes (closeProfile does this).
-void abandonBatch();
+// Ends the thread's batch, if any, undoing its writes (closeProfile does this); the result
+// tells how the undoing went.
+fileio::Status abandonBatch();
 
 } // namespace kova::detail

@@ -26,6 +26,13 @@ void trimBlanks(std::string& text) {
     text.erase(0, first);
 }
 
+// Lets go of the held file and closes it.
+fileio::Status releaseHeld() {
+    const int number = held.file;
+    held = Held{};
+    return fileio::closeFile(number);
+}
+
 } // namespace
 
 namespace detail {
@@ -60,7 +67,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         if (checks) {
             if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
                 file_ = 0;
-                recordError(failure);
+                status_ = failure;
                 return;
             }
             locked_ = true;
@@ -70,7 +77,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
-            recordError(err::tooManyFiles);
+            status_ = err::tooManyFiles;
             return;
         }
         const fileio::OpenLock* wanted = checks ? &lock : nullptr;
@@ -79,7 +86,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                  ? fileio::openForUpdate(number, filename, true, wanted)
                                  : fileio::openIfPresent(number, filename, wanted, present);
         if (failure) {
-            recordError(failure);
+            status_ = failure;
             return;
         }
         if (!present) {
@@ -109,7 +116,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
 
 void ProfileSession::fail(fileio::Status failure) {
     release();
-    recordError(failure);
+    status_ = failure;
     file_ = 0;
 }
 
@@ -136,8 +143,8 @@ std::int16_t openProfile(std::string& filename) {
         detail::recordError(detail::err::illegalFunctionCall);
         return 0;
     }
-    if (held.file) closeProfile();
-    detail::clearError();
+    // The result tells of the new file alone: how the old one closed is not reported.
+    if (held.file) releaseHeld();
     const int number = fileio::nextFreeFile();
     if (number == 0) {
         detail::recordError(detail::err::tooManyFiles);
@@ -168,10 +175,8 @@ std::int16_t closeProfile() {
     detail::clearError();
     if (held.file == 0) return 0;
     // A batch still running is undone.
-    detail::abandonBatch();
-    const int number = held.file;
-    held = Held{};
-    if (auto failure = fileio::closeFile(number)) detail::recordError(failure);
+    detail::recordError(detail::abandonBatch());
+    detail::recordError(releaseHeld());
     return -1;
 }
 
