@@ -18,7 +18,7 @@
 // one byte for the kind, then the section, the entry and the text, each ended by a 0 byte
 // (or the end of the input), and two bytes of number for GPPI and WPPI.
 #include "library/kovad_internal.h"
-#include "tests/library/profile_model.h"
+#include "tests/library/model_calls.h"
 
 #include <kova/kovad.h>
 
@@ -36,6 +36,14 @@
 
 using namespace kova;
 namespace model = kovatest::model;
+using model::Call;
+using model::Kind;
+using model::describe;
+using model::shown;
+using model::literal;
+using model::Outcome;
+using model::onLibrary;
+using model::onModel;
 
 namespace {
 
@@ -72,31 +80,6 @@ const Blocks blockChoices[] = {
     {{16, 16, 16}, 16},
 };
 
-enum class Kind {
-    readEntry,
-    listSection,
-    sectionNames,
-    readInt,
-    write,
-    eraseEntry,
-    eraseSection,
-    writeInt,
-    hold,
-    release,
-    count
-};
-const char* const kindNames[] = {"GPPS",        "GPPS listing",     "GPPS names",         "GPPI",
-                                 "WPPS",        "WPPS erase entry", "WPPS erase section", "WPPI",
-                                 "openProfile", "closeProfile"};
-
-struct Call {
-    Kind kind;
-    std::string section;
-    std::string entry;
-    std::string text;
-    std::int16_t number = 0;
-};
-
 class Input {
   public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -119,35 +102,6 @@ class Input {
     std::size_t at_ = 0;
 };
 
-std::string literal(const std::optional<std::string>& bytes) {
-    if (!bytes) return "(no file)";
-    std::string out = "\"";
-    for (const char c : *bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '"' || c == '\\')
-            out += std::string("\\") + c;
-        else if (b < 32 || b > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X\"\"", b);
-            out += hex;
-        } else
-            out += c;
-    }
-    return out + "\"";
-}
-
-std::string describe(const Call& call) {
-    std::ostringstream out;
-    out << kindNames[int(call.kind)] << "(section " << literal(call.section) << ", entry "
-        << literal(call.entry) << ", text " << literal(call.text) << ", number " << call.number
-        << ")";
-    return out.str();
-}
-
 std::optional<std::string> readWhole() {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return std::nullopt;
@@ -159,83 +113,8 @@ std::optional<std::string> readWhole() {
 [[noreturn]] void fail(const char* what, const Call& call, const std::optional<std::string>& before,
                        const std::string& detail) {
     std::fprintf(stderr, "\n*** %s\n  call: %s\n  file before: %s\n  %s\n", what,
-                 describe(call).c_str(), literal(before).c_str(), detail.c_str());
+                 describe(call).c_str(), shown(before).c_str(), detail.c_str());
     std::abort();
-}
-
-struct Outcome {
-    int result = 0;
-    std::string buffer;
-    int flag = 0;
-};
-
-Outcome onLibrary(const Call& call) {
-    Outcome out;
-    std::string name = fileName;
-    switch (call.kind) {
-    case Kind::readEntry:
-    case Kind::listSection:
-    case Kind::sectionNames:
-        out.buffer = "stale";
-        out.result = GPPS(call.section, call.entry, call.text, out.buffer, fileName);
-        break;
-    case Kind::readInt:
-        out.result = GPPI(call.section, call.entry, call.number, fileName);
-        break;
-    case Kind::write:
-    case Kind::eraseEntry:
-    case Kind::eraseSection:
-        out.result = WPPS(call.section, call.entry, call.text, fileName);
-        break;
-    case Kind::writeInt:
-        out.result = WPPI(call.section, call.entry, call.number, fileName);
-        break;
-    case Kind::hold:
-        out.result = openProfile(name);
-        break;
-    case Kind::release:
-        out.result = closeProfile();
-        break;
-    case Kind::count:
-        break;
-    }
-    out.flag = errorFlag();
-    return out;
-}
-
-Outcome onModel(model::Profile& profile, const Call& call) {
-    Outcome out;
-    switch (call.kind) {
-    case Kind::readEntry:
-    case Kind::listSection:
-    case Kind::sectionNames:
-        out.result = profile.GPPS(call.section, call.entry, call.text, out.buffer);
-        break;
-    case Kind::readInt:
-        out.result = profile.GPPI(call.section, call.entry, call.number, [](const std::string& t) {
-            const auto value = detail::convertInteger(t);
-            return value;
-        });
-        break;
-    case Kind::write:
-    case Kind::eraseEntry:
-    case Kind::eraseSection:
-        out.result = profile.WPPS(call.section, call.entry, call.text);
-        break;
-    case Kind::writeInt:
-        out.result = profile.WPPI(call.section, call.entry, call.number, false);
-        break;
-    case Kind::hold:
-        out.result = profile.openProfile();
-        break;
-    case Kind::release:
-        out.result = profile.closeProfile();
-        break;
-    case Kind::count:
-        break;
-    }
-    out.flag = profile.flag;
-    return out;
 }
 
 // Every entry of every section as the reader sees it, by upper-case section and entry name.
@@ -318,9 +197,9 @@ void checkCall(const Call& call, model::Profile& profile) {
         after != profile.file) {
         std::ostringstream detail;
         detail << "library: result " << got.result << ", buffer " << literal(got.buffer)
-               << ", flag " << got.flag << ", file " << literal(after) << "\n  model:   result "
+               << ", flag " << got.flag << ", file " << shown(after) << "\n  model:   result "
                << want.result << ", buffer " << literal(want.buffer) << ", flag " << want.flag
-               << ", file " << literal(profile.file);
+               << ", file " << shown(profile.file);
         fail("library and model disagree", call, before, detail.str());
     }
 
@@ -329,7 +208,7 @@ void checkCall(const Call& call, model::Profile& profile) {
     if (!writer) return;
     if (got.result == 0) {
         if (after != before && !(!before && after == std::string()))
-            fail("a failed write changed the file", call, before, "after: " + literal(after));
+            fail("a failed write changed the file", call, before, "after: " + shown(after));
         return;
     }
     if (call.kind == Kind::write || call.kind == Kind::writeInt) {
@@ -340,7 +219,7 @@ void checkCall(const Call& call, model::Profile& profile) {
         if (value != stored || count != int(stored.size()))
             fail("a successful write does not read back", call, before,
                  "read " + std::to_string(count) + " " + literal(value) + " from " +
-                     literal(after));
+                     shown(after));
     }
     if (mayMoveOtherEntries(call, before)) return;
     const std::string section = detail::upperCase(call.section);
@@ -358,7 +237,7 @@ void checkCall(const Call& call, model::Profile& profile) {
     std::erase_if(was, [&](const auto& item) { return !untouched(item.first); });
     std::erase_if(now, [&](const auto& item) { return !untouched(item.first); });
     if (was != now) {
-        std::string detail = "after: " + literal(after);
+        std::string detail = "after: " + shown(after);
         for (const auto& [key, value] : was)
             if (!now.contains(key) || now[key] != value)
                 detail += "\n  [" + key.first + "] " + key.second + ": " + literal(value) + " -> " +
@@ -396,7 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int calls = 0; calls < maxCalls && !input.empty(); ++calls) {
         Call call;
-        call.kind = Kind(input.byte() % int(Kind::count));
+        // Every kind but openProfile again, by the bytes the corpus was made with.
+        call.kind = Kind(input.byte() % int(Kind::holdAgain));
+        call.filename = fileName;
         call.section = input.field(maxField);
         call.entry = input.field(maxField);
         call.text = input.field(maxField);

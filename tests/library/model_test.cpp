@@ -5,7 +5,7 @@
 // breaks) and without a held file, with one held throughout, and with holding switched on
 // and off between calls.
 #include "tests/library/profile_fixture.h"
-#include "tests/library/profile_model.h"
+#include "tests/library/model_calls.h"
 
 #include <cstdint>
 #include <random>
@@ -13,36 +13,14 @@
 
 using namespace kova;
 using namespace kovatest;
+using namespace kovatest::model;
 
 namespace {
 
 const std::string fileName = "test.ini";
 // Named by some calls while test.ini is held: they must work on test.ini and never create it.
 const std::string otherName = "other.ini";
-const std::string nul(1, '\0');
 
-// As a C++ string literal, so that a disagreement can be pasted into a test case.
-std::string literal(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '"' || c == '\\')
-            out += std::string("\\") + c;
-        else if (byte < 32 || byte > 126) {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 15];
-            out += "\"\""; // ends the escape: a hex digit may follow
-        } else
-            out += c;
-    }
-    return out + "\"";
-}
 // Files the sequences start from. The last sections of the files the writer makes end with
 // an empty line; these also have none, bare LF or bare CR line ends, no last CR LF, comments,
 // a "[" in an entry string, entry lines before the first header and odd headers.
@@ -116,47 +94,13 @@ const HoldCase holdCases[] = {
     {"Utf8Switching", Hold::switching, 0x5eed0005, CodePage::utf8},
 };
 
-enum class Kind {
-    readEntry,
-    listSection,
-    sectionNames,
-    readInt,
-    write,
-    eraseEntry,
-    eraseSection,
-    writeInt,
-    hold,
-    release,
-    holdAgain
-};
-
-struct Op {
-    Kind kind;
-    std::string section;
-    std::string entry;
-    std::string text; // the default of a read, the string of a write
-    std::int16_t number = 0;
-    std::string filename = fileName;
-};
-
-std::string describe(const Op& op) {
-    static const char* const names[] = {
-        "GPPS",        "GPPS listing",     "GPPS names",         "GPPI",
-        "WPPS",        "WPPS erase entry", "WPPS erase section", "WPPI",
-        "openProfile", "closeProfile",     "openProfile again"};
-    std::ostringstream out;
-    out << names[int(op.kind)] << "(section " << literal(op.section) << ", entry "
-        << literal(op.entry) << ", text " << literal(op.text) << ", number " << op.number
-        << ", file " << literal(op.filename) << ")";
-    return out.str();
-}
-
 class Generator {
   public:
     Generator(std::uint32_t seed, Hold hold) : random_(seed), hold_(hold) {}
 
-    Op next(bool held) {
-        Op op{};
+    Call next(bool held) {
+        Call op{};
+        op.filename = fileName;
         const unsigned roll = pick(100);
         if (hold_ == Hold::switching && roll < 4) {
             op.kind = !held ? Kind::hold : roll < 2 ? Kind::release : Kind::holdAgain;
@@ -219,84 +163,6 @@ class Generator {
     Hold hold_;
 };
 
-struct Outcome {
-    int result = 0;
-    std::string buffer;
-    int flag = 0;
-};
-
-Outcome onLibrary(const Op& op) {
-    Outcome out;
-    out.buffer = "stale";
-    std::string name = op.filename;
-    switch (op.kind) {
-    case Kind::readEntry:
-    case Kind::listSection:
-    case Kind::sectionNames:
-        out.result = GPPS(op.section, op.entry, op.text, out.buffer, op.filename);
-        break;
-    case Kind::readInt:
-        out.result = GPPI(op.section, op.entry, op.number, op.filename);
-        break;
-    case Kind::write:
-    case Kind::eraseEntry:
-    case Kind::eraseSection:
-        out.result = WPPS(op.section, op.entry, op.text, op.filename);
-        break;
-    case Kind::writeInt:
-        out.result = WPPI(op.section, op.entry, op.number, op.filename);
-        break;
-    case Kind::hold:
-    case Kind::holdAgain:
-        out.result = openProfile(name);
-        break;
-    case Kind::release:
-        out.result = closeProfile();
-        break;
-    }
-    out.flag = errorFlag();
-    if (op.kind != Kind::readEntry && op.kind != Kind::listSection && op.kind != Kind::sectionNames)
-        out.buffer.clear();
-    return out;
-}
-
-Outcome onModel(model::Profile& profile, const Op& op) {
-    Outcome out;
-    switch (op.kind) {
-    case Kind::readEntry:
-    case Kind::listSection:
-    case Kind::sectionNames:
-        out.result = profile.GPPS(op.section, op.entry, op.text, out.buffer);
-        break;
-    case Kind::readInt:
-        out.result = profile.GPPI(op.section, op.entry, op.number, [](const std::string& text) {
-            const auto value = detail::convertInteger(text);
-            return value;
-        });
-        break;
-    case Kind::write:
-    case Kind::eraseEntry:
-    case Kind::eraseSection:
-        out.result = profile.WPPS(op.section, op.entry, op.text);
-        break;
-    case Kind::writeInt:
-        out.result = profile.WPPI(op.section, op.entry, op.number, op.filename.empty());
-        break;
-    case Kind::hold:
-    case Kind::holdAgain:
-        out.result = profile.openProfile();
-        break;
-    case Kind::release:
-        out.result = profile.closeProfile();
-        break;
-    }
-    out.flag = profile.flag;
-    return out;
-}
-
-std::string shown(const std::optional<std::string>& bytes) {
-    return bytes ? literal(*bytes) : "(no file)";
-}
 
 class ModelAgreement : public BlockTest<HoldCase> {
   protected:
@@ -316,7 +182,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
         }
         Generator generator(seed, hold);
         for (int step = 1; step <= steps; ++step) {
-            const Op op = generator.next(profile.held);
+            const Call op = generator.next(profile.held);
             const std::optional<std::string> before = profile.file;
             const Outcome got = onLibrary(op);
             const Outcome want = onModel(profile, op);
