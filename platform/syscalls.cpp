@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,11 +19,18 @@ int statFile(const char* path, struct stat* status) {
     return ::stat(path, status);
 }
 
+// The alarm that ends a lock wait: a timer of the waiting thread's own, aimed at that thread,
+// and the signal unblocked in that thread alone. The handler is the process's: the first
+// thread that arms installs it, the last that disarms gives the program's own back.
 struct Alarm {
     timer_t timer{};
-    struct sigaction previous {};
     sigset_t previousMask{};
-} alarmState;
+};
+thread_local Alarm alarmState;
+
+std::mutex handlerLock;
+int threadsArmed = 0;
+struct sigaction programHandler {};
 
 int alarmSignal() {
     return SIGRTMAX - 1;
@@ -30,17 +38,31 @@ int alarmSignal() {
 
 void onAlarm(int) {}
 
+int installHandler() {
+    const std::lock_guard<std::mutex> hold(handlerLock);
+    if (threadsArmed == 0) {
+        struct sigaction action {};
+        action.sa_handler = onAlarm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the blocking call returns with EINTR
+        if (sigaction(alarmSignal(), &action, &programHandler) != 0) return -1;
+    }
+    ++threadsArmed;
+    return 0;
+}
+
+void removeHandler() {
+    const std::lock_guard<std::mutex> hold(handlerLock);
+    if (--threadsArmed == 0) sigaction(alarmSignal(), &programHandler, nullptr);
+}
+
 void restoreSignal() {
-    sigaction(alarmSignal(), &alarmState.previous, nullptr);
     pthread_sigmask(SIG_SETMASK, &alarmState.previousMask, nullptr);
+    removeHandler();
 }
 
 int armAlarm(long nanoseconds) {
-    struct sigaction action {};
-    action.sa_handler = onAlarm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: the blocking call returns with EINTR
-    if (sigaction(alarmSignal(), &action, &alarmState.previous) != 0) return -1;
+    if (installHandler() != 0) return -1;
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, alarmSignal());

@@ -3,8 +3,12 @@
 // and a lock that another process holds is waited for, within the timeout.
 #include "tests/library/profile_fixture.h"
 
+#include <array>
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <thread>
 #include <sys/file.h>
 #include <sys/wait.h>
 
@@ -242,6 +246,69 @@ TEST_F(Sharing, HeldFileIsLockedPerCall) {
     close(other);
     EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
     EXPECT_EQ(buffer, "2");
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<int> strayAlarms{0};
+void countAlarm(int) {
+    strayAlarms.fetch_add(1);
+}
+
+// Catches lock waits of several threads that share one alarm: a thread whose timer another
+// thread deleted waits on past its timeout (here until the lock is given up, and then
+// succeeds), and the signal handler of the program is not given back. Eight threads wait
+// at once for a lock held elsewhere; each must give up with 70, and afterwards the
+// program's own handler is in place and no alarm of ours is still going off.
+TEST_F(Sharing, ThreadsWaitingAtOnceEachTimeOut) {
+    writeFile(fileName, twoSections);
+    const int signal = SIGRTMAX - 1;
+    struct sigaction own {}, before {};
+    own.sa_handler = countAlarm;
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(signal, &own, &before), 0);
+    strayAlarms = 0;
+    setLockTimeout(60);
+    constexpr int threads = 8;
+    std::array<int, threads> results{}, flags{};
+    {
+        // Held elsewhere; given up after 3 s at the latest, so that a wait without its
+        // alarm ends (and then succeeds) instead of hanging the test.
+        const int other = open(fileName.c_str(), O_RDWR);
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+        std::atomic<bool> done{false};
+        std::thread releaser([&] {
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            close(other);
+        });
+        std::atomic<int> waiting{0};
+        std::vector<std::thread> waiters;
+        for (int t = 0; t < threads; ++t)
+            waiters.emplace_back([&, t] {
+                waiting.fetch_add(1);
+                while (waiting.load() < threads) {
+                }
+                results[t] = WPPS("A", "x", std::to_string(t), fileName);
+                flags[t] = errorFlag();
+            });
+        for (auto& waiter : waiters)
+            waiter.join();
+        done = true;
+        releaser.join();
+    }
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(results[t], 0) << "thread " << t;
+        EXPECT_EQ(flags[t], 70) << "thread " << t;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(signal, &before, &now), 0);
+    EXPECT_EQ(now.sa_handler, countAlarm);
+    EXPECT_EQ(strayAlarms.load(), 0);
+    EXPECT_EQ(readFile(fileName), twoSections);
 }
 
 } // namespace
