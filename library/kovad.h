@@ -18,9 +18,9 @@
 //   from any thread and each thread holds a file of its own; a file still held or open
 //   when its thread ends is closed then. Threads that read and write one file take turns
 //   through the file locks, as processes do (see setLockTimeout), since every call locks a
-//   descriptor of its own. The block lengths and the read-ahead length are settings of the
-//   whole process (see kova/kova.h); change them only while no other thread is inside the
-//   library.
+//   descriptor of its own. The block lengths, the read-ahead length (see kova/kova.h) and
+//   the code page (setCodePage) are settings of the whole process; change them only while
+//   no other thread is inside the library.
 #pragma once
 
 #include <cassert>
