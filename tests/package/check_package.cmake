@@ -9,6 +9,8 @@
 #   -DSANITIZE=ON|OFF      whether the library was built with ASan and UBSan
 #   -DSANITIZE_THREAD=ON|OFF                        ... or with ThreadSanitizer
 #   -DCAPI_TEST=...        the C test program (tests/capi/capi_test.c)
+#   -DCLI=ON|OFF           whether the kova command was built (then it and its manual page
+#                          must be installed, and the installed command must run)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -60,4 +62,19 @@ run(${work}/consumer-pc)
 run(${C_COMPILER} -std=c99 ${flags} ${CAPI_TEST} -o capi-pc ${pc_flags})
 file(MAKE_DIRECTORY ${work}/capi)
 run(${work}/capi-pc ${work}/capi)
+
+if(CLI)
+    file(GLOB_RECURSE manual ${work}/prefix/kova.1)
+    if(NOT EXISTS ${work}/prefix/bin/kova OR NOT manual)
+        file(REMOVE_RECURSE ${work})
+        message(FATAL_ERROR "kova or its manual page kova.1 not installed")
+    endif()
+    file(WRITE ${work}/cli.ini "[App]\r\nName=Korvane\r\n")
+    execute_process(COMMAND ${work}/prefix/bin/kova get ${work}/cli.ini App Name
+                    OUTPUT_VARIABLE got RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT got STREQUAL "Korvane\n")
+        file(REMOVE_RECURSE ${work})
+        message(FATAL_ERROR "the installed kova get gave ${status}: '${got}'")
+    endif()
+endif()
 file(REMOVE_RECURSE ${work})
