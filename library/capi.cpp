@@ -149,4 +149,56 @@ size_t kova_read_ahead_length(void) {
     return kova::fileio::readAheadLength();
 }
 
+int16_t kova_set_durability(int level) {
+    kova::detail::clearError();
+    switch (level) {
+    case KOVA_DURABLE:
+        kova::setDurability(kova::Durability::durable);
+        return -1;
+    case KOVA_CONSISTENT:
+        kova::setDurability(kova::Durability::consistent);
+        return -1;
+    case KOVA_NONE:
+        kova::setDurability(kova::Durability::none);
+        return -1;
+    default:
+        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
+        return 0;
+    }
+}
+
+int kova_durability(void) {
+    switch (kova::durability()) {
+    case kova::Durability::consistent:
+        return KOVA_CONSISTENT;
+    case kova::Durability::none:
+        return KOVA_NONE;
+    case kova::Durability::durable:
+        break;
+    }
+    return KOVA_DURABLE;
+}
+
+void kova_set_lock_timeout(int32_t milliseconds) {
+    kova::setLockTimeout(milliseconds);
+}
+
+int32_t kova_lock_timeout(void) {
+    return kova::lockTimeout();
+}
+
+int16_t kova_set_code_page(int page) {
+    kova::detail::clearError();
+    if (page != KOVA_CP437 && page != KOVA_UTF8) {
+        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
+        return 0;
+    }
+    kova::setCodePage(page == KOVA_UTF8 ? kova::CodePage::utf8 : kova::CodePage::cp437);
+    return -1;
+}
+
+int kova_code_page(void) {
+    return kova::codePage() == kova::CodePage::utf8 ? KOVA_UTF8 : KOVA_CP437;
+}
+
 } // extern "C"

@@ -101,6 +101,24 @@ KOVA_API void kova_get_block_lengths(size_t* search_first, size_t* search_max, s
 KOVA_API void kova_set_read_ahead_length(size_t length);
 KOVA_API size_t kova_read_ahead_length(void);
 
+/* What survives what (see setDurability): KOVA_DURABLE (the default), KOVA_CONSISTENT or
+ * KOVA_NONE. Another level is refused: the result is 0 with error 5 and the level stays as
+ * it was; else -1. */
+#define KOVA_DURABLE 0
+#define KOVA_CONSISTENT 1
+#define KOVA_NONE 2
+KOVA_API int16_t kova_set_durability(int level);
+KOVA_API int kova_durability(void);
+/* How long a call waits for a lock held elsewhere, in milliseconds (see setLockTimeout). */
+KOVA_API void kova_set_lock_timeout(int32_t milliseconds);
+KOVA_API int32_t kova_lock_timeout(void);
+/* How names match without regard to case (see setCodePage): KOVA_CP437 (the default) or
+ * KOVA_UTF8. Another page is refused as a durability level is. */
+#define KOVA_CP437 0
+#define KOVA_UTF8 1
+KOVA_API int16_t kova_set_code_page(int page);
+KOVA_API int kova_code_page(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,6 @@
 /* The C interface, compiled as C: buffers and lengths, null pointers, the held file, the
- * tokenizers, the settings. Run in a directory of its own (the first argument). */
+ * tokenizers, the settings, the durability, the lock timeout and the code page. Run in a
+ * directory of its own (the first argument). */
 #define _POSIX_C_SOURCE 200809L
 
 #include <kova/kova.h>
@@ -195,6 +196,36 @@ static void settings(void) {
     kova_set_read_ahead_length(65536);
 }
 
+/* The durability, the lock timeout and the code page: set and read back; a level or page
+ * that does not exist is refused and changes nothing; the code page decides which names
+ * match. */
+static void safetyAndNames(void) {
+    char buffer[16];
+    size_t length = 0;
+    CHECK(kova_durability() == KOVA_DURABLE);
+    CHECK(kova_set_durability(KOVA_CONSISTENT) == -1 && kova_error_flag() == 0);
+    CHECK(kova_durability() == KOVA_CONSISTENT);
+    CHECK(kova_set_durability(7) == 0 && kova_error_flag() == 5);
+    CHECK(kova_durability() == KOVA_CONSISTENT);
+    CHECK(kova_set_durability(KOVA_DURABLE) == -1 && kova_durability() == KOVA_DURABLE);
+
+    CHECK(kova_lock_timeout() == 5000);
+    kova_set_lock_timeout(20);
+    CHECK(kova_lock_timeout() == 20);
+    kova_set_lock_timeout(5000);
+
+    CHECK(kova_code_page() == KOVA_CP437);
+    CHECK(kova_wpps("B\xC3\xA4r", "k", "1", file) == -1); /* [Bär] */
+    CHECK(kova_gpps("B\xC3\x84R", "k", "none", buffer, sizeof buffer, &length, file) == 0);
+    CHECK(strcmp(buffer, "none") == 0); /* byte by byte, [BÄR] is another section */
+    CHECK(kova_set_code_page(KOVA_UTF8) == -1 && kova_code_page() == KOVA_UTF8);
+    CHECK(kova_gpps("B\xC3\x84R", "k", "none", buffer, sizeof buffer, &length, file) == 1);
+    CHECK(strcmp(buffer, "1") == 0);
+    CHECK(kova_set_code_page(9) == 0 && kova_error_flag() == 5);
+    CHECK(kova_code_page() == KOVA_UTF8);
+    CHECK(kova_set_code_page(KOVA_CP437) == -1 && kova_code_page() == KOVA_CP437);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 || chdir(argv[1]) != 0) {
         printf("usage: capi_test directory\n");
@@ -211,6 +242,7 @@ int main(int argc, char** argv) {
     batchOfWrites();
     tokenizers();
     settings();
+    safetyAndNames();
     remove(file);
     return failures == 0 ? 0 : 1;
 }
