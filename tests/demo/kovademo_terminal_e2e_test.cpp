@@ -207,6 +207,25 @@ TEST_P(KovademoTerm, SignalsActWhileIdle) {
     EXPECT_TRUE(fs::exists(term.directory() + "/kovademo.ini"));
 }
 
+// Catches SIGTERM or SIGHUP that waits for the next key: sent while the tutorial sleeps on
+// page 2, each ends it at once through the normal exit, which saves the page viewed.
+TEST(KovademoSignals, TermAndHangUpActWhileIdle) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TmuxSession term(demoOptions("xterm-256color"));
+        ASSERT_TRUE(term.waitForRow(25, kovatest::statusRow(1))) << term.captureWithEscapes();
+        term.sendKeys({"PageDown"});
+        ASSERT_TRUE(term.waitForRow(25, kovatest::statusRow(2))) << term.captureWithEscapes();
+        usleep(300'000);
+        term.signalProgram(signal);
+        EXPECT_EQ(term.waitForExit(std::chrono::seconds(5)), 0);
+        expectTerminalGivenBack(term);
+        const std::string settings =
+            kovatest::readFile(term.directory() + "/kovademo.ini").value_or("");
+        EXPECT_NE(settings.find("Page Number= 2 "), std::string::npos) << settings;
+    }
+}
+
 // Catches Ctrl-\ ending a program whose starter meant it to ignore SIGQUIT (a job that a
 // shell without job control starts in the background).
 TEST(KovademoSignals, AnIgnoredQuitSignalStaysIgnored) {
