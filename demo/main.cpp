@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     kovaterm::startTerminal(shell.screen.grid());
     shell.mouse.driver = kovaterm::mouseDriver;
     // readKey shows what has been printed before it looks for a key, and sleeps until
-    // there is input, so the wait needs no idle step of its own.
+    // there is input.
     shell.io.readKey = [] { return kovaterm::readKey(); };
     shell.io.setBorder = [](int colour) { kovaterm::setBorder(colour); };
     shell.io.fail = [](const std::string& message) { kovaterm::fatalError(message); };

@@ -78,7 +78,7 @@ std::int16_t waitForNavigation(Shell& shell) {
             next = static_cast<std::int16_t>(state.currentPage + 1);
             break;
         default:
-            if (shell.io.idle) shell.io.idle();
+            break; // nothing chosen: wait for the next key or mouse step
         }
     }
     useColours(shell.screen, state.colours.main);

@@ -8,13 +8,12 @@
 namespace kovademo {
 
 struct ShellIo {
-    // One key without waiting: "" when none is waiting, one byte for an ordinary key, or
-    // byte 0 followed by the scan code for an extended key. Unset, every read gives Esc,
-    // so a shell without a keyboard quits at the first wait.
+    // One key: one byte for an ordinary key, or byte 0 followed by the scan code for an
+    // extended key; "" when the wait ended for the mouse instead. The terminal's readKey
+    // sleeps until there is input, so the navigation loop that calls it keeps no processor
+    // busy; a test's script answers at once. Unset, every read gives Esc, so a shell
+    // without a keyboard quits at the first wait.
     std::function<std::string()> readKey;
-    // Called after each poll that chose nothing: shows the screen as it stands and may
-    // pause a moment, so that the wait does not keep a processor busy.
-    std::function<void()> idle;
     // Sets the border (overscan) colour.
     std::function<void(int colour)> setBorder;
     // Restores the terminal, prints the message as one line and ends the program with
