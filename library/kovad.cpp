@@ -43,7 +43,8 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                                         : fileio::LockKind::shared,
                                 lockWait()};
     std::string name = filename;
-    if (held.file) {
+    const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
+    if (held.file && !named) {
         file_ = held.file;
         name = held.name;
         if (checks) {
@@ -64,9 +65,19 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
         const fileio::OpenLock* wanted = checks ? &lock : nullptr;
         bool present = true;
-        const auto failure = opening == Opening::create
-                                 ? fileio::openForUpdate(number, filename, true, wanted)
-                                 : fileio::openIfPresent(number, filename, wanted, present);
+        auto failure = fileio::Status{0};
+        if (opening == Opening::create || opening == Opening::createNamed)
+            failure = fileio::openForUpdate(number, filename, true, wanted);
+        else if (opening == Opening::ifPresent)
+            failure = fileio::openIfPresent(number, filename, wanted, present);
+        else
+            failure = fileio::openForUpdate(number, filename, false, wanted);
+        // A missing file, or one in a missing directory, is simply not there to read.
+        if (opening == Opening::existingNamed &&
+            (failure == err::fileNotFound || failure == err::pathNotFound)) {
+            failure = 0;
+            present = false;
+        }
         if (failure) {
             recordError(failure);
             return;

@@ -251,6 +251,30 @@ const char* findIn(const char* bytes, std::size_t count, std::string_view key, s
     return nullptr;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The first CR or LF in [from, stop), or nullptr.
+const char* firstLineEnd(const char* from, const char* stop) {
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; stop - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (mask != 0) return from + __builtin_ctz(mask);
+    }
+#endif
+    for (; from != stop; ++from)
+        if (isLineEnd(*from)) return from;
+    return nullptr;
+}
+
 } // namespace
 
 BlockLengths& blockLengths() {
@@ -381,7 +405,46 @@ FilePos FileWindow::find(char c, FilePos from, FilePos keepFrom, FilePos limit) 
     }
 }
 
-bool lineAt(FileWindow& window, FilePos start, LineSpan& line) {
+FilePos FileWindow::findLineEnd(FilePos from, FilePos keepFrom, FilePos limit) {
+    for (;;) {
+        from = std::max(from, begin_);
+        const FilePos stop = std::min(end(), limit);
+        if (from < stop) {
+            const char* first = at(from);
+            const char* hit = firstLineEnd(first, first + (stop - from));
+            if (hit) return from + (hit - first);
+            from = stop;
+        }
+        if (from >= limit || !more(keepFrom)) return 0;
+    }
+}
+
+namespace {
+
+// The Windows dialect's line: its end is the first CR or LF, and a CR LF counts as one.
+bool windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
+    const FilePos limit = start + FilePos(maxStringLength) + 1;
+    const FilePos end = window.findLineEnd(start, start, limit);
+    if (currentError()) return false;
+    line.end = end > 0 ? end : std::min(window.end(), limit);
+    if (line.end - start > FilePos(maxStringLength)) {
+        recordError(err::outOfStringSpace);
+        return false;
+    }
+    if (end == 0) {
+        line.after = line.end;
+        return true;
+    }
+    line.after = end + 1;
+    if (*window.at(end) == '\r' && window.holds(end + 1, start) && *window.at(end + 1) == '\n')
+        line.after = end + 2;
+    return !currentError();
+}
+
+} // namespace
+
+bool lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
+    if (dialect == Dialect::windows) return windowsLineAt(window, start, line);
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
     if (currentError()) return false;
     line.end = cr > 0 ? cr : window.end();
@@ -467,6 +530,205 @@ FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sec
         return 0;
     }
     return c + 2;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The Windows dialect: headers and entries found line by line.
+
+namespace {
+
+// The byte at position, from the window when it holds it, else read on its own (the blanks
+// in front of a "[" can reach back past the window's first byte).
+bool byteAt(int file, const FileWindow& window, FilePos position, char& byte) {
+    if (position >= window.begin() && position < window.end()) {
+        byte = *window.at(position);
+        return true;
+    }
+    std::size_t got = 0;
+    if (auto failure = fileio::readAt(file, position, &byte, 1, got)) {
+        recordError(failure);
+        return false;
+    }
+    return got == 1;
+}
+
+// Whether the "[" at bracket is the first byte other than blanks of its line; floor is a
+// position known to begin a line, at or before bracket. lineStart is set to the line's first
+// byte.
+bool beginsLine(int file, const FileWindow& window, FilePos bracket, FilePos floor,
+                FilePos& lineStart) {
+    for (FilePos p = bracket - 1;; --p) {
+        if (p < floor) {
+            lineStart = p + 1;
+            return true;
+        }
+        char byte = 0;
+        if (!byteAt(file, window, p, byte)) return false;
+        if (isLineEnd(byte)) {
+            lineStart = p + 1;
+            return true;
+        }
+        if (!isBlank(byte)) return false;
+    }
+}
+
+// The next header line that begins at or after from (floor as for beginsLine()): its first
+// byte, or 0 when there is none; bracket is set to its "[".
+FilePos nextHeaderLine(int file, FileWindow& window, FilePos from, FilePos floor,
+                       FilePos& bracket) {
+    for (FilePos q = from;; ++q) {
+        q = window.find('[', q, std::max<FilePos>(q - 1, 1));
+        if (q == 0 || currentError()) return 0;
+        FilePos lineStart = 0;
+        if (beginsLine(file, window, q, std::min(floor, q), lineStart)) {
+            bracket = q;
+            return lineStart;
+        }
+        if (currentError()) return 0;
+    }
+}
+
+// The trimmed name of the header line held in window from bracket up to end.
+std::string_view headerName(const FileWindow& window, FilePos bracket, FilePos end) {
+    std::string_view text(window.at(bracket + 1), static_cast<std::size_t>(end - bracket - 1));
+    return trimmedBlanks(text.substr(0, text.find(']')));
+}
+
+bool sameName(std::string_view text, std::string_view upperName) {
+    return text.size() == upperName.size() && equalFolded(text.data(), upperName, 0);
+}
+
+// A line held in window, split as the Windows dialect reads it.
+struct WindowsLine {
+    std::string_view name;  // trimmed; the whole trimmed line when there is no "="
+    std::string_view value; // trimmed
+    bool equals = false;
+    bool content = false; // holds more than blanks
+    bool comment = false;
+};
+
+std::string_view trimmed(std::string_view text) {
+    return trimmedBlanks(text);
+}
+
+WindowsLine splitLine(const char* begin, FilePos length) {
+    WindowsLine line;
+    const std::string_view text = trimmed(std::string_view(begin, static_cast<std::size_t>(length)));
+    if (text.empty()) return line;
+    line.content = true;
+    if (text.front() == ';') {
+        line.comment = true;
+        return line;
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        line.name = text;
+        return line;
+    }
+    line.equals = true;
+    line.name = trimmed(text.substr(0, equals));
+    line.value = trimmed(text.substr(equals + 1));
+    return line;
+}
+
+} // namespace
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+FilePos findSection(int file, Dialect dialect, std::string_view name, FilePos& bodyStart,
+                    FilePos& sectionEnd) {
+    if (dialect == Dialect::classic)
+        return findSection(file, "[" + std::string(name) + "]", bodyStart, sectionEnd);
+    clearError();
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) {
+        recordError(failure);
+        return 0;
+    }
+    bodyStart = sectionEnd = length;
+    const std::string upperName = upperCase(name);
+    FileWindow window(file, 1);
+    for (FilePos from = 1;;) {
+        FilePos bracket = 0;
+        const FilePos header = nextHeaderLine(file, window, from, 1, bracket);
+        if (header == 0) return 0;
+        LineSpan line;
+        if (!windowsLineAt(window, bracket, line)) return 0;
+        if (sameName(headerName(window, bracket, line.end), upperName)) {
+            bodyStart = line.after == line.end ? length + 1 : line.after;
+            FilePos next = 0;
+            const FilePos following =
+                bodyStart > length ? 0 : nextHeaderLine(file, window, bodyStart, bodyStart, next);
+            if (currentError()) return 0;
+            sectionEnd = following > 0 ? following - 1 : length;
+            return header;
+        }
+        from = line.after > bracket ? line.after : bracket + 1;
+    }
+}
+
+bool findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
+                   FilePos sectionEnd, EntrySpan& entry) {
+    clearError();
+    entry = EntrySpan{};
+    entry.contentEnd = bodyStart;
+    const std::string upperName = upperCase(name);
+    for (FilePos here = bodyStart; here <= sectionEnd;) {
+        LineSpan line;
+        if (!windowsLineAt(window, here, line)) return false;
+        const char* begin = window.at(here);
+        const WindowsLine parts = splitLine(begin, line.end - here);
+        if (parts.equals && sameName(parts.name, upperName)) {
+            entry.line = here;
+            entry.nameStart = here + (parts.name.data() - begin);
+            entry.nameEnd = entry.nameStart + FilePos(parts.name.size());
+            entry.valueStart = here + (parts.value.data() - begin);
+            entry.valueEnd = entry.valueStart + FilePos(parts.value.size());
+            entry.lineEnd = line.end;
+            entry.after = line.after;
+            return true;
+        }
+        if (parts.content) entry.contentEnd = line.after;
+        if (line.after == here) break; // an empty last line without a line end
+        here = line.after;
+    }
+    return true;
+}
+
+bool listSectionNames(int file, Dialect dialect, ListSink& sink) {
+    if (dialect != Dialect::windows) return false;
+    clearError();
+    FileWindow window(file, 1);
+    for (FilePos from = 1;;) {
+        FilePos bracket = 0;
+        if (nextHeaderLine(file, window, from, 1, bracket) == 0) return !currentError();
+        LineSpan line;
+        if (!windowsLineAt(window, bracket, line)) return false;
+        if (!sink.item(headerName(window, bracket, line.end), {}, false)) return true;
+        from = line.after > bracket ? line.after : bracket + 1;
+    }
+}
+
+bool listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
+                 ListSink& sink) {
+    if (dialect != Dialect::windows) return false;
+    clearError();
+    FileWindow window(file, bodyStart);
+    for (FilePos here = bodyStart; here <= sectionEnd;) {
+        LineSpan line;
+        if (!windowsLineAt(window, here, line)) return false;
+        const WindowsLine parts = splitLine(window.at(here), line.end - here);
+        if (parts.content && !parts.comment && !sink.item(parts.name, parts.value, parts.equals))
+            return true;
+        if (line.after == here) break;
+        here = line.after;
+    }
+    return true;
 }
 
 } // namespace kova::detail
