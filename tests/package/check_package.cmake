@@ -9,6 +9,7 @@
 #   -DSANITIZE=ON|OFF      whether the library was built with ASan and UBSan
 #   -DSANITIZE_THREAD=ON|OFF                        ... or with ThreadSanitizer
 #   -DCAPI_TEST=...        the C test program (tests/capi/capi_test.c)
+#   -DWINPROFILE_TEST=...  the C test of the Windows profile functions
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -60,4 +61,8 @@ run(${work}/consumer-pc)
 run(${C_COMPILER} -std=c99 ${flags} ${CAPI_TEST} -o capi-pc ${pc_flags})
 file(MAKE_DIRECTORY ${work}/capi)
 run(${work}/capi-pc ${work}/capi)
+# The Windows profile functions' header is installed too, and their C test builds against it.
+run(${C_COMPILER} -std=c99 ${flags} ${WINPROFILE_TEST} -o winprofile-pc ${pc_flags})
+file(MAKE_DIRECTORY ${work}/winprofile)
+run(${work}/winprofile-pc ${work}/winprofile)
 file(REMOVE_RECURSE ${work})
