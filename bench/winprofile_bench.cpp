@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <deque>
 #include <kova/kovad.h>
 #include <kova/winprofile.h>
 #include <string>
@@ -158,11 +159,12 @@ int main(int argc, char** argv) {
                                 parent ? parent : "");
     // Writes are timed as the calls make them by default, with the journal's fsyncs.
     std::vector<File> files;
-    for (const std::uint64_t bytes : {4 * KiB, 1 * MiB, 16 * MiB}) {
+    for (const std::uint64_t bytes : {4 * KiB, 256 * KiB, 1 * MiB, 16 * MiB}) {
         File f{sizeLabel(bytes), (dir.path() / ("win-" + sizeLabel(bytes) + ".ini")).string(), {}};
         f.layout = writeFixture(f.path, bytes);
         files.push_back(f);
     }
+    std::deque<File> copies; // stable addresses for the benchmarks that write
     std::vector<Peer> peers;
     for (const Peer& peer : availablePeers())
         if (peer.name != "Korvane") peers.push_back(peer);
@@ -180,6 +182,21 @@ int main(int argc, char** argv) {
                 (job + "/" + f.label + "/" + peer.name).c_str(),
                 [run, &f, peer](benchmark::State& state) { run(state, f, peer); }));
         };
+        // Every writer works on a copy of its own: a peer that saves the file in its own
+        // layout ("key = value", other line ends) must not change what the others read.
+        const auto copyFor = [&](const std::string& face) {
+            File& copy = copies.emplace_back(f);
+            copy.path = f.path + "." + face;
+            copyFile(f.path, copy.path, false);
+            return &copy;
+        };
+        const auto addWrite = [&](const std::string& face, auto run) {
+            const File* copy = copyFor(face);
+            configure(benchmark::RegisterBenchmark(("write/" + f.label + "/" + face).c_str(),
+                                                   [run, copy](benchmark::State& state) {
+                                                       run(state, *copy);
+                                                   }));
+        };
         add("read", "classic", readClassic);
         add("read", "windows", readWindows);
         for (const Peer& peer : peers) addPeer("read", peer, readPeer);
@@ -193,12 +210,22 @@ int main(int argc, char** argv) {
             add("section", "classic", sectionClassic);
             add("section", "windows", sectionWindows);
         }
-        add("sectionnames", "classic", sectionNamesClassic);
-        add("sectionnames", "windows", sectionNamesWindows);
-        add("write", "classic", writeClassic);
-        add("write", "windows", writeWindows);
+        // The classic call lists at most 32767 bytes of names; past that it fails at once,
+        // so the two are set side by side only where it can do the job.
+        std::string names;
+        if (kova::GPPS("", "", "", names, f.path) > 0) {
+            add("sectionnames", "classic", sectionNamesClassic);
+            add("sectionnames", "windows", sectionNamesWindows);
+        }
+        addWrite("classic", writeClassic);
+        addWrite("windows", writeWindows);
         for (const Peer& peer : peers)
-            if (peer.writeEntry) addPeer("write", peer, writePeer);
+            if (peer.writeEntry) {
+                const File* copy = copyFor(peer.name);
+                configure(benchmark::RegisterBenchmark(
+                    ("write/" + f.label + "/" + peer.name).c_str(),
+                    [copy, peer](benchmark::State& state) { writePeer(state, *copy, peer); }));
+            }
     }
     // The faces of one job are compared with one another: interleaving their repetitions
     // spreads the noise of a busy machine over all of them alike.

@@ -589,6 +589,106 @@ FilePos nextHeaderLine(int file, FileWindow& window, FilePos from, FilePos floor
     }
 }
 
+// The bytes that may follow the "[" of a header line named name (in upper case): blanks,
+// and the name's first byte in either case, or for the name "" "]" and the line ends. A
+// count of 0 lets any byte follow (a first byte that more than two bytes fold to).
+struct BytesAfterBracket {
+    std::array<char, 8> bytes{};
+    int count = 0;
+};
+
+BytesAfterBracket bytesAfterBracket(std::string_view upperName) {
+    BytesAfterBracket next;
+    const auto add = [&next](char c) { next.bytes[static_cast<std::size_t>(next.count++)] = c; };
+    add(' ');
+    add('\t');
+    if (upperName.empty()) {
+        add(']');
+        add('\r');
+        add('\n');
+        return next;
+    }
+    const auto first = static_cast<unsigned char>(upperName[0]);
+    if (first >= 'A' && first <= 'Z') {
+        add(static_cast<char>(first));
+        add(static_cast<char>(first + 32));
+    } else if (first < 0x80 && foldsOnlyFromItself(first)) {
+        add(static_cast<char>(first));
+    } else {
+        next.count = 0;
+    }
+    return next;
+}
+
+bool oneOf(char c, const BytesAfterBracket& next) {
+    for (int k = 0; k < next.count; ++k)
+        if (c == next.bytes[static_cast<std::size_t>(k)]) return true;
+    return false;
+}
+
+// The first "[" in bytes[0, n) whose next byte (bytes[n] is readable) is one of next.
+const char* findBracketBefore(const char* bytes, std::size_t n, const BytesAfterBracket& next) {
+    std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i open = _mm_set1_epi8('[');
+    for (; i + 16 <= n; i += 16) {
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), open)));
+        if (mask == 0) continue;
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        __m128i allowed = _mm_setzero_si128();
+        for (int k = 0; k < next.count; ++k)
+            allowed = _mm_or_si128(
+                allowed, _mm_cmpeq_epi8(after, _mm_set1_epi8(next.bytes[static_cast<std::size_t>(k)])));
+        mask &= static_cast<unsigned>(_mm_movemask_epi8(allowed));
+        if (mask != 0) return bytes + i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < n; ++i)
+        if (bytes[i] == '[' && oneOf(bytes[i + 1], next)) return bytes + i;
+    return nullptr;
+}
+
+// The next "[" at or after from that the byte behind it lets begin a header line named as
+// next tells (a "[" as the file's last byte included), or 0.
+FilePos nextBracket(FileWindow& window, FilePos from, const BytesAfterBracket& next) {
+    if (next.count == 0) return window.find('[', from, std::max<FilePos>(from - 1, 1));
+    for (;;) {
+        from = std::max(from, window.begin());
+        const FilePos stop = window.end() - 1; // the last byte whose follower is held
+        if (from < stop) {
+            const char* first = window.at(from);
+            if (const char* hit = findBracketBefore(first, static_cast<std::size_t>(stop - from), next))
+                return from + (hit - first);
+            from = stop;
+        }
+        if (!window.more(std::max<FilePos>(from - 1, 1))) {
+            if (currentError()) return 0;
+            return from < window.end() && *window.at(from) == '[' ? from : 0;
+        }
+    }
+}
+
+// Whether the header line whose "[" stands at bracket is named upperName: blanks, the name
+// without regard to case, blanks, then "]", a line end or the end of the file.
+bool headerNamed(FileWindow& window, FilePos bracket, std::string_view upperName) {
+    FilePos p = bracket + 1;
+    const auto held = [&](FilePos at) { return window.holds(at, bracket); };
+    while (held(p) && isBlank(*window.at(p))) ++p;
+    unsigned char previous = 0;
+    for (const char wanted : upperName) {
+        if (!held(p)) return false;
+        const auto c = static_cast<unsigned char>(*window.at(p));
+        if (upperByteAfter(previous, c) != static_cast<unsigned char>(wanted)) return false;
+        previous = c;
+        ++p;
+    }
+    while (held(p) && isBlank(*window.at(p))) ++p;
+    if (!held(p)) return currentError() == 0;
+    const char c = *window.at(p);
+    return c == ']' || isLineEnd(c);
+}
+
 // The trimmed name of the header line held in window from bracket up to end.
 std::string_view headerName(const FileWindow& window, FilePos bracket, FilePos end) {
     std::string_view text(window.at(bracket + 1), static_cast<std::size_t>(end - bracket - 1));
@@ -642,8 +742,12 @@ std::string_view trimmedBlanks(std::string_view text) {
 
 FilePos findSection(int file, Dialect dialect, std::string_view name, FilePos& bodyStart,
                     FilePos& sectionEnd) {
-    if (dialect == Dialect::classic)
-        return findSection(file, "[" + std::string(name) + "]", bodyStart, sectionEnd);
+    if (dialect == Dialect::classic) {
+        std::string header(1, '[');
+        header.append(name);
+        header += ']';
+        return findSection(file, header, bodyStart, sectionEnd);
+    }
     clearError();
     FilePos length = 0;
     if (auto failure = fileio::fileLength(file, length)) {
@@ -651,24 +755,32 @@ FilePos findSection(int file, Dialect dialect, std::string_view name, FilePos& b
         return 0;
     }
     bodyStart = sectionEnd = length;
-    const std::string upperName = upperCase(name);
+    const std::string upperName = upperCase(trimmedBlanks(name));
+    // Only a "[" followed by a blank or the name's first byte is looked at closer.
+    const BytesAfterBracket after = bytesAfterBracket(upperName);
     FileWindow window(file, 1);
     for (FilePos from = 1;;) {
-        FilePos bracket = 0;
-        const FilePos header = nextHeaderLine(file, window, from, 1, bracket);
-        if (header == 0) return 0;
+        const FilePos bracket = nextBracket(window, from, after);
+        if (bracket == 0 || currentError()) return 0;
+        from = bracket + 1;
+        FilePos header = 0;
+        if (!beginsLine(file, window, bracket, 1, header)) {
+            if (currentError()) return 0;
+            continue;
+        }
+        if (!headerNamed(window, bracket, upperName)) {
+            if (currentError()) return 0;
+            continue;
+        }
         LineSpan line;
         if (!windowsLineAt(window, bracket, line)) return 0;
-        if (sameName(headerName(window, bracket, line.end), upperName)) {
-            bodyStart = line.after == line.end ? length + 1 : line.after;
-            FilePos next = 0;
-            const FilePos following =
-                bodyStart > length ? 0 : nextHeaderLine(file, window, bodyStart, bodyStart, next);
-            if (currentError()) return 0;
-            sectionEnd = following > 0 ? following - 1 : length;
-            return header;
-        }
-        from = line.after > bracket ? line.after : bracket + 1;
+        bodyStart = line.after == line.end ? length + 1 : line.after;
+        FilePos next = 0;
+        const FilePos following =
+            bodyStart > length ? 0 : nextHeaderLine(file, window, bodyStart, bodyStart, next);
+        if (currentError()) return 0;
+        sectionEnd = following > 0 ? following - 1 : length;
+        return header;
     }
 }
 
