@@ -662,9 +662,12 @@ FilePos nextBracket(FileWindow& window, FilePos from, const BytesAfterBracket& n
                 return from + (hit - first);
             from = stop;
         }
-        if (!window.more(std::max<FilePos>(from - 1, 1))) {
+        // Only a "[" as the last byte held has to stay for the next block; dropping all
+        // else lets the next block be read to the buffer's page-aligned start.
+        const bool lastIsBracket = from < window.end() && *window.at(from) == '[';
+        if (!window.more(lastIsBracket ? from : window.end())) {
             if (currentError()) return 0;
-            return from < window.end() && *window.at(from) == '[' ? from : 0;
+            return lastIsBracket ? from : 0;
         }
     }
 }
