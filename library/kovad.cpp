@@ -26,6 +26,24 @@ void trimBlanks(std::string& text) {
     text.erase(0, first);
 }
 
+// Sets same when the open files a and b are one file, whatever their names.
+fileio::Status sameFile(int a, int b, bool& same) {
+    fileio::FileIdentity first;
+    fileio::FileIdentity second;
+    same = false;
+    if (auto failure = fileio::fileIdentity(a, first)) return failure;
+    if (auto failure = fileio::fileIdentity(b, second)) return failure;
+    same = first.device == second.device && first.inode == second.inode;
+    return fileio::status::ok;
+}
+
+// Lets go of the held file and closes it.
+fileio::Status releaseHeld() {
+    const int number = held.file;
+    held = Held{};
+    return fileio::closeFile(number);
+}
+
 } // namespace
 
 namespace detail {
@@ -43,14 +61,26 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                                         : fileio::LockKind::shared,
                                 lockWait()};
     std::string name = filename;
+    // The named openings never use the held file, and so never join its batch.
     const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
+    if (WriteBatch* batch = named ? nullptr : batchOn(held.file)) {
+        // The batch holds the exclusive lock and its own journal: no lock and no rollback.
+        // A batch that a failed write undid takes no more writes.
+        if (access == Access::write && batch->broken) {
+            status_ = err::illegalFunctionCall;
+            return;
+        }
+        file_ = held.file;
+        journal_ = batch->journal;
+        return;
+    }
     if (held.file && !named) {
         file_ = held.file;
         name = held.name;
         if (checks) {
             if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
                 file_ = 0;
-                recordError(failure);
+                status_ = failure;
                 return;
             }
             locked_ = true;
@@ -60,10 +90,13 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
-            recordError(err::tooManyFiles);
+            status_ = err::tooManyFiles;
             return;
         }
-        const fileio::OpenLock* wanted = checks ? &lock : nullptr;
+        // While this thread runs a batch, a named opening may name the batch's own file,
+        // whose exclusive lock the batch holds: it is opened unlocked first to tell.
+        WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
+        const fileio::OpenLock* wanted = checks && !batch ? &lock : nullptr;
         bool present = true;
         auto failure = fileio::Status{0};
         if (opening == Opening::create || opening == Opening::createNamed)
@@ -79,7 +112,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             present = false;
         }
         if (failure) {
-            recordError(failure);
+            status_ = failure;
             return;
         }
         if (!present) {
@@ -88,7 +121,29 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
         file_ = number;
         opened_ = true;
-        locked_ = checks;
+        locked_ = checks && !batch;
+        if (batch) {
+            bool same = false;
+            if (auto failure = sameFile(number, held.file, same)) {
+                fail(failure);
+                return;
+            }
+            if (same) {
+                // A write beside the batch would escape its journal: refused. A read sees
+                // what the batch has written so far; the batch's lock keeps other writers
+                // out, and its journal is not one to roll back.
+                if (access == Access::write) fail(err::illegalFunctionCall);
+                return;
+            }
+            if (checks) {
+                if (auto failure = fileio::lockFile(number, lock.kind, lock.wait)) {
+                    fail(failure);
+                    return;
+                }
+                locked_ = true;
+                fileio::dropReadAhead(number);
+            }
+        }
     }
     if (!checks) return;
     journal_ = journalNameFor(name);
@@ -109,7 +164,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
 
 void ProfileSession::fail(fileio::Status failure) {
     release();
-    recordError(failure);
+    status_ = failure;
     file_ = 0;
 }
 
@@ -131,8 +186,13 @@ std::int16_t openProfile(std::string& filename) {
     detail::clearError();
     trimBlanks(filename);
     if (detail::upperCase(filename) == detail::upperCase(held.name)) return -1;
-    if (held.file) closeProfile();
-    detail::clearError();
+    // Closing the held file would undo the batch's writes behind the caller's back.
+    if (detail::batchOn(held.file)) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
+    // The result tells of the new file alone: how the old one closed is not reported.
+    if (held.file) releaseHeld();
     const int number = fileio::nextFreeFile();
     if (number == 0) {
         detail::recordError(detail::err::tooManyFiles);
@@ -162,9 +222,9 @@ std::int16_t openProfile(std::string& filename) {
 std::int16_t closeProfile() {
     detail::clearError();
     if (held.file == 0) return 0;
-    const int number = held.file;
-    held = Held{};
-    if (auto failure = fileio::closeFile(number)) detail::recordError(failure);
+    // A batch still running is undone.
+    detail::recordError(detail::abandonBatch());
+    detail::recordError(releaseHeld());
     return -1;
 }
 

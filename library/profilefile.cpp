@@ -286,24 +286,21 @@ bool profileExists(const std::string& filename) {
     return facts.regular && facts.writable;
 }
 
-FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
-    clearError();
+Status findText(FilePos start, int file, std::string_view text, FilePos& found, FilePos last) {
+    found = 0;
     const std::string key = upperCase(text);
     const std::size_t k = key.size();
-    if (k == 0 || start < 1 || last < start) return 0;
+    if (k == 0 || start < 1 || last < start) return status::ok;
     // Line ends occur on every line; "[" or a name's first letter is far rarer.
     const std::size_t anchor = std::min(key.find_first_not_of(crlf), k - 1);
     // Folding every block costs more than the search itself, so it is done only when a
     // small letter could stand for the anchor.
     const bool foldBlocks = !foldsOnlyFromItself(static_cast<unsigned char>(key[anchor]));
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     // The last byte that a match beginning at or before `last` can touch.
     const FilePos end = last > length - FilePos(k) ? length : last + FilePos(k) - 1;
-    if (start + FilePos(k) - 1 > end) return 0;
+    if (start + FilePos(k) - 1 > end) return status::ok;
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
     // match that straddles two blocks is seen whole. Each block is read to the same page
@@ -321,27 +318,22 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     if (foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
         char byte = 0;
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) {
-            recordError(failure);
-            return 0;
-        }
+        if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) return failure;
         before = static_cast<unsigned char>(byte);
     }
     while (next <= end) {
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, target, n, got)) {
-            recordError(failure);
-            return 0;
-        }
-        if (got == 0) return 0; // the file became shorter while we read it
+        if (auto failure = fileio::readAt(file, next, target, n, got)) return failure;
+        if (got == 0) return status::ok; // the file became shorter while we read it
         if (foldBlocks)
             upperInPlace(target, got, kept ? static_cast<unsigned char>(target[-1]) : before);
         const char* bytes = target - kept;
         const std::size_t filled = kept + got;
         if (const char* hit = findIn(bytes, filled, key, anchor, foldBlocks, before)) {
             const FilePos at = next - FilePos(kept) + (hit - bytes);
-            return at <= last ? at : 0;
+            found = at <= last ? at : 0;
+            return status::ok;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
@@ -350,7 +342,7 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
         kept = keep;
         block = std::min(block * 2, most);
     }
-    return 0;
+    return status::ok;
 }
 
 FileWindow::FileWindow(int file, FilePos start)
@@ -375,7 +367,7 @@ bool FileWindow::more(FilePos keepFrom) {
     windowBuffer.reserve(held_ + block_);
     std::size_t got = 0;
     if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {
-        recordError(failure);
+        status_ = failure;
         atEnd_ = true;
         return false;
     }
@@ -422,114 +414,107 @@ FilePos FileWindow::findLineEnd(FilePos from, FilePos keepFrom, FilePos limit) {
 namespace {
 
 // The Windows dialect's line: its end is the first CR or LF, and a CR LF counts as one.
-bool windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
+Status windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
     const FilePos limit = start + FilePos(maxStringLength) + 1;
     const FilePos end = window.findLineEnd(start, start, limit);
-    if (currentError()) return false;
+    if (auto failure = window.status()) return failure;
     line.end = end > 0 ? end : std::min(window.end(), limit);
-    if (line.end - start > FilePos(maxStringLength)) {
-        recordError(err::outOfStringSpace);
-        return false;
-    }
+    if (line.end - start > FilePos(maxStringLength)) return err::outOfStringSpace;
     if (end == 0) {
         line.after = line.end;
-        return true;
+        return status::ok;
     }
     line.after = end + 1;
-    if (*window.at(end) == '\r' && window.holds(end + 1, start) && *window.at(end + 1) == '\n')
-        line.after = end + 2;
-    return !currentError();
+    if (*window.at(end) == '\r') {
+        const bool next = window.holds(end + 1, start);
+        if (auto failure = window.status()) return failure;
+        if (next && *window.at(end + 1) == '\n') line.after = end + 2;
+    }
+    return status::ok;
 }
 
 } // namespace
 
-bool lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
+Status lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
     if (dialect == Dialect::windows) return windowsLineAt(window, start, line);
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
-    if (currentError()) return false;
+    if (auto failure = window.status()) return failure;
     line.end = cr > 0 ? cr : window.end();
-    if (line.end - start > FilePos(maxStringLength)) {
-        recordError(err::outOfStringSpace);
-        return false;
-    }
+    if (line.end - start > FilePos(maxStringLength)) return err::outOfStringSpace;
     if (cr == 0) {
         line.after = line.end;
-        return true;
+        return status::ok;
     }
     // The byte after the CR is taken as its LF, if the file has one.
     const bool lf = window.holds(cr + 1, start);
-    if (currentError()) return false;
+    if (auto failure = window.status()) return failure;
     line.after = cr + (lf ? 2 : 1);
-    return true;
+    return status::ok;
 }
 
-void readLineAt(int file, FilePos& pos, std::string& line) {
-    clearError();
+Status readLineAt(int file, FilePos& pos, std::string& line) {
     line.clear();
     if (pos < 1) pos = fileio::currentPosition(file);
-    if (auto failure = fileio::seek(file, pos)) {
-        recordError(failure);
-        return;
-    }
+    if (auto failure = fileio::seek(file, pos)) return failure;
     FileWindow window(file, pos);
     LineSpan span;
-    const bool read = lineAt(window, pos, span);
-    if (!read && currentError() != err::outOfStringSpace) return;
-    // A line past the limit is skipped all the same: the position moves behind it.
-    if (!read) {
+    if (const Status failure = lineAt(window, pos, span)) {
+        if (failure != err::outOfStringSpace) return failure;
+        // A line past the limit is skipped all the same: the position moves behind it.
         const FilePos cr = window.find('\r', pos + FilePos(maxStringLength), window.end());
-        if (currentError() != err::outOfStringSpace) return;
         const bool lf = cr > 0 && window.holds(cr + 1, cr);
-        if (currentError() != err::outOfStringSpace) return;
-        fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end());
-        return;
+        if (auto readFailure = window.status()) return readFailure;
+        if (auto seekFailure = fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end()))
+            return seekFailure;
+        return failure;
     }
+    if (auto failure = fileio::seek(file, span.after)) return failure;
     line.assign(window.at(pos), static_cast<std::size_t>(span.end - pos));
-    fileio::seek(file, span.after);
+    return status::ok;
 }
 
-FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd) {
-    clearError();
-    FilePos h = findText(1, file, header);
+Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd) {
+    FilePos h = 0;
+    if (auto failure = findText(1, file, header, h)) return failure;
     if (h > 1) {
         // The first occurrence stands inside a line; look for one at a line start. None
         // can begin before h, so the search starts at the CR LF that could precede h.
         // A header met at position 2 has no room for a CR LF in front; the search still
         // starts at position 1 to look past it.
-        const FilePos c = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header));
-
+        FilePos c = 0;
+        if (auto failure = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header), c))
+            return failure;
         h = c > 0 ? c + 2 : 0;
     }
-    if (currentError()) return 0;
+    at = h;
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     if (h == 0) {
         bodyStart = length;
         sectionEnd = length;
-        return 0;
+        return status::ok;
     }
     bodyStart = h + FilePos(header.size()) + 2;
-    const FilePos n = findText(bodyStart, file, "[");
-    if (currentError()) return 0;
+    FilePos n = 0;
+    if (auto failure = findText(bodyStart, file, "[", n)) return failure;
     sectionEnd = n - 1 >= 1 ? n - 1 : length;
-    return h;
+    return status::ok;
 }
 
-FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd) {
-    clearError();
-    if (key == "=") return 0;
+Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
+                 FilePos& at) {
+    at = 0;
+    if (key == "=") return status::ok;
     // From the CR LF that ends the header line, so that the first body line can match;
     // a CR LF after the section end belongs to another section and is not looked for.
-    const FilePos c = findText(bodyStart - 2, file, crlf + std::string(key), sectionEnd);
-    if (c == 0) return 0;
-    if (auto failure = fileio::seek(file, c + 2)) {
-        recordError(failure);
-        return 0;
-    }
-    return c + 2;
+    FilePos c = 0;
+    if (auto failure = findText(bodyStart - 2, file, crlf + std::string(key), c, sectionEnd))
+        return failure;
+    if (c == 0) return status::ok;
+    if (auto failure = fileio::seek(file, c + 2)) return failure;
+    at = c + 2;
+    return status::ok;
 }
 
 
@@ -539,53 +524,57 @@ FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sec
 namespace {
 
 // The byte at position, from the window when it holds it, else read on its own (the blanks
-// in front of a "[" can reach back past the window's first byte).
-bool byteAt(int file, const FileWindow& window, FilePos position, char& byte) {
+// in front of a "[" can reach back past the window's first byte). byte is 0 when the file
+// ends before position.
+Status byteAt(int file, const FileWindow& window, FilePos position, char& byte) {
     if (position >= window.begin() && position < window.end()) {
         byte = *window.at(position);
-        return true;
+        return status::ok;
     }
+    byte = 0;
     std::size_t got = 0;
-    if (auto failure = fileio::readAt(file, position, &byte, 1, got)) {
-        recordError(failure);
-        return false;
-    }
-    return got == 1;
+    return fileio::readAt(file, position, &byte, 1, got);
 }
 
-// Whether the "[" at bracket is the first byte other than blanks of its line; floor is a
-// position known to begin a line, at or before bracket. lineStart is set to the line's first
-// byte.
-bool beginsLine(int file, const FileWindow& window, FilePos bracket, FilePos floor,
-                FilePos& lineStart) {
+// Sets begins when the "[" at bracket is the first byte other than blanks of its line;
+// floor is a position known to begin a line, at or before bracket. lineStart is then set to
+// the line's first byte.
+Status beginsLine(int file, const FileWindow& window, FilePos bracket, FilePos floor,
+                  bool& begins, FilePos& lineStart) {
+    begins = false;
     for (FilePos p = bracket - 1;; --p) {
         if (p < floor) {
+            begins = true;
             lineStart = p + 1;
-            return true;
+            return status::ok;
         }
         char byte = 0;
-        if (!byteAt(file, window, p, byte)) return false;
+        if (auto failure = byteAt(file, window, p, byte)) return failure;
         if (isLineEnd(byte)) {
+            begins = true;
             lineStart = p + 1;
-            return true;
+            return status::ok;
         }
-        if (!isBlank(byte)) return false;
+        if (!isBlank(byte)) return status::ok;
     }
 }
 
-// The next header line that begins at or after from (floor as for beginsLine()): its first
-// byte, or 0 when there is none; bracket is set to its "[".
-FilePos nextHeaderLine(int file, FileWindow& window, FilePos from, FilePos floor,
-                       FilePos& bracket) {
+// Finds the next header line that begins at or after from (floor as for beginsLine()): sets
+// lineStart to its first byte, or to 0 when there is none, and bracket to its "[".
+Status nextHeaderLine(int file, FileWindow& window, FilePos from, FilePos floor,
+                      FilePos& bracket, FilePos& lineStart) {
+    lineStart = 0;
     for (FilePos q = from;; ++q) {
         q = window.find('[', q, std::max<FilePos>(q - 1, 1));
-        if (q == 0 || currentError()) return 0;
-        FilePos lineStart = 0;
-        if (beginsLine(file, window, q, std::min(floor, q), lineStart)) {
+        if (auto failure = window.status()) return failure;
+        if (q == 0) return status::ok;
+        bool begins = false;
+        if (auto failure = beginsLine(file, window, q, std::min(floor, q), begins, lineStart))
+            return failure;
+        if (begins) {
             bracket = q;
-            return lineStart;
+            return status::ok;
         }
-        if (currentError()) return 0;
     }
 }
 
@@ -650,7 +639,8 @@ const char* findBracketBefore(const char* bytes, std::size_t n, const BytesAfter
 }
 
 // The next "[" at or after from that the byte behind it lets begin a header line named as
-// next tells (a "[" as the file's last byte included), or 0.
+// next tells (a "[" as the file's last byte included), or 0 (also after a failed read: see
+// window.status()).
 FilePos nextBracket(FileWindow& window, FilePos from, const BytesAfterBracket& next) {
     if (next.count == 0) return window.find('[', from, std::max<FilePos>(from - 1, 1));
     for (;;) {
@@ -666,14 +656,15 @@ FilePos nextBracket(FileWindow& window, FilePos from, const BytesAfterBracket& n
         // else lets the next block be read to the buffer's page-aligned start.
         const bool lastIsBracket = from < window.end() && *window.at(from) == '[';
         if (!window.more(lastIsBracket ? from : window.end())) {
-            if (currentError()) return 0;
+            if (window.status()) return 0;
             return lastIsBracket ? from : 0;
         }
     }
 }
 
 // Whether the header line whose "[" stands at bracket is named upperName: blanks, the name
-// without regard to case, blanks, then "]", a line end or the end of the file.
+// without regard to case, blanks, then "]", a line end or the end of the file. False also
+// after a failed read (see window.status()).
 bool headerNamed(FileWindow& window, FilePos bracket, std::string_view upperName) {
     FilePos p = bracket + 1;
     const auto held = [&](FilePos at) { return window.holds(at, bracket); };
@@ -687,7 +678,7 @@ bool headerNamed(FileWindow& window, FilePos bracket, std::string_view upperName
         ++p;
     }
     while (held(p) && isBlank(*window.at(p))) ++p;
-    if (!held(p)) return currentError() == 0;
+    if (!held(p)) return window.status() == 0;
     const char c = *window.at(p);
     return c == ']' || isLineEnd(c);
 }
@@ -743,20 +734,17 @@ std::string_view trimmedBlanks(std::string_view text) {
     return text;
 }
 
-FilePos findSection(int file, Dialect dialect, std::string_view name, FilePos& bodyStart,
-                    FilePos& sectionEnd) {
+Status findSection(int file, Dialect dialect, std::string_view name, FilePos& at,
+                   FilePos& bodyStart, FilePos& sectionEnd) {
+    at = 0;
     if (dialect == Dialect::classic) {
         std::string header(1, '[');
         header.append(name);
         header += ']';
-        return findSection(file, header, bodyStart, sectionEnd);
+        return findSection(file, header, at, bodyStart, sectionEnd);
     }
-    clearError();
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     bodyStart = sectionEnd = length;
     const std::string upperName = upperCase(trimmedBlanks(name));
     // Only a "[" followed by a blank or the name's first byte is looked at closer.
@@ -764,38 +752,38 @@ FilePos findSection(int file, Dialect dialect, std::string_view name, FilePos& b
     FileWindow window(file, 1);
     for (FilePos from = 1;;) {
         const FilePos bracket = nextBracket(window, from, after);
-        if (bracket == 0 || currentError()) return 0;
+        if (auto failure = window.status()) return failure;
+        if (bracket == 0) return status::ok;
         from = bracket + 1;
+        bool begins = false;
         FilePos header = 0;
-        if (!beginsLine(file, window, bracket, 1, header)) {
-            if (currentError()) return 0;
-            continue;
-        }
-        if (!headerNamed(window, bracket, upperName)) {
-            if (currentError()) return 0;
-            continue;
-        }
+        if (auto failure = beginsLine(file, window, bracket, 1, begins, header)) return failure;
+        if (!begins) continue;
+        const bool named = headerNamed(window, bracket, upperName);
+        if (auto failure = window.status()) return failure;
+        if (!named) continue;
         LineSpan line;
-        if (!windowsLineAt(window, bracket, line)) return 0;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
         bodyStart = line.after == line.end ? length + 1 : line.after;
         FilePos next = 0;
-        const FilePos following =
-            bodyStart > length ? 0 : nextHeaderLine(file, window, bodyStart, bodyStart, next);
-        if (currentError()) return 0;
+        FilePos following = 0;
+        if (bodyStart <= length)
+            if (auto failure = nextHeaderLine(file, window, bodyStart, bodyStart, next, following))
+                return failure;
         sectionEnd = following > 0 ? following - 1 : length;
-        return header;
+        at = header;
+        return status::ok;
     }
 }
 
-bool findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
-                   FilePos sectionEnd, EntrySpan& entry) {
-    clearError();
+Status findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
+                     FilePos sectionEnd, EntrySpan& entry) {
     entry = EntrySpan{};
     entry.contentEnd = bodyStart;
     const std::string upperName = upperCase(name);
     for (FilePos here = bodyStart; here <= sectionEnd;) {
         LineSpan line;
-        if (!windowsLineAt(window, here, line)) return false;
+        if (auto failure = windowsLineAt(window, here, line)) return failure;
         const char* begin = window.at(here);
         const WindowsLine parts = splitLine(begin, line.end - here);
         if (parts.equals && sameName(parts.name, upperName)) {
@@ -806,44 +794,45 @@ bool findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
             entry.valueEnd = entry.valueStart + FilePos(parts.value.size());
             entry.lineEnd = line.end;
             entry.after = line.after;
-            return true;
+            return status::ok;
         }
         if (parts.content) entry.contentEnd = line.after;
         if (line.after == here) break; // an empty last line without a line end
         here = line.after;
     }
-    return true;
+    return status::ok;
 }
 
-bool listSectionNames(int file, Dialect dialect, ListSink& sink) {
-    if (dialect != Dialect::windows) return false;
-    clearError();
+Status listSectionNames(int file, Dialect dialect, ListSink& sink) {
+    if (dialect != Dialect::windows) return err::illegalFunctionCall;
     FileWindow window(file, 1);
     for (FilePos from = 1;;) {
         FilePos bracket = 0;
-        if (nextHeaderLine(file, window, from, 1, bracket) == 0) return !currentError();
+        FilePos lineStart = 0;
+        if (auto failure = nextHeaderLine(file, window, from, 1, bracket, lineStart))
+            return failure;
+        if (lineStart == 0) return status::ok;
         LineSpan line;
-        if (!windowsLineAt(window, bracket, line)) return false;
-        if (!sink.item(headerName(window, bracket, line.end), {}, false)) return true;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
+        if (!sink.item(headerName(window, bracket, line.end), {}, false)) return status::ok;
         from = line.after > bracket ? line.after : bracket + 1;
     }
 }
 
-bool listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
-                 ListSink& sink) {
-    if (dialect != Dialect::windows) return false;
-    clearError();
+Status listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
+                   ListSink& sink) {
+    if (dialect != Dialect::windows) return err::illegalFunctionCall;
     FileWindow window(file, bodyStart);
     for (FilePos here = bodyStart; here <= sectionEnd;) {
         LineSpan line;
-        if (!windowsLineAt(window, here, line)) return false;
+        if (auto failure = windowsLineAt(window, here, line)) return failure;
         const WindowsLine parts = splitLine(window.at(here), line.end - here);
         if (parts.content && !parts.comment && !sink.item(parts.name, parts.value, parts.equals))
-            return true;
+            return status::ok;
         if (line.after == here) break;
         here = line.after;
     }
-    return true;
+    return status::ok;
 }
 
 } // namespace kova::detail

@@ -128,78 +128,84 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
     return text;
 }
 
-// The section of app in the file, or nothing (also for a file that is not there).
+// The section of app in the file: found is false when there is none.
 struct Section {
+    FilePos header = 0;
     FilePos bodyStart = 0;
     FilePos sectionEnd = 0;
+    bool found() const { return header > 0; }
 };
-std::optional<Section> findSection(int file, std::string_view app) {
-    Section section;
-    if (kova::detail::findSection(file, kova::detail::Dialect::windows,
-                                  kova::detail::trimmedBlanks(app), section.bodyStart,
-                                  section.sectionEnd) == 0)
-        return std::nullopt;
-    return section;
+kova::detail::Status findSection(int file, std::string_view app, Section& section) {
+    return kova::detail::findSection(file, kova::detail::Dialect::windows,
+                                     kova::detail::trimmedBlanks(app), section.header,
+                                     section.bodyStart, section.sectionEnd);
 }
 
-// The value of key in app, quotes stripped; false when the file, the section or the key is
-// missing. failed is set when the file could not be read.
-bool lookUp(const std::string& path, std::string_view app, std::string_view key,
-            std::string& value, bool& failed) {
-    failed = false;
-    if (holdsLineEnd(app) || holdsLineEnd(key)) return false;
+// The value of key in app, quotes stripped; found is false when the file, the section or the
+// key is missing. The status of a failure to read the file.
+kova::detail::Status lookUp(const std::string& path, std::string_view app, std::string_view key,
+                            std::string& value, bool& found) {
+    found = false;
+    if (holdsLineEnd(app) || holdsLineEnd(key)) return kova::detail::status::ok;
     kova::detail::ProfileSession session(path, kova::detail::Opening::existingNamed,
                                          kova::detail::Access::read);
-    if (session.absent()) return false;
-    if (session.file() == 0) {
-        failed = true;
-        return false;
-    }
-    const auto section = findSection(session.file(), app);
-    if (kova::detail::currentError()) failed = true;
-    if (!section) return false;
-    kova::detail::FileWindow window(session.file(), section->bodyStart);
+    if (session.absent()) return kova::detail::status::ok;
+    if (session.file() == 0) return session.status();
+    Section section;
+    if (auto failure = findSection(session.file(), app, section)) return failure;
+    if (!section.found()) return kova::detail::status::ok;
+    kova::detail::FileWindow window(session.file(), section.bodyStart);
     kova::detail::EntrySpan entry;
-    if (!kova::detail::findEntryLine(window, kova::detail::trimmedBlanks(key), section->bodyStart,
-                                     section->sectionEnd, entry)) {
-        failed = true;
-        return false;
-    }
-    if (entry.line == 0) return false;
+    if (auto failure = kova::detail::findEntryLine(window, kova::detail::trimmedBlanks(key),
+                                                   section.bodyStart, section.sectionEnd, entry))
+        return failure;
+    if (entry.line == 0) return kova::detail::status::ok;
     value = withoutQuotes(std::string_view(
         window.at(entry.valueStart), static_cast<std::size_t>(entry.valueEnd - entry.valueStart)));
-    return true;
+    found = true;
+    return kova::detail::status::ok;
 }
 
 // A section listing (names only or whole lines) of app, or the names of all sections when
-// app is null.
-uint32_t list(const std::string& path, const char* app, bool namesOnly, char* buffer,
-              uint32_t size) {
+// app is null, into (buffer, size); result is what the call returns. A listing that could
+// not be read whole is handed back empty, with the status of the failure.
+kova::detail::Status list(const std::string& path, const char* app, bool namesOnly, char* buffer,
+                          uint32_t size, uint32_t& result) {
+    result = 0;
+    if (!buffer || size == 0) return kova::detail::status::ok;
     ListBuffer out(buffer, size);
-    if (!buffer || size == 0) return 0;
-    if (app && holdsLineEnd(app)) return out.finish();
+    const auto failed = [&](kova::detail::Status failure) {
+        ListBuffer empty(buffer, size);
+        result = empty.finish();
+        return failure;
+    };
+    if (app && holdsLineEnd(app)) {
+        result = out.finish();
+        return kova::detail::status::ok;
+    }
     kova::detail::ProfileSession session(path, kova::detail::Opening::existingNamed,
                                          kova::detail::Access::read);
     const int file = session.file();
-    if (file == 0) return out.finish();
-    bool read = true;
+    if (file == 0) return failed(session.status());
     if (!app) {
-        read = kova::detail::listSectionNames(file, kova::detail::Dialect::windows, out);
-    } else if (const auto section = findSection(file, app)) {
-        NamesOnly names(out);
-        kova::detail::ListSink& sink = namesOnly ? static_cast<kova::detail::ListSink&>(names)
-                                                 : static_cast<kova::detail::ListSink&>(out);
-        read = kova::detail::listSection(file, kova::detail::Dialect::windows, section->bodyStart,
-                                         section->sectionEnd, sink);
+        if (auto failure =
+                kova::detail::listSectionNames(file, kova::detail::Dialect::windows, out))
+            return failed(failure);
     } else {
-        read = kova::detail::currentError() == 0;
+        Section section;
+        if (auto failure = findSection(file, app, section)) return failed(failure);
+        if (section.found()) {
+            NamesOnly names(out);
+            kova::detail::ListSink& sink = namesOnly ? static_cast<kova::detail::ListSink&>(names)
+                                                     : static_cast<kova::detail::ListSink&>(out);
+            if (auto failure = kova::detail::listSection(file, kova::detail::Dialect::windows,
+                                                         section.bodyStart, section.sectionEnd,
+                                                         sink))
+                return failed(failure);
+        }
     }
-    if (!read) {
-        // A listing that could not be read whole is reported as empty.
-        ListBuffer empty(buffer, size);
-        return empty.finish();
-    }
-    return out.finish();
+    result = out.finish();
+    return kova::detail::status::ok;
 }
 
 // The integer of a value as the Windows call reads it.
@@ -243,18 +249,39 @@ std::vector<std::string_view> splitLines(const char* string) {
 
 } // namespace
 
+// Each function below clears the error flag on entry and records the status of its work
+// once, as the classic public functions do.
+namespace {
+
+uint32_t listing(const std::string& path, const char* app, bool namesOnly, char* buffer,
+                 uint32_t size) {
+    uint32_t result = 0;
+    kova::detail::recordError(list(path, app, namesOnly, buffer, size, result));
+    return result;
+}
+
+int written(kova::detail::Status status) {
+    kova::detail::recordError(status);
+    return status == kova::detail::status::ok ? 1 : 0;
+}
+
+} // namespace
+
 extern "C" {
 
 uint32_t GetPrivateProfileStringA(const char* app, const char* key, const char* def, char* buffer,
                                   uint32_t size, const char* file) {
     kova::detail::clearError();
     const std::string path = resolve(file);
-    if (!app) return list(path, nullptr, true, buffer, size);
-    if (!key) return list(path, app, true, buffer, size);
+    if (!app) return listing(path, nullptr, true, buffer, size);
+    if (!key) return listing(path, app, true, buffer, size);
     std::string value;
-    bool failed = false;
-    if (lookUp(path, app, key, value, failed)) return copyString(value, buffer, size);
-    if (failed) return copyString("", buffer, size);
+    bool found = false;
+    if (auto failure = lookUp(path, app, key, value, found)) {
+        kova::detail::recordError(failure);
+        return copyString("", buffer, size);
+    }
+    if (found) return copyString(value, buffer, size);
     return copyString(withoutTrailingBlanks(def ? def : ""), buffer, size);
 }
 
@@ -263,8 +290,12 @@ uint32_t GetPrivateProfileIntA(const char* app, const char* key, int32_t def, co
     const auto fallback = static_cast<uint32_t>(def);
     if (!app || !key) return fallback;
     std::string value;
-    bool failed = false;
-    if (!lookUp(resolve(file), app, key, value, failed) || value.empty()) return fallback;
+    bool found = false;
+    if (auto failure = lookUp(resolve(file), app, key, value, found)) {
+        kova::detail::recordError(failure);
+        return fallback;
+    }
+    if (!found || value.empty()) return fallback;
     return windowsInteger(value);
 }
 
@@ -274,12 +305,12 @@ uint32_t GetPrivateProfileSectionA(const char* app, char* buffer, uint32_t size,
         ListBuffer out(buffer, size);
         return out.finish();
     }
-    return list(resolve(file), app, false, buffer, size);
+    return listing(resolve(file), app, false, buffer, size);
 }
 
 uint32_t GetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* file) {
     kova::detail::clearError();
-    return list(resolve(file), nullptr, true, buffer, size);
+    return listing(resolve(file), nullptr, true, buffer, size);
 }
 
 int WritePrivateProfileStringA(const char* app, const char* key, const char* string,
@@ -287,25 +318,21 @@ int WritePrivateProfileStringA(const char* app, const char* key, const char* str
     kova::detail::clearError();
     if (!app) {
         if (!key && !string) return 1; // the flush of a cache that does not exist
-        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
-        return 0;
+        return written(kova::detail::err::illegalFunctionCall);
     }
     std::optional<std::string_view> entry;
     std::optional<std::string_view> value;
     if (key) entry = key;
     if (string) value = string;
-    return kova::detail::writeWindowsEntry(resolve(file), app, entry, value) ? 1 : 0;
+    return written(kova::detail::writeWindowsEntry(resolve(file), app, entry, value));
 }
 
 int WritePrivateProfileSectionA(const char* app, const char* string, const char* file) {
     kova::detail::clearError();
-    if (!app) {
-        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
-        return 0;
-    }
-    if (!string) return kova::detail::writeWindowsSection(resolve(file), app, nullptr) ? 1 : 0;
+    if (!app) return written(kova::detail::err::illegalFunctionCall);
+    if (!string) return written(kova::detail::writeWindowsSection(resolve(file), app, nullptr));
     const std::vector<std::string_view> lines = splitLines(string);
-    return kova::detail::writeWindowsSection(resolve(file), app, &lines) ? 1 : 0;
+    return written(kova::detail::writeWindowsSection(resolve(file), app, &lines));
 }
 
 void kova_set_windows_directory(const char* directory) {

@@ -58,6 +58,11 @@
  * a line beginning with "[" make the write fail (result 0, error 5), and nothing is opened.
  * A read-only file, a missing directory or a failed rewrite give 0 and leave the file as it
  * was.
+ * The functions open the file they name, never the one held with kova::openProfile, and
+ * never join a batch of writes (kova::beginWrites). While the calling thread runs a batch
+ * on a file, a read of that file sees what the batch has written so far, and a write to it,
+ * under any name, fails with error 5 and leaves the file and the batch as they were: the
+ * batch could neither undo nor commit a write beside it.
  */
 #ifndef KOVA_WINPROFILE_H
 #define KOVA_WINPROFILE_H

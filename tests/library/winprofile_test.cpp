@@ -442,6 +442,46 @@ TEST_F(WinProfileFiles, HeldFileIsNotUsed) {
     EXPECT_EQ(readFile("held.ini"), "[Sec]\r\nKey=held\r\n");
 }
 
+// A batch runs on the held file: the face, which never joins a batch, reads that file as the
+// batch has left it so far (no wait for the batch's lock, and the batch's journal is not
+// rolled back as one left behind), refuses to write it whatever name it is given (5, the
+// batch intact), and writes other files as usual.
+TEST_F(WinProfileFiles, BatchOnTheFileIsReadNeverWritten) {
+    writeFile(file, crlfFile);
+    std::string held = file;
+    ASSERT_EQ(kova::openProfile(held), -1);
+    ASSERT_EQ(kova::beginWrites(), -1);
+    ASSERT_EQ(kova::WPPS("Sec", "Key", "batch", file), -1);
+    const auto batched = readFile(file);
+    kova::setLockTimeout(0); // a wait for the batch's lock would fail with 70 at once
+
+    for (const char* name : {"t.ini", "./t.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(get("Sec", "Key", name), "batch");
+        EXPECT_EQ(kova::errorFlag(), 0);
+        char names[16];
+        EXPECT_EQ(GetPrivateProfileSectionNamesA(names, sizeof names, name), 4u);
+        EXPECT_EQ(std::string(names, 5), "Sec\0\0"s);
+        EXPECT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", name), 0);
+        EXPECT_EQ(kova::errorFlag(), 5);
+        EXPECT_EQ(WritePrivateProfileStringA("Sec", "Key", nullptr, name), 0);
+        EXPECT_EQ(WritePrivateProfileSectionA("Sec", "a=1\0", name), 0);
+        EXPECT_EQ(kova::errorFlag(), 5);
+        EXPECT_EQ(readFile(file), batched);
+    }
+    ASSERT_EQ(WritePrivateProfileStringA("Sec", "Key", "other", "other.ini"), 1);
+    EXPECT_EQ(kova::errorFlag(), 0);
+    EXPECT_EQ(readFile("other.ini"), "[Sec]\r\nKey=other\r\n");
+
+    ASSERT_EQ(kova::WPPS("Sec", "More", "1", file), -1); // the batch still takes writes
+    ASSERT_EQ(kova::commitWrites(), -1);
+    EXPECT_EQ(get("Sec", "Key", file.c_str()), "batch");
+    EXPECT_EQ(get("Sec", "More", file.c_str()), "1");
+    // Once the batch has ended the face writes the file again.
+    EXPECT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", file.c_str()), 1);
+    EXPECT_EQ(get("Sec", "Key", file.c_str()), "face");
+}
+
 // What the face writes, it reads back; and the classic calls read a file the face wrote
 // with CR LF line ends the same way.
 TEST_F(WinProfileFiles, WritesReadBack) {
