@@ -16,7 +16,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench bench-faces bench-durability stress fuzz clean
+.PHONY: all build test demo bench bench-faces bench-windows bench-durability stress fuzz clean
 
 all: build
 
@@ -59,6 +59,12 @@ bench-faces:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_profile_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_profile_bench
+
+# The Windows profile functions against the classic calls, inih and SimpleIni (Release build).
+bench-windows:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_winprofile_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_winprofile_bench
 
 # What the journal and the locks cost at each durability level, then peak memory on 1 GiB.
 bench-durability:

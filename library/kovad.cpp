@@ -26,6 +26,17 @@ void trimBlanks(std::string& text) {
     text.erase(0, first);
 }
 
+// Sets same when the open files a and b are one file, whatever their names.
+fileio::Status sameFile(int a, int b, bool& same) {
+    fileio::FileIdentity first;
+    fileio::FileIdentity second;
+    same = false;
+    if (auto failure = fileio::fileIdentity(a, first)) return failure;
+    if (auto failure = fileio::fileIdentity(b, second)) return failure;
+    same = first.device == second.device && first.inode == second.inode;
+    return fileio::status::ok;
+}
+
 // Lets go of the held file and closes it.
 fileio::Status releaseHeld() {
     const int number = held.file;
@@ -50,18 +61,20 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                                         : fileio::LockKind::shared,
                                 lockWait()};
     std::string name = filename;
-    if (WriteBatch* batch = batchOn(held.file)) {
+    // The named openings never use the held file, and so never join its batch.
+    const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
+    if (WriteBatch* batch = named ? nullptr : batchOn(held.file)) {
         // The batch holds the exclusive lock and its own journal: no lock and no rollback.
         // A batch that a failed write undid takes no more writes.
         if (access == Access::write && batch->broken) {
-            recordError(err::illegalFunctionCall);
+            status_ = err::illegalFunctionCall;
             return;
         }
         file_ = held.file;
         journal_ = batch->journal;
         return;
     }
-    if (held.file) {
+    if (held.file && !named) {
         file_ = held.file;
         name = held.name;
         if (checks) {
@@ -80,11 +93,24 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             status_ = err::tooManyFiles;
             return;
         }
-        const fileio::OpenLock* wanted = checks ? &lock : nullptr;
+        // While this thread runs a batch, a named opening may name the batch's own file,
+        // whose exclusive lock the batch holds: it is opened unlocked first to tell.
+        WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
+        const fileio::OpenLock* wanted = checks && !batch ? &lock : nullptr;
         bool present = true;
-        const auto failure = opening == Opening::create
-                                 ? fileio::openForUpdate(number, filename, true, wanted)
-                                 : fileio::openIfPresent(number, filename, wanted, present);
+        auto failure = fileio::Status{0};
+        if (opening == Opening::create || opening == Opening::createNamed)
+            failure = fileio::openForUpdate(number, filename, true, wanted);
+        else if (opening == Opening::ifPresent)
+            failure = fileio::openIfPresent(number, filename, wanted, present);
+        else
+            failure = fileio::openForUpdate(number, filename, false, wanted);
+        // A missing file, or one in a missing directory, is simply not there to read.
+        if (opening == Opening::existingNamed &&
+            (failure == err::fileNotFound || failure == err::pathNotFound)) {
+            failure = 0;
+            present = false;
+        }
         if (failure) {
             status_ = failure;
             return;
@@ -95,7 +121,29 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
         file_ = number;
         opened_ = true;
-        locked_ = checks;
+        locked_ = checks && !batch;
+        if (batch) {
+            bool same = false;
+            if (auto failure = sameFile(number, held.file, same)) {
+                fail(failure);
+                return;
+            }
+            if (same) {
+                // A write beside the batch would escape its journal: refused. A read sees
+                // what the batch has written so far; the batch's lock keeps other writers
+                // out, and its journal is not one to roll back.
+                if (access == Access::write) fail(err::illegalFunctionCall);
+                return;
+            }
+            if (checks) {
+                if (auto failure = fileio::lockFile(number, lock.kind, lock.wait)) {
+                    fail(failure);
+                    return;
+                }
+                locked_ = true;
+                fileio::dropReadAhead(number);
+            }
+        }
     }
     if (!checks) return;
     journal_ = journalNameFor(name);

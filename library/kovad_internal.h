@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kova::detail {
 
@@ -94,6 +96,8 @@ class FileWindow {
     // needed and keeping the bytes from keepFrom on (keepFrom <= from), or 0 when there is
     // none before limit or the end of the file.
     FilePos find(char c, FilePos from, FilePos keepFrom, FilePos limit = noLimit);
+    // The same for the first CR or LF.
+    FilePos findLineEnd(FilePos from, FilePos keepFrom, FilePos limit = noLimit);
 
   private:
     char* bytes() const;
@@ -106,22 +110,112 @@ class FileWindow {
     Status status_ = status::ok;
 };
 
+// The rules by which a file's bytes are read as lines, headers and entries. Each call picks
+// its own; nothing sets one for the whole library.
+// - classic: the rules of kova/kovad.h. A line ends at its first CR (the byte after it is
+//   taken as its LF); a header is "[name]" at position 1 or after a CR LF; a section runs to
+//   the first "[" after its header, wherever it stands; an entry line is name "=" string with
+//   nothing trimmed.
+// - windows: the rules of the Windows profile functions (kova/winprofile.h). A line ends at
+//   CR LF, at a bare LF or at a bare CR. Blanks (spaces and tabs) at the start of a line are
+//   ignored. A header line is one whose first byte other than blanks is "["; its name runs to
+//   the first "]" (or to the line end without one) and is trimmed of blanks; the rest of the
+//   line is ignored. A section runs to the next header line. An entry line is name "=" value,
+//   both trimmed of blanks; a line whose first byte other than blanks is ";" is a comment.
+enum class Dialect { classic, windows };
+
 // The line that begins at start, as readLineAt() takes it: text runs from start up to end
 // (its first CR, or the end of the file), and after is the position behind the CR and the
-// byte taken as its LF.
+// byte taken as its LF. Under Dialect::windows end is the first CR or LF and after is behind
+// it, or behind both bytes of a CR LF.
 struct LineSpan {
     FilePos end = 0;
     FilePos after = 0;
 };
 // Finds the line at start (which must not be before window.begin()), keeping it held in
 // window. The status of a failed read, or 14 for a line longer than 32767 bytes.
-Status lineAt(FileWindow& window, FilePos start, LineSpan& line);
+Status lineAt(FileWindow& window, FilePos start, LineSpan& line,
+              Dialect dialect = Dialect::classic);
 
 // Finds header (= "[" + section + "]") at position 1 or directly after a CR LF. Sets at to
 // the position of the header line or 0. bodyStart is the header position + length of header
 // + 2; sectionEnd is the byte before the first "[" after bodyStart, or the file's last byte.
 Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
                    FilePos& sectionEnd);
+
+// Finds the section named name under the rules of dialect: the classic call is
+// findSection(file, "[" + name + "]", ...). Under Dialect::windows the name matches a header
+// line's trimmed name without regard to case; bodyStart is the start of the line after the
+// header line (length of file + 1 when there is none) and sectionEnd the byte before the next
+// header line, or the file's last byte. Sets at to the position of the header line (its first
+// byte, blanks included) or 0. The status of a failed read, or 14 for a line past 32767 bytes.
+Status findSection(int file, Dialect dialect, std::string_view name, FilePos& at,
+                   FilePos& bodyStart, FilePos& sectionEnd);
+
+// One entry line of a section under Dialect::windows, or, when line is 0, where the search
+// for one ended without finding it.
+struct EntrySpan {
+    FilePos line = 0;       // first byte of the line (blanks included); 0 when not found
+    FilePos nameStart = 0;  // the name without the blanks around it: nameStart..nameEnd - 1
+    FilePos nameEnd = 0;
+    FilePos valueStart = 0; // the value without the blanks around it
+    FilePos valueEnd = 0;
+    FilePos lineEnd = 0;    // the line's CR or LF, or the length of the file + 1 without one
+    FilePos after = 0;      // the start of the next line
+    // Behind the last line of the section that holds more than blanks (bodyStart when none
+    // does): where a new entry goes. Set only when the entry was not found.
+    FilePos contentEnd = 0;
+};
+// Finds the first entry line of the section whose trimmed name matches name without regard
+// to case (Dialect::windows), reading through window, which then holds the line found. The
+// status of a failed read, or 14 for a line past 32767 bytes.
+Status findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
+                     FilePos sectionEnd, EntrySpan& entry);
+
+// What a listing hands on, one item at a time; false from an item ends the listing early.
+class ListSink {
+  public:
+    // name is a section name (listSectionNames) or an entry line's trimmed name, or the
+    // whole trimmed line when it has no "=" (equals false); value is the trimmed text after
+    // the "=".
+    virtual bool item(std::string_view name, std::string_view value, bool equals) = 0;
+
+  protected:
+    ~ListSink() = default;
+};
+// The names of all header lines of the file, in file order, under dialect (Dialect::windows
+// only for now: 5 for another). The status of a failed read, or 14 for a line past 32767
+// bytes; a sink that ends the listing early is no failure.
+Status listSectionNames(int file, Dialect dialect, ListSink& sink);
+// Every line of the section from bodyStart up to sectionEnd that holds more than blanks and
+// is no comment, in file order (Dialect::windows only: 5 for another). Failures as above.
+Status listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
+                   ListSink& sink);
+
+// text without the blanks (spaces and tabs) at its start and end.
+std::string_view trimmedBlanks(std::string_view text);
+
+// The writers of the Windows dialect (kova/winprofile.h), on filename itself, never on a
+// held file. Names are trimmed of blanks first. New lines end in CR LF.
+// - writeWindowsEntry: entry absent erases the section (its header line and every line up
+//   to the next header line); value absent erases the entry's line; otherwise the entry's
+//   first line is rewritten as its name (spelled as in the file) "=" value, or a new line
+//   entry "=" value goes behind the section's last line that holds more than blanks, or a
+//   new section "[section]" CR LF entry "=" value CR LF is appended to the file.
+// - writeWindowsSection: lines absent erases the section; otherwise the lines, each followed
+//   by CR LF, take the place of every line of the section up to its last one that holds
+//   more than blanks (a new section is appended with them).
+// Erasing what is missing succeeds and changes nothing; a missing file is then not created.
+// A file that this thread's batch (kova::beginWrites) runs on is not written: 5, the batch
+// left as it is. The status of the failure: 5 (nothing opened) for a section holding "]",
+// an entry holding "=" or beginning with "[" or ";", a line beginning with "[", or a CR or
+// LF in any of them or in value; 14 for a header or line past 32767 bytes; 70 for a file
+// that cannot be written; any failure of the open or of the rewrite (the file unchanged).
+Status writeWindowsEntry(const std::string& filename, std::string_view section,
+                         std::optional<std::string_view> entry,
+                         std::optional<std::string_view> value);
+Status writeWindowsSection(const std::string& filename, std::string_view section,
+                           const std::vector<std::string_view>* lines);
 
 // Finds key (= entry + "=") at the start of a line whose preceding CR LF lies between the
 // header's CR LF (bodyStart - 2) and sectionEnd. Sets at to the position of the entry line
@@ -150,7 +244,13 @@ namespace kova::detail {
 enum class Access { read, write };
 // How a call that holds no file opens its own: creating a missing one (the writers), or
 // only when it is present (the readers: see fileio::openIfPresent()).
-enum class Opening { create, ifPresent };
+// The two named forms never use a held file: they open filename itself, creating it when
+// missing (createNamed) or only when it exists, also when it is read-only (existingNamed:
+// a missing file or directory makes the session absent()). Nor do they join this thread's
+// batch (kova::beginWrites): when filename is the batch's own file, a read session opens it
+// without a lock of its own (the batch holds the exclusive one) and sees the batch's writes
+// so far, and a write session fails with 5.
+enum class Opening { create, ifPresent, createNamed, existingNamed };
 
 // The file that one reading or writing call works on: the held file, or filename opened
 // for this call alone and closed when the call ends. For the whole call the file is locked,

@@ -251,6 +251,30 @@ const char* findIn(const char* bytes, std::size_t count, std::string_view key, s
     return nullptr;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The first CR or LF in [from, stop), or nullptr.
+const char* firstLineEnd(const char* from, const char* stop) {
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; stop - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (mask != 0) return from + __builtin_ctz(mask);
+    }
+#endif
+    for (; from != stop; ++from)
+        if (isLineEnd(*from)) return from;
+    return nullptr;
+}
+
 } // namespace
 
 BlockLengths& blockLengths() {
@@ -373,7 +397,46 @@ FilePos FileWindow::find(char c, FilePos from, FilePos keepFrom, FilePos limit) 
     }
 }
 
-Status lineAt(FileWindow& window, FilePos start, LineSpan& line) {
+FilePos FileWindow::findLineEnd(FilePos from, FilePos keepFrom, FilePos limit) {
+    for (;;) {
+        from = std::max(from, begin_);
+        const FilePos stop = std::min(end(), limit);
+        if (from < stop) {
+            const char* first = at(from);
+            const char* hit = firstLineEnd(first, first + (stop - from));
+            if (hit) return from + (hit - first);
+            from = stop;
+        }
+        if (from >= limit || !more(keepFrom)) return 0;
+    }
+}
+
+namespace {
+
+// The Windows dialect's line: its end is the first CR or LF, and a CR LF counts as one.
+Status windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
+    const FilePos limit = start + FilePos(maxStringLength) + 1;
+    const FilePos end = window.findLineEnd(start, start, limit);
+    if (auto failure = window.status()) return failure;
+    line.end = end > 0 ? end : std::min(window.end(), limit);
+    if (line.end - start > FilePos(maxStringLength)) return err::outOfStringSpace;
+    if (end == 0) {
+        line.after = line.end;
+        return status::ok;
+    }
+    line.after = end + 1;
+    if (*window.at(end) == '\r') {
+        const bool next = window.holds(end + 1, start);
+        if (auto failure = window.status()) return failure;
+        if (next && *window.at(end + 1) == '\n') line.after = end + 2;
+    }
+    return status::ok;
+}
+
+} // namespace
+
+Status lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
+    if (dialect == Dialect::windows) return windowsLineAt(window, start, line);
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
     if (auto failure = window.status()) return failure;
     line.end = cr > 0 ? cr : window.end();
@@ -451,6 +514,324 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     if (c == 0) return status::ok;
     if (auto failure = fileio::seek(file, c + 2)) return failure;
     at = c + 2;
+    return status::ok;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The Windows dialect: headers and entries found line by line.
+
+namespace {
+
+// The byte at position, from the window when it holds it, else read on its own (the blanks
+// in front of a "[" can reach back past the window's first byte). byte is 0 when the file
+// ends before position.
+Status byteAt(int file, const FileWindow& window, FilePos position, char& byte) {
+    if (position >= window.begin() && position < window.end()) {
+        byte = *window.at(position);
+        return status::ok;
+    }
+    byte = 0;
+    std::size_t got = 0;
+    return fileio::readAt(file, position, &byte, 1, got);
+}
+
+// Sets begins when the "[" at bracket is the first byte other than blanks of its line;
+// floor is a position known to begin a line, at or before bracket. lineStart is then set to
+// the line's first byte.
+Status beginsLine(int file, const FileWindow& window, FilePos bracket, FilePos floor,
+                  bool& begins, FilePos& lineStart) {
+    begins = false;
+    for (FilePos p = bracket - 1;; --p) {
+        if (p < floor) {
+            begins = true;
+            lineStart = p + 1;
+            return status::ok;
+        }
+        char byte = 0;
+        if (auto failure = byteAt(file, window, p, byte)) return failure;
+        if (isLineEnd(byte)) {
+            begins = true;
+            lineStart = p + 1;
+            return status::ok;
+        }
+        if (!isBlank(byte)) return status::ok;
+    }
+}
+
+// Finds the next header line that begins at or after from (floor as for beginsLine()): sets
+// lineStart to its first byte, or to 0 when there is none, and bracket to its "[".
+Status nextHeaderLine(int file, FileWindow& window, FilePos from, FilePos floor,
+                      FilePos& bracket, FilePos& lineStart) {
+    lineStart = 0;
+    for (FilePos q = from;; ++q) {
+        q = window.find('[', q, std::max<FilePos>(q - 1, 1));
+        if (auto failure = window.status()) return failure;
+        if (q == 0) return status::ok;
+        bool begins = false;
+        if (auto failure = beginsLine(file, window, q, std::min(floor, q), begins, lineStart))
+            return failure;
+        if (begins) {
+            bracket = q;
+            return status::ok;
+        }
+    }
+}
+
+// The bytes that may follow the "[" of a header line named name (in upper case): blanks,
+// and the name's first byte in either case, or for the name "" "]" and the line ends. A
+// count of 0 lets any byte follow (a first byte that more than two bytes fold to).
+struct BytesAfterBracket {
+    std::array<char, 8> bytes{};
+    int count = 0;
+};
+
+BytesAfterBracket bytesAfterBracket(std::string_view upperName) {
+    BytesAfterBracket next;
+    const auto add = [&next](char c) { next.bytes[static_cast<std::size_t>(next.count++)] = c; };
+    add(' ');
+    add('\t');
+    if (upperName.empty()) {
+        add(']');
+        add('\r');
+        add('\n');
+        return next;
+    }
+    const auto first = static_cast<unsigned char>(upperName[0]);
+    if (first >= 'A' && first <= 'Z') {
+        add(static_cast<char>(first));
+        add(static_cast<char>(first + 32));
+    } else if (first < 0x80 && foldsOnlyFromItself(first)) {
+        add(static_cast<char>(first));
+    } else {
+        next.count = 0;
+    }
+    return next;
+}
+
+bool oneOf(char c, const BytesAfterBracket& next) {
+    for (int k = 0; k < next.count; ++k)
+        if (c == next.bytes[static_cast<std::size_t>(k)]) return true;
+    return false;
+}
+
+// The first "[" in bytes[0, n) whose next byte (bytes[n] is readable) is one of next.
+const char* findBracketBefore(const char* bytes, std::size_t n, const BytesAfterBracket& next) {
+    std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i open = _mm_set1_epi8('[');
+    for (; i + 16 <= n; i += 16) {
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), open)));
+        if (mask == 0) continue;
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        __m128i allowed = _mm_setzero_si128();
+        for (int k = 0; k < next.count; ++k)
+            allowed = _mm_or_si128(
+                allowed, _mm_cmpeq_epi8(after, _mm_set1_epi8(next.bytes[static_cast<std::size_t>(k)])));
+        mask &= static_cast<unsigned>(_mm_movemask_epi8(allowed));
+        if (mask != 0) return bytes + i + __builtin_ctz(mask);
+    }
+#endif
+    for (; i < n; ++i)
+        if (bytes[i] == '[' && oneOf(bytes[i + 1], next)) return bytes + i;
+    return nullptr;
+}
+
+// The next "[" at or after from that the byte behind it lets begin a header line named as
+// next tells (a "[" as the file's last byte included), or 0 (also after a failed read: see
+// window.status()).
+FilePos nextBracket(FileWindow& window, FilePos from, const BytesAfterBracket& next) {
+    if (next.count == 0) return window.find('[', from, std::max<FilePos>(from - 1, 1));
+    for (;;) {
+        from = std::max(from, window.begin());
+        const FilePos stop = window.end() - 1; // the last byte whose follower is held
+        if (from < stop) {
+            const char* first = window.at(from);
+            if (const char* hit = findBracketBefore(first, static_cast<std::size_t>(stop - from), next))
+                return from + (hit - first);
+            from = stop;
+        }
+        // Only a "[" as the last byte held has to stay for the next block; dropping all
+        // else lets the next block be read to the buffer's page-aligned start.
+        const bool lastIsBracket = from < window.end() && *window.at(from) == '[';
+        if (!window.more(lastIsBracket ? from : window.end())) {
+            if (window.status()) return 0;
+            return lastIsBracket ? from : 0;
+        }
+    }
+}
+
+// Whether the header line whose "[" stands at bracket is named upperName: blanks, the name
+// without regard to case, blanks, then "]", a line end or the end of the file. False also
+// after a failed read (see window.status()).
+bool headerNamed(FileWindow& window, FilePos bracket, std::string_view upperName) {
+    FilePos p = bracket + 1;
+    const auto held = [&](FilePos at) { return window.holds(at, bracket); };
+    while (held(p) && isBlank(*window.at(p))) ++p;
+    unsigned char previous = 0;
+    for (const char wanted : upperName) {
+        if (!held(p)) return false;
+        const auto c = static_cast<unsigned char>(*window.at(p));
+        if (upperByteAfter(previous, c) != static_cast<unsigned char>(wanted)) return false;
+        previous = c;
+        ++p;
+    }
+    while (held(p) && isBlank(*window.at(p))) ++p;
+    if (!held(p)) return window.status() == 0;
+    const char c = *window.at(p);
+    return c == ']' || isLineEnd(c);
+}
+
+// The trimmed name of the header line held in window from bracket up to end.
+std::string_view headerName(const FileWindow& window, FilePos bracket, FilePos end) {
+    std::string_view text(window.at(bracket + 1), static_cast<std::size_t>(end - bracket - 1));
+    return trimmedBlanks(text.substr(0, text.find(']')));
+}
+
+bool sameName(std::string_view text, std::string_view upperName) {
+    return text.size() == upperName.size() && equalFolded(text.data(), upperName, 0);
+}
+
+// A line held in window, split as the Windows dialect reads it.
+struct WindowsLine {
+    std::string_view name;  // trimmed; the whole trimmed line when there is no "="
+    std::string_view value; // trimmed
+    bool equals = false;
+    bool content = false; // holds more than blanks
+    bool comment = false;
+};
+
+std::string_view trimmed(std::string_view text) {
+    return trimmedBlanks(text);
+}
+
+WindowsLine splitLine(const char* begin, FilePos length) {
+    WindowsLine line;
+    const std::string_view text = trimmed(std::string_view(begin, static_cast<std::size_t>(length)));
+    if (text.empty()) return line;
+    line.content = true;
+    if (text.front() == ';') {
+        line.comment = true;
+        return line;
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        line.name = text;
+        return line;
+    }
+    line.equals = true;
+    line.name = trimmed(text.substr(0, equals));
+    line.value = trimmed(text.substr(equals + 1));
+    return line;
+}
+
+} // namespace
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+Status findSection(int file, Dialect dialect, std::string_view name, FilePos& at,
+                   FilePos& bodyStart, FilePos& sectionEnd) {
+    at = 0;
+    if (dialect == Dialect::classic) {
+        std::string header(1, '[');
+        header.append(name);
+        header += ']';
+        return findSection(file, header, at, bodyStart, sectionEnd);
+    }
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) return failure;
+    bodyStart = sectionEnd = length;
+    const std::string upperName = upperCase(trimmedBlanks(name));
+    // Only a "[" followed by a blank or the name's first byte is looked at closer.
+    const BytesAfterBracket after = bytesAfterBracket(upperName);
+    FileWindow window(file, 1);
+    for (FilePos from = 1;;) {
+        const FilePos bracket = nextBracket(window, from, after);
+        if (auto failure = window.status()) return failure;
+        if (bracket == 0) return status::ok;
+        from = bracket + 1;
+        bool begins = false;
+        FilePos header = 0;
+        if (auto failure = beginsLine(file, window, bracket, 1, begins, header)) return failure;
+        if (!begins) continue;
+        const bool named = headerNamed(window, bracket, upperName);
+        if (auto failure = window.status()) return failure;
+        if (!named) continue;
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
+        bodyStart = line.after == line.end ? length + 1 : line.after;
+        FilePos next = 0;
+        FilePos following = 0;
+        if (bodyStart <= length)
+            if (auto failure = nextHeaderLine(file, window, bodyStart, bodyStart, next, following))
+                return failure;
+        sectionEnd = following > 0 ? following - 1 : length;
+        at = header;
+        return status::ok;
+    }
+}
+
+Status findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStart,
+                     FilePos sectionEnd, EntrySpan& entry) {
+    entry = EntrySpan{};
+    entry.contentEnd = bodyStart;
+    const std::string upperName = upperCase(name);
+    for (FilePos here = bodyStart; here <= sectionEnd;) {
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, here, line)) return failure;
+        const char* begin = window.at(here);
+        const WindowsLine parts = splitLine(begin, line.end - here);
+        if (parts.equals && sameName(parts.name, upperName)) {
+            entry.line = here;
+            entry.nameStart = here + (parts.name.data() - begin);
+            entry.nameEnd = entry.nameStart + FilePos(parts.name.size());
+            entry.valueStart = here + (parts.value.data() - begin);
+            entry.valueEnd = entry.valueStart + FilePos(parts.value.size());
+            entry.lineEnd = line.end;
+            entry.after = line.after;
+            return status::ok;
+        }
+        if (parts.content) entry.contentEnd = line.after;
+        if (line.after == here) break; // an empty last line without a line end
+        here = line.after;
+    }
+    return status::ok;
+}
+
+Status listSectionNames(int file, Dialect dialect, ListSink& sink) {
+    if (dialect != Dialect::windows) return err::illegalFunctionCall;
+    FileWindow window(file, 1);
+    for (FilePos from = 1;;) {
+        FilePos bracket = 0;
+        FilePos lineStart = 0;
+        if (auto failure = nextHeaderLine(file, window, from, 1, bracket, lineStart))
+            return failure;
+        if (lineStart == 0) return status::ok;
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
+        if (!sink.item(headerName(window, bracket, line.end), {}, false)) return status::ok;
+        from = line.after > bracket ? line.after : bracket + 1;
+    }
+}
+
+Status listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
+                   ListSink& sink) {
+    if (dialect != Dialect::windows) return err::illegalFunctionCall;
+    FileWindow window(file, bodyStart);
+    for (FilePos here = bodyStart; here <= sectionEnd;) {
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, here, line)) return failure;
+        const WindowsLine parts = splitLine(window.at(here), line.end - here);
+        if (parts.content && !parts.comment && !sink.item(parts.name, parts.value, parts.equals))
+            return status::ok;
+        if (line.after == here) break;
+        here = line.after;
+    }
     return status::ok;
 }
 

@@ -157,7 +157,8 @@ Status readString(const std::string& section, const std::string& entry,
     const int file = session.file();
     if (file == 0) return session.status();
 
-    if (section.empty()) return listSectionNames(file, returnbuffer, count);
+    // The classic listings of this file, not the dialect's of kovad_internal.h.
+    if (section.empty()) return kova::listSectionNames(file, returnbuffer, count);
 
     FilePos h = 0;
     FilePos bodyStart = 0;
@@ -170,7 +171,8 @@ Status readString(const std::string& section, const std::string& entry,
     }
     if (!entry.empty())
         return readEntry(file, key, bodyStart, sectionEnd, defaultText, returnbuffer, count);
-    return listSection(file, bodyStart, sectionEnd, !defaultText.empty(), returnbuffer, count);
+    return kova::listSection(file, bodyStart, sectionEnd, !defaultText.empty(), returnbuffer,
+                             count);
 }
 
 } // namespace detail

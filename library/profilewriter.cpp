@@ -325,3 +325,182 @@ std::int16_t WPPI(const std::string& section, const std::string& entry, std::int
 }
 
 } // namespace kova
+
+// ---------------------------------------------------------------------------------------
+// The writers of the Windows dialect.
+
+namespace kova::detail {
+namespace {
+
+bool holdsLineEndIn(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Sets follows when the byte in front of position is a line end, or there is none
+// (position 1).
+Status followsLineEnd(int file, FilePos position, bool& follows) {
+    follows = true;
+    if (position <= 1) return status::ok;
+    char byte = 0;
+    std::size_t got = 0;
+    if (auto failure = fileio::readAt(file, position - 1, &byte, 1, got)) return failure;
+    follows = got == 1 && (byte == '\r' || byte == '\n');
+    return status::ok;
+}
+
+// The file that a Windows writer works on, open and writable when status is 0 and absent is
+// false; absent is set (with status 0) when creating is false and there is no file.
+struct WindowsTarget {
+    ProfileSession session;
+    int file = 0;
+    bool absent = false;
+    FilePos length = 0;
+    Status status = status::ok;
+
+    WindowsTarget(const std::string& filename, bool create)
+        : session(filename, create ? Opening::createNamed : Opening::existingNamed,
+                  Access::write) {
+        if (session.absent()) {
+            absent = true;
+            return;
+        }
+        if (session.file() == 0) {
+            status = session.status();
+            return;
+        }
+        if (!fileio::isWritable(session.file())) {
+            status = err::permissionDenied;
+            return;
+        }
+        if (auto failure = fileio::fileLength(session.file(), length)) {
+            status = failure;
+            return;
+        }
+        file = session.file();
+    }
+};
+
+// Puts text in place of count bytes at at.
+Status rewriteAt(WindowsTarget& target, FilePos at, FilePos count, const std::string& text) {
+    return replaceBytes(target.file, at, count, text, target.session.journal());
+}
+
+// Appends the header of a new section and the lines of body behind it.
+Status appendSection(WindowsTarget& target, std::string_view section, const std::string& body) {
+    std::string text;
+    bool lineEnded = true;
+    if (auto failure = followsLineEnd(target.file, target.length + 1, lineEnded)) return failure;
+    if (!lineEnded) text = crlf;
+    text += "[";
+    text += section;
+    text += "]" + crlf + body;
+    return rewriteAt(target, target.length + 1, 0, text);
+}
+
+// No entry name holds "=", so this one is never found: findEntryLine() then scans the whole
+// section and tells where its content ends.
+constexpr std::string_view noEntry = "=";
+
+} // namespace
+
+Status writeWindowsEntry(const std::string& filename, std::string_view section,
+                         std::optional<std::string_view> entry,
+                         std::optional<std::string_view> value) {
+    section = trimmedBlanks(section);
+    if (entry) entry = trimmedBlanks(*entry);
+    if (holdsLineEndIn(section) || section.find(']') != std::string_view::npos)
+        return err::illegalFunctionCall;
+    if (entry && (holdsLineEndIn(*entry) || entry->find('=') != std::string_view::npos ||
+                  (!entry->empty() && (entry->front() == '[' || entry->front() == ';'))))
+        return err::illegalFunctionCall;
+    const bool writing = entry && value;
+    if (writing && holdsLineEndIn(*value)) return err::illegalFunctionCall;
+    if (section.size() + 2 > maxStringLength ||
+        (writing && entry->size() + 1 + value->size() > maxStringLength))
+        return err::outOfStringSpace;
+
+    WindowsTarget target(filename, writing);
+    if (target.absent) return status::ok; // nothing to erase in a file that is not there
+    if (target.file == 0) return target.status;
+    FilePos header = 0;
+    FilePos bodyStart = 0;
+    FilePos sectionEnd = 0;
+    if (auto failure =
+            findSection(target.file, Dialect::windows, section, header, bodyStart, sectionEnd))
+        return failure;
+    if (header == 0) {
+        if (!writing) return status::ok;
+        return appendSection(target, section,
+                             std::string(*entry) + "=" + std::string(*value) + crlf);
+    }
+    if (!entry) return rewriteAt(target, header, sectionEnd - header + 1, "");
+
+    EntrySpan line;
+    std::string text;
+    {
+        FileWindow window(target.file, bodyStart);
+        if (auto failure = findEntryLine(window, *entry, bodyStart, sectionEnd, line))
+            return failure;
+        if (line.line > 0 && value)
+            text.assign(window.at(line.nameStart),
+                        static_cast<std::size_t>(line.nameEnd - line.nameStart));
+    }
+    if (line.line == 0) {
+        if (!value) return status::ok;
+        bool lineEnded = true;
+        if (auto failure = followsLineEnd(target.file, line.contentEnd, lineEnded))
+            return failure;
+        if (!lineEnded) text = crlf;
+        text += std::string(*entry) + "=" + std::string(*value) + crlf;
+        return rewriteAt(target, line.contentEnd, 0, text);
+    }
+    if (!value) return rewriteAt(target, line.line, line.after - line.line, "");
+    text += "=";
+    text += *value;
+    return rewriteAt(target, line.line, line.lineEnd - line.line, text);
+}
+
+Status writeWindowsSection(const std::string& filename, std::string_view section,
+                           const std::vector<std::string_view>* lines) {
+    section = trimmedBlanks(section);
+    if (holdsLineEndIn(section) || section.find(']') != std::string_view::npos)
+        return err::illegalFunctionCall;
+    if (section.size() + 2 > maxStringLength) return err::outOfStringSpace;
+    std::string body;
+    if (lines) {
+        for (std::string_view line : *lines) {
+            const std::string_view text = trimmedBlanks(line);
+            if (holdsLineEndIn(line) || (!text.empty() && text.front() == '['))
+                return err::illegalFunctionCall;
+            if (line.size() > maxStringLength) return err::outOfStringSpace;
+        }
+        for (std::string_view line : *lines) {
+            body += line;
+            body += crlf;
+        }
+    }
+
+    WindowsTarget target(filename, lines != nullptr);
+    if (target.absent) return status::ok;
+    if (target.file == 0) return target.status;
+    FilePos header = 0;
+    FilePos bodyStart = 0;
+    FilePos sectionEnd = 0;
+    if (auto failure =
+            findSection(target.file, Dialect::windows, section, header, bodyStart, sectionEnd))
+        return failure;
+    if (header == 0) return lines ? appendSection(target, section, body) : status::ok;
+    if (!lines) return rewriteAt(target, header, sectionEnd - header + 1, "");
+    EntrySpan scan;
+    {
+        FileWindow window(target.file, bodyStart);
+        if (auto failure = findEntryLine(window, noEntry, bodyStart, sectionEnd, scan))
+            return failure;
+    }
+    std::string text;
+    if (bodyStart > target.length && !body.empty()) text = crlf; // a header line without its end
+    text += body;
+    return rewriteAt(target, bodyStart, scan.contentEnd - bodyStart, text);
+}
+
+} // namespace kova::detail
