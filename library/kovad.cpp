@@ -13,6 +13,9 @@ namespace {
 struct Held {
     int file = 0;
     std::string name;
+    // A call found no journal beside the file (or rolled it back), and the file has not
+    // changed since (see ProfileSession).
+    bool journalClear = false;
 };
 thread_local Held held;
 
@@ -43,6 +46,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                                         : fileio::LockKind::shared,
                                 lockWait()};
     std::string name = filename;
+    bool unchanged = false;
     if (held.file) {
         file_ = held.file;
         name = held.name;
@@ -54,8 +58,13 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             }
             locked_ = true;
         }
-        // Another program may have changed the held file since the last call.
-        fileio::dropReadAhead(held.file);
+        // Another program may have changed the held file since the last call: the block
+        // read ahead is kept only when one fstat shows it has not, under our lock.
+        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged)) {
+            fail(failure);
+            return;
+        }
+        if (!unchanged) held.journalClear = false;
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
@@ -81,14 +90,37 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     }
     if (!checks) return;
     journal_ = journalNameFor(name);
+    // A journal appears only beside a file that a writer is about to change: when an earlier
+    // call on the held file found none and the file has not changed since, a journal there
+    // now was left by a writer that stopped before it changed anything, and what the file
+    // holds is what the journal would restore. A reader need not look for it then.
+    const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
+    if (heldRead && unchanged && held.journalClear) return;
     // Under our lock no writer is running, so a journal is one that a writer left behind.
-    if (!journalPresent(journal_)) return;
+    if (!journalPresent(journal_)) {
+        if (heldRead) held.journalClear = true;
+        return;
+    }
     if (lock.kind == fileio::LockKind::shared) {
-        fileio::unlockFile(file_);
-        locked_ = false;
-        if (auto failure = fileio::lockFile(file_, fileio::LockKind::exclusive, lock.wait)) {
-            fail(failure);
-            return;
+        const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lock.wait};
+        if (opened_ && !fileio::isWritable(file_)) {
+            // Opened for reading: the rollback needs the file open for writing.
+            fileio::closeFile(file_);
+            opened_ = false;
+            locked_ = false;
+            if (auto failure = fileio::openForUpdate(file_, name, false, &exclusive)) {
+                file_ = 0;
+                recordError(failure);
+                return;
+            }
+            opened_ = true;
+        } else {
+            fileio::unlockFile(file_);
+            locked_ = false;
+            if (auto failure = fileio::lockFile(file_, exclusive.kind, exclusive.wait)) {
+                fail(failure);
+                return;
+            }
         }
         locked_ = true;
         fileio::dropReadAhead(file_);

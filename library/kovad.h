@@ -67,6 +67,20 @@ CodePage codePage();
 // or that this process may not write, is held for reading only: reads work, every write
 // fails. If the name equals the held one without regard to case, nothing happens (also when
 // both are ""); otherwise a held file is closed first.
+//
+// The held file keeps the block it read ahead (64 KiB) from one call to the next while the
+// file provably has not changed: each call takes the file's lock (see below) and then one
+// fstat, and keeps the block only when that shows the same device, inode, length,
+// modification time and change time (to the nanosecond) as the fstat of the call before;
+// else it reads again. Under the shared lock no writer that uses this library can run, and
+// any change to the file, by this library or by a plain write(2), truncate or rename over
+// it, moves its change time. So a change by another process is always seen by the next
+// call, on file systems that give a changed file a new change time whenever the old one
+// has been looked at (ext4, XFS, Btrfs and tmpfs since Linux 6.13); on one with coarser
+// times a write without the lock in the same clock tick as the fstat before it can go
+// unseen until the next change. A reading call on an unchanged held file that an earlier
+// call found without a journal does not look for one again: a writer leaves a journal
+// only before it changes the file, so the bytes are those the journal would restore.
 // Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
 // bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
 // when no file number or descriptor is free); nothing is held then.
