@@ -16,11 +16,11 @@
 // - Threads: the held file, the error flag, the tokenizers' buffers, the blocks read ahead
 //   and the numbered files belong to the calling thread, so every function may be called
 //   from any thread and each thread holds a file of its own; a file still held or open
-//   when its thread ends is closed then. Two threads that write one file at the same time
-//   are not kept apart: serialise such writes yourself (reading a file from several threads
-//   while nobody writes it is safe). The block lengths and the read-ahead length are
-//   settings of the whole process (see kova/kova.h); change them only while no other
-//   thread is inside the library.
+//   when its thread ends is closed then. Threads that read and write one file take turns
+//   through the file locks, as processes do (see setLockTimeout), since every call locks a
+//   descriptor of its own. The block lengths and the read-ahead length are settings of the
+//   whole process (see kova/kova.h); change them only while no other thread is inside the
+//   library.
 #pragma once
 
 #include <cassert>

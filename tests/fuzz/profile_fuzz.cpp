@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 using namespace kova;
+namespace model = kovatest::model;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "library/common.h"
 
+#include <kova/kovad.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>

@@ -11,7 +11,6 @@
 #include <kova/profile.h>
 #include <latch>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,8 +60,8 @@ class Threads : public ::testing::Test {
 // file beside the others, writes to it one thread at a time, a held file, a tokenizer walk
 // that runs across the whole run, and errors that each thread checks after the others had
 // time to clear a shared flag.
-void mixedRun(int t, const std::string& own, const std::string& shared, std::shared_mutex& lock,
-              std::latch& start, Failures& failures) {
+void mixedRun(int t, const std::string& own, const std::string& shared, std::latch& start,
+              Failures& failures) {
     const std::string me = "T" + std::to_string(t);
     std::string walk;
     for (int r = 0; r < rounds; ++r)
@@ -92,19 +91,13 @@ void mixedRun(int t, const std::string& own, const std::string& shared, std::sha
         kova_gpps("Own", key.c_str(), "", buffer, sizeof buffer, &length, own.c_str());
         if (std::string(buffer, length) != value) fail("kova_gpps own");
 
-        // The shared file: every thread reads it at the same time; writes take turns, by the
-        // test's own lock, since the library does not keep two writers of one file apart.
-        {
-            std::shared_lock reading(lock);
-            if (GPPS("Shared", "Common", "", text, shared) != 6 || text != "common")
-                fail("GPPS shared gave " + text);
-            if (GPPI("Counters", me, -1, shared) != r) fail("own counter in the shared file");
-        }
-        {
-            std::unique_lock writing(lock);
-            if (WPPI("Counters", me, static_cast<std::int16_t>(r + 1), shared) != -1)
-                fail("WPPI shared");
-        }
+        // The shared file: every thread reads and writes it at the same time; the file locks
+        // make the writers take turns and keep readers from seeing a half-moved tail.
+        if (GPPS("Shared", "Common", "", text, shared) != 6 || text != "common")
+            fail("GPPS shared gave " + text);
+        if (GPPI("Counters", me, -1, shared) != r) fail("own counter in the shared file");
+        if (WPPI("Counters", me, static_cast<std::int16_t>(r + 1), shared) != -1)
+            fail("WPPI shared");
 
         // A held file: calls with another name work on it, for this thread only.
         if (r % 4 == 0) {
@@ -143,13 +136,12 @@ TEST_F(Threads, MixedReadsAndWritesStayApart) {
     for (int t = 0; t < threadCount; ++t)
         ASSERT_EQ(WPPI("Counters", "T" + std::to_string(t), 0, shared), -1);
 
-    std::shared_mutex lock;
     std::latch start(threadCount);
     Failures failures;
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
         threads.emplace_back(mixedRun, t, path("own" + std::to_string(t) + ".ini"), shared,
-                             std::ref(lock), std::ref(start), std::ref(failures));
+                             std::ref(start), std::ref(failures));
     for (auto& thread : threads)
         thread.join();
 
