@@ -33,6 +33,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -143,6 +145,46 @@ Body rawReadBody(const Fixture& fixture, std::size_t block, bool aligned) {
                 break;
             }
         }
+    };
+}
+
+// The system calls alone of a checked one-entry read of a small file opened per call, as
+// Korvane makes them: open for reading, the shared lock, fstat, the look for a journal,
+// one read of up to 64 KiB and close. What is left of Korvane's time above this is its own.
+Body callsBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        const std::string file = fixture.pristine.string();
+        const std::string journal = file + "-journal";
+        static char* const buffer = static_cast<char*>(std::aligned_alloc(4096, 64 * KiB));
+        for (auto _ : state) {
+            const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            struct stat facts {};
+            const bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+                            fstat(fd, &facts) == 0 && stat(journal.c_str(), &facts) != 0 &&
+                            pread(fd, buffer, 64 * KiB, 0) > 0;
+            if (fd >= 0) close(fd);
+            if (!ok) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+        }
+    };
+}
+
+// The system calls alone of a read on a held file that has not changed: the shared lock,
+// fstat and the unlock.
+Body heldCallsBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        const int fd = open(fixture.pristine.c_str(), O_RDWR | O_CLOEXEC);
+        for (auto _ : state) {
+            struct stat facts {};
+            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0 || fstat(fd, &facts) != 0 ||
+                flock(fd, LOCK_UN) != 0) {
+                state.SkipWithError("cannot lock the file");
+                break;
+            }
+        }
+        if (fd >= 0) close(fd);
     };
 }
 
@@ -270,6 +312,9 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
             if (op.op == Op::ReadEntry || op.op == Op::ListEnd)
                 contenders.push_back({"read", rawReadBody(fixture, MiB, true)});
             if (op.op == Op::ReadEntry) contenders.push_back({"grep", grepBody(fixture)});
+            if (op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB)
+                contenders.push_back({"calls", callsBody(fixture)});
+            if (op.op == Op::HeldRead) contenders.push_back({"calls", heldCallsBody(fixture)});
             if (!contenders.empty())
                 registerGroup(groupOf(op.name, fixture), contenders, repetitionsFor(fixture));
         }
@@ -314,8 +359,8 @@ void printTables(const Summary& summary, std::ostream& out) {
         versusPeers.push_back({peer, own});
 
     std::vector<std::string> reads = all;
-    reads.insert(reads.end(), {"scan", "read", "grep"});
-    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}};
+    reads.insert(reads.end(), {"scan", "read", "calls", "grep"});
+    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "calls"}};
     readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Reads, the file opened by each call\n\n";
     summary.printTable(
@@ -323,7 +368,11 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
-    summary.printTable(out, {"HeldRead"}, all, versusPeers);
+    std::vector<std::string> held = all;
+    held.push_back("calls");
+    std::vector<Ratio> heldRatios{{own, "calls"}};
+    heldRatios.insert(heldRatios.end(), versusPeers.begin(), versusPeers.end());
+    summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
     std::vector<std::string> writes = all;
     writes.push_back("scan");
