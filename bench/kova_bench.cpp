@@ -17,6 +17,7 @@
 #include "fixture.h"
 #include "grep_baseline.h"
 #include "library/kovad_internal.h"
+#include <kova/kovad.h>
 #include "limits.h"
 #include "operations.h"
 #include "peers.h"
@@ -244,6 +245,18 @@ Body moveBody(const Fixture& fixture, const MoveVariant& variant, const fs::path
     };
 }
 
+// Korvane's write at another durability level: Durability::none writes in place without a
+// journal (the locks stay), so it times the edit and the move alone; the default level
+// (durable) adds the journal and its fsyncs.
+Body durabilityBody(Body write, kova::Durability level) {
+    return [write, level](benchmark::State& state) {
+        const kova::Durability usual = kova::durability();
+        kova::setDurability(level);
+        write(state);
+        kova::setDurability(usual);
+    };
+}
+
 // Registers the group's contenders round-robin: in repetition r the order starts at
 // contender r (mod their number).
 void registerGroup(const std::string& group, const std::vector<Contender>& contenders,
@@ -303,6 +316,14 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                     const fs::path work = dir / (peer.name + "-" + fixture.label + ".ini");
                     contenders.push_back({peer.name, writeBody(peer, op.op, fixture, work), true,
                                           writeIterations(peer, fixture)});
+                    if (peer.name == korvanePeer().name) {
+                        const fs::path bare = dir / (peer.name + "-none-" + fixture.label + ".ini");
+                        contenders.push_back(
+                            {peer.name + "-none",
+                             durabilityBody(writeBody(peer, op.op, fixture, bare),
+                                            kova::Durability::none),
+                             true, writeIterations(peer, fixture)});
+                    }
                 } else if (op.op == Op::HeldRead) {
                     contenders.push_back({peer.name, heldBody(peer, fixture)});
                 } else {
@@ -375,8 +396,9 @@ void printTables(const Summary& summary, std::ostream& out) {
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
     std::vector<std::string> writes = all;
+    writes.insert(writes.begin() + 1, own + "-none");
     writes.push_back("scan");
-    std::vector<Ratio> writeRatios{{own, "scan"}};
+    std::vector<Ratio> writeRatios{{own + "-none", "scan"}, {own, "scan"}};
     writeRatios.insert(writeRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Writes\n\n";
     summary.printTable(out, {"ReplaceEqual", "ReplaceLonger", "Insert", "EraseSection"}, writes,

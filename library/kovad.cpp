@@ -45,11 +45,11 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
                                 lockWait()};
-    std::string name = filename;
+    // The held file's own name while one is held (a call on it ignores filename).
+    const std::string& name = held.file ? held.name : filename;
     bool unchanged = false;
     if (held.file) {
         file_ = held.file;
-        name = held.name;
         if (checks) {
             if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
                 file_ = 0;
@@ -89,13 +89,13 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         locked_ = checks;
     }
     if (!checks) return;
-    journal_ = journalNameFor(name);
     // A journal appears only beside a file that a writer is about to change: when an earlier
     // call on the held file found none and the file has not changed since, a journal there
     // now was left by a writer that stopped before it changed anything, and what the file
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
+    journal_ = journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
     if (!journalPresent(journal_)) {
         if (heldRead) held.journalClear = true;

@@ -127,11 +127,13 @@ std::int16_t readEntry(int file, const std::string& key, FilePos bodyStart, File
         returnbuffer = defaultText;
         return 0;
     }
-    std::string line;
+    // The line goes through a buffer of the thread's own that keeps its storage, so a read
+    // allocates only the result.
+    static thread_local std::string line;
     detail::readLineAt(file, at, line);
     const auto equals = line.find('=');
     if (equals == std::string::npos || line.size() <= equals + 1) return 0;
-    returnbuffer = line.substr(equals + 1);
+    returnbuffer.assign(line, equals + 1);
     return detail::currentError() ? 0 : static_cast<std::int16_t>(returnbuffer.size());
 }
 
