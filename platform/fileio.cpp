@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -545,10 +546,25 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged) {
     unchanged = file->stamped && sameStamp(file->stamp, now);
     if (unchanged) return 0;
     forget(*file);
-    file->stamped = true;
+    // A change within the clock tick of the last one can leave the change time as it was
+    // where the file system takes its times from the coarse clock (Linux before 6.13, and
+    // file systems without fine-grained times since): the stamp is trusted only once the
+    // coarse clock has passed the change time it shows, so that any later change gets a
+    // later one. Until then every call reads again.
+    struct timespec tick {};
+    file->stamped = clock_gettime(CLOCK_REALTIME_COARSE, &tick) == 0 &&
+                    (now.st_ctim.tv_sec < tick.tv_sec ||
+                     (now.st_ctim.tv_sec == tick.tv_sec && now.st_ctim.tv_nsec < tick.tv_nsec));
     file->stamp = now;
     file->knownLength = static_cast<FilePos>(now.st_size);
     return 0;
+}
+
+std::size_t heldAhead(int number, FilePos position) {
+    const OpenFile* file = fileFor(number);
+    if (!file || file->blockUsed == 0 || position < file->blockStart) return 0;
+    const auto offset = static_cast<std::size_t>(position - file->blockStart);
+    return offset < file->blockUsed ? file->blockUsed - offset : 0;
 }
 
 std::size_t readAheadLength() {

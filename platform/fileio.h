@@ -138,11 +138,14 @@ void dropReadAhead(int number);
 // the next call; unchanged tells which. Any write or change of length through number, and
 // dropReadAhead(), forget what was remembered too. The caller holds a lock that keeps other
 // writers out while it reads (a shared lock), so the block it reads then matches what the
-// fstat showed. A program that writes without the lock is seen at the next call, as far as
-// the file system's times move with each change: those with fine-grained times on demand
-// (ext4, XFS, Btrfs, tmpfs since Linux 6.13) give a changed file a new change time whenever
-// its times were asked since its last change.
+// fstat showed. What the fstat showed is trusted only once the coarse clock has passed the
+// change time in it: until then (within the clock tick of the file's last change, where a
+// file system with coarse times would give a second change the same time) every call
+// forgets the block. A program that writes without the lock is seen at the next call.
 Status keepReadAheadIfUnchanged(int number, bool& unchanged);
+// How many bytes from position on the block read ahead for number holds (0 when it holds
+// none there): a read of up to that many bytes at position makes no system call.
+std::size_t heldAhead(int number, FilePos position);
 // The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
 // ahead off. A setting of the whole process; setting it forgets the blocks of the calling
 // thread's files (those of other threads stay valid and take the new length when refilled).
