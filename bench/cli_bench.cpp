@@ -11,6 +11,7 @@
 // crudini gets on the 100 MiB file (default 1: each takes more than a minute);
 // KOVA_CLI_BENCH_NO_GIB=1 skips the 1 GiB memory runs.
 #include "fixture.h"
+#include "tests/support/temp_directory.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
         std::cout << "crudini not found (Debian: crudini), timing kova alone\n";
 
     const char* parent = std::getenv("KOVA_BENCH_DIR");
-    ScratchDir scratch(parent ? parent : "");
+    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
+                                    parent ? parent : "");
     const char* slowRunsText = std::getenv("KOVA_CLI_BENCH_SLOW_RUNS");
     const int slowRuns = slowRunsText ? std::max(1, std::atoi(slowRunsText)) : 1;
     const char* noGib = std::getenv("KOVA_CLI_BENCH_NO_GIB");

@@ -11,6 +11,7 @@
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed afterwards.
 #include "fixture.h"
+#include "tests/support/temp_directory.h"
 #include "library/kovad_internal.h"
 
 #include <algorithm>
@@ -109,7 +110,10 @@ void readEntry(benchmark::State& state, const Fixture& fixture) {
 void scanFolded(benchmark::State& state, const Fixture& fixture) {
     const int number = kova::fileio::nextFreeFile();
     kova::fileio::openForUpdate(number, fixture.file.string(), false);
-    sideBySide(state, [&] { return kova::detail::findText(1, number, "\r\nnowhere=") == 0; });
+    sideBySide(state, [&] {
+        kova::detail::FilePos at = 0;
+        return kova::detail::findText(1, number, "\r\nnowhere=", at) == 0 && at == 0;
+    });
     kova::fileio::closeFile(number);
 }
 
@@ -119,7 +123,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const char* parent = std::getenv("KOVA_BENCH_DIR");
-    ScratchDir scratch(parent ? parent : "");
+    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
+                                    parent ? parent : "");
 
     std::vector<Fixture> fixtures;
     const fs::path ascii = scratch.path() / "ascii-100MiB.ini";

@@ -5,6 +5,7 @@
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed when the run ends. Every Google Benchmark flag works as usual.
 #include "fixture.h"
+#include "tests/support/temp_directory.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -67,14 +68,14 @@ void intProfile(benchmark::State& state, const File& f) {
 void namesClassic(benchmark::State& state, const File& f) {
     std::string names;
     for (auto _ : state) {
-        kova::GPPS(f.layout.listSection, "", "?", names, f.path);
+        kova::GPPS(f.layout.startList, "", "?", names, f.path);
         benchmark::DoNotOptimize(names);
     }
 }
 void namesProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
     for (auto _ : state) {
-        auto names = ini.names(f.layout.listSection);
+        auto names = ini.names(f.layout.startList);
         benchmark::DoNotOptimize(names);
     }
 }
@@ -82,14 +83,14 @@ void namesProfile(benchmark::State& state, const File& f) {
 void entriesClassic(benchmark::State& state, const File& f) {
     std::string lines;
     for (auto _ : state) {
-        kova::GPPS(f.layout.listSection, "", "", lines, f.path);
+        kova::GPPS(f.layout.startList, "", "", lines, f.path);
         benchmark::DoNotOptimize(lines);
     }
 }
 void entriesProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
     for (auto _ : state) {
-        auto entries = ini.entries(f.layout.listSection);
+        auto entries = ini.entries(f.layout.startList);
         benchmark::DoNotOptimize(entries);
     }
 }
@@ -119,7 +120,8 @@ void writeProfile(benchmark::State& state, const File& f) {
 int main(int argc, char** argv) {
     using namespace kova_bench;
     const char* parent = std::getenv("KOVA_BENCH_DIR");
-    ScratchDir dir(parent ? parent : "");
+    kovatest::TempDirectory dir("kova-bench", kovatest::TempDirectory::Enter::no,
+                                    parent ? parent : "");
     std::vector<File> files;
     for (const std::uint64_t bytes : {4 * KiB, 1 * MiB}) {
         File f{
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
         add("read", "C", readC);
         add("int", "classic", intClassic);
         add("int", "Profile", intProfile);
-        if (!f.layout.listSection.empty()) {
+        if (!f.layout.startList.empty()) {
             add("names", "classic", namesClassic);
             add("names", "Profile", namesProfile);
             add("entries", "classic", entriesClassic);

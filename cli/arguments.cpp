@@ -34,6 +34,25 @@ const char* usageOf(Command command) {
     }
 }
 
+std::optional<kova::Durability> durabilityNamed(const std::string& name) {
+    if (name == "durable") return kova::Durability::durable;
+    if (name == "consistent") return kova::Durability::consistent;
+    if (name == "none") return kova::Durability::none;
+    return std::nullopt;
+}
+
+// Milliseconds: digits only, at most 2147483647.
+std::optional<std::int32_t> millisecondsNamed(const std::string& text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 std::optional<Format> formatNamed(const std::string& name) {
     if (name == "lines") return Format::lines;
     if (name == "sh") return Format::sh;
@@ -61,6 +80,9 @@ std::string checkCombination(const Arguments& a) {
         return "--format goes with get FILE, get FILE SECTION and names only";
     if (a.existing && a.command != Command::set && a.command != Command::del)
         return "--existing goes with set and del only";
+    if (a.durability && a.command != Command::set && a.command != Command::del &&
+        a.command != Command::merge)
+        return "--durability goes with set, del and merge only";
     return {};
 }
 
@@ -79,7 +101,9 @@ Commands:
                                    set the entry (file, section and entry are created)
   kova del FILE SECTION [ENTRY]    erase the entry, or the whole section
   kova merge FILE [SECTION]        set each entry=string line of standard input; without
-                                   SECTION, [section] lines choose the section
+                                   SECTION, [section] lines choose the section. All lines
+                                   are written as one: a failure or a crash part way
+                                   leaves the file as it was (not under --durability none)
 
 Options:
   --default TEXT     get: print TEXT when the file, section or entry is missing (exit 0)
@@ -101,6 +125,15 @@ Options:
                      letters written in UTF-8) or cp437 (a-z and the accented letters of
                      code page 850). The default is utf8 when the locale's character set
                      is UTF-8 (LC_ALL, LC_CTYPE, LANG) and cp437 otherwise.
+  --durability LEVEL
+                     set/del/merge: what a write survives. durable (the default): a
+                     killed process and a power failure leave the file old or new (the
+                     write waits for the disk); consistent: a killed process leaves it
+                     old or new, a power failure may tear it; none: no journal, a killed
+                     write may tear the file
+  --lock-timeout MS  how long to wait for a lock that another process holds (5000 ms
+                     unless given; 0 gives up at once); past it the command fails with
+                     status 3
   -h, --help         show this help
   --version          show the version
   --                 end of options: later arguments may begin with "-" (a negative
@@ -147,7 +180,8 @@ ParseResult parseArguments(const std::vector<std::string>& words) {
         }
         const bool takesValue = name == "--default" || name == "--cipher" ||
                                 name == "--cipher-file" || name == "--list" || name == "--format" ||
-                                name == "--encoding";
+                                name == "--encoding" || name == "--durability" ||
+                                name == "--lock-timeout";
         if (takesValue && !value) {
             if (i + 1 == words.size()) {
                 result.error = name + " needs a value";
@@ -182,6 +216,19 @@ ParseResult parseArguments(const std::vector<std::string>& words) {
                 a.encoding = Encoding::cp437;
             } else {
                 result.error = "unknown encoding '" + *value + "' (utf8 or cp437)";
+                return result;
+            }
+        } else if (name == "--durability") {
+            a.durability = durabilityNamed(*value);
+            if (!a.durability) {
+                result.error = "unknown durability '" + *value + "' (durable, consistent or none)";
+                return result;
+            }
+        } else if (name == "--lock-timeout") {
+            a.lockTimeout = millisecondsNamed(*value);
+            if (!a.lockTimeout) {
+                result.error =
+                    "--lock-timeout needs a number of milliseconds, 0 to 2147483647: " + *value;
                 return result;
             }
         } else if (name == "--int") {

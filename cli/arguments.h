@@ -2,6 +2,8 @@
 // combinations that make sense. Parsing is a pure function of the arguments.
 #pragma once
 
+#include <cstdint>
+#include <kova/kovad.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ struct Arguments {
     bool formatGiven = false;
     bool existing = false;
     Encoding encoding = Encoding::fromLocale;
+    std::optional<kova::Durability> durability; // --durability LEVEL
+    std::optional<std::int32_t> lockTimeout;    // --lock-timeout MS
 
     const std::string& file() const { return operands[0]; }
     bool hasSection() const { return operands.size() > 1; }

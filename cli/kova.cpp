@@ -16,6 +16,7 @@
 #include <langinfo.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -84,8 +85,8 @@ std::string reasonFor(std::int16_t number) {
         return std::strerror(EMFILE);
     case permissionDenied:
         return std::strerror(EACCES);
-    case accessError:
-        return "Not a regular file";
+    case accessError: // the file layer's number for EIO and what it does not tell apart
+        return "Input/output error or not a regular file";
     default:
         return "error " + std::to_string(number) + " of the profile library";
     }
@@ -279,8 +280,22 @@ int openForReading(const std::string& file) {
     return done;
 }
 
+// The reason for the error number that the library left for file. 70 is also what a call
+// gives when another process kept the file locked past the lock wait: then that is said.
+std::string reasonFor(std::int16_t number, const std::string& file) {
+    if (number == libraryError::permissionDenied) {
+        const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const bool locked = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) close(fd);
+        if (locked)
+            return "the file is locked by another process (waited " +
+                   std::to_string(kova::lockTimeout()) + " ms)";
+    }
+    return reasonFor(number);
+}
+
 int readFailure(const std::string& file) {
-    return fail(fileFailure, "cannot read " + file + ": " + reasonFor(kova::errorFlag()));
+    return fail(fileFailure, "cannot read " + file + ": " + reasonFor(kova::errorFlag(), file));
 }
 
 // True when the section exists in the held file; nullopt when the file cannot be read.
@@ -449,8 +464,9 @@ int openForWriting(const std::string& file, bool& exists) {
     return done;
 }
 
-int writeFailure(const std::string& file, const std::string& where = "") {
-    return fail(fileFailure, "cannot write " + file + ": " + reasonFor(kova::errorFlag()) + where);
+int writeFailure(const std::string& file, const std::string& where = "",
+                 std::int16_t number = kova::errorFlag()) {
+    return fail(fileFailure, "cannot write " + file + ": " + reasonFor(number, file) + where);
 }
 
 int finish(const std::string& file) {
@@ -586,6 +602,9 @@ int merge(const Arguments& a) {
         if (section.empty()) return fail(badUsage, where + "an entry line before any [section]");
         MergeLine entry{number, section, line.substr(0, equals), line.substr(equals + 1)};
         if (auto problem = checkEntry(entry.entry)) return fail(badUsage, where + *problem);
+        if (entry.value == erase)
+            return fail(badUsage, where + "a value of one NUL byte cannot be written (the "
+                                          "library takes it for erasing the entry)");
         lines.push_back(std::move(entry));
     }
     if (lines.empty()) return done;
@@ -595,10 +614,21 @@ int merge(const Arguments& a) {
     if (!exists)
         if (auto reason = hold(name))
             return fail(fileFailure, "cannot write " + file + ": " + *reason);
-    for (const auto& line : lines)
-        if (kova::WPPS(line.section, line.entry, line.value, name) != -1)
-            return writeFailure(file, " (input line " + std::to_string(line.number) +
-                                          "; the lines before it were written)");
+    // All lines under one lock and one journal: other processes see the file before or
+    // after the merge, and a failure or a crash part way leaves it as it was.
+    if (kova::beginWrites() != -1) return writeFailure(file);
+    for (const auto& line : lines) {
+        if (kova::WPPS(line.section, line.entry, line.value, name) == -1) continue;
+        const std::int16_t number = kova::errorFlag();
+        kova::abandonWrites();
+        const bool journalled = kova::durability() != kova::Durability::none;
+        return writeFailure(
+            file,
+            " (input line " + std::to_string(line.number) +
+                (journalled ? "; no line was written)" : "; the lines before it were written)"),
+            number);
+    }
+    if (kova::commitWrites() != -1) return writeFailure(file, " (no line was written)");
     return finish(file);
 }
 
@@ -613,6 +643,8 @@ void chooseCodePage(Encoding encoding) {
 
 int run(const Arguments& a) {
     chooseCodePage(a.encoding);
+    if (a.durability) kova::setDurability(*a.durability);
+    if (a.lockTimeout) kova::setLockTimeout(*a.lockTimeout);
     switch (a.command) {
     case Command::get:
         return get(a);

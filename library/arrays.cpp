@@ -1,7 +1,8 @@
 // Arrays kept as one entry string, the elements joined by a delimiter. The readers are a
-// single GPPS call followed by the tokenizers; the writers build the entry string and make
-// a single WPPS call.
+// single read of GPPS followed by the tokenizers; the writers build the entry string and
+// make a single write of WPPS.
 #include "library/common.h"
+#include "library/kovad_internal.h"
 
 #include <kova/kovad.h>
 
@@ -9,6 +10,8 @@
 
 namespace kova {
 namespace {
+
+using detail::Status;
 
 constexpr int maxIndex = 32767;
 
@@ -22,67 +25,63 @@ int itemCount(const std::string& text, const std::string& delim) {
     return count;
 }
 
-// What the caller gets back in the error flag: the last failure of any step, not only of
-// the last one (every tokenizer call clears the flag on entry).
-class FailureMemory {
-  public:
-    void note() {
-        if (detail::currentError() != 0) last_ = detail::currentError();
-    }
-    void restore() const {
-        if (last_ != 0) detail::setErrorFlag(last_);
-    }
-
-  private:
-    std::int16_t last_ = 0;
-};
-
 enum class Sizing { Redimension, KeepBounds };
 
-// Makes the array ready for count elements from its lower bound on, and returns how many
-// can be filled; a negative value means the reader must stop with 0.
-template <typename T> int prepare(BoundedArray<T>& array, int count, Sizing sizing) {
-    if (sizing == Sizing::KeepBounds) return std::min(count, static_cast<int>(array.size()));
+// Makes the array ready for count elements from its lower bound on, and sets filled to how
+// many can be filled; a failure means the reader must stop with 0.
+template <typename T>
+Status prepare(BoundedArray<T>& array, int count, Sizing sizing, int& filled) {
+    filled = 0;
+    if (sizing == Sizing::KeepBounds) {
+        filled = std::min(count, static_cast<int>(array.size()));
+        return detail::status::ok;
+    }
     const int upper = array.lbound() + count - 1;
-    if (count > maxIndex || upper > maxIndex) {
-        detail::recordError(detail::err::overflow);
-        return -1;
-    }
+    if (count > maxIndex || upper > maxIndex) return detail::err::overflow;
     // No items (a listing of a missing section) leaves the array with no elements.
-    if (!array.redimension(upper)) {
-        detail::recordError(detail::err::subscriptOutOfRange);
-        return -1;
-    }
-    return count;
+    if (!array.redimension(upper)) return detail::err::subscriptOutOfRange;
+    filled = count;
+    return detail::status::ok;
 }
 
 template <typename T> std::int16_t indexAt(const BoundedArray<T>& array, int offset) {
     return static_cast<std::int16_t>(array.lbound() + offset);
 }
 
-// The readers' common frame: one GPPS call, the array sized for what it returned, then
+// The readers' common frame: the read of GPPS, the array sized for what it returned, then
 // fill(source, element) for each element, source being the text for the first and "" for
-// every later one, as the tokenizers take them.
+// every later one, as the tokenizers take them. The error recorded is the last failure of
+// any step, not only of the last one. A dynamic reader re-dimensions; a static array must
+// keep its bounds, so it is refused.
 template <typename T, typename Fill>
 std::int16_t readArray(const std::string& section, const std::string& entry,
                        const std::string& delim, const std::string& defaultText,
                        BoundedArray<T>& array, const std::string& filename, Sizing sizing,
                        Fill fill) {
     detail::clearError();
+    if (sizing == Sizing::Redimension && array.isStatic()) {
+        detail::recordError(detail::err::subscriptOutOfRange);
+        return 0;
+    }
     std::string text;
-    const std::int16_t lines = GPPS(section, entry, defaultText, text, filename);
-    if (text.empty()) return 0;
-    FailureMemory failure;
-    failure.note();
-
-    const int filled = prepare(array, entry.empty() ? lines : itemCount(text, delim), sizing);
-    if (filled < 0) return 0;
+    std::int16_t lines = 0;
+    Status failure = detail::readString(section, entry, defaultText, text, filename, lines);
+    if (text.empty()) {
+        detail::recordError(failure);
+        return 0;
+    }
+    int filled = 0;
+    if (auto refused =
+            prepare(array, entry.empty() ? lines : itemCount(text, delim), sizing, filled)) {
+        detail::recordError(refused);
+        return 0;
+    }
     std::string source = text;
     for (int i = 0; i < filled; ++i) {
-        fill(source, array[indexAt(array, i)], failure);
+        if (auto stepFailure = fill(source, array[indexAt(array, i)])) failure = stepFailure;
         source.clear();
     }
-    failure.restore();
+    detail::recordError(failure);
     return static_cast<std::int16_t>(filled);
 }
 
@@ -91,15 +90,15 @@ std::int16_t readStrings(const std::string& section, const std::string& entry,
                          const std::string& filename, Sizing sizing) {
     const bool listing = entry.empty();
     return readArray(section, entry, delim, delim, array, filename, sizing,
-                     [&](const std::string& source, std::string& element, FailureMemory& failure) {
+                     [&](const std::string& source, std::string& element) {
                          if (!listing) {
-                             element = getNextStr(source, delim);
+                             element = detail::nextStr(source, delim);
                          } else if (!delim.empty()) {
-                             element = getNextStr(source, "\r");
+                             element = detail::nextStr(source, "\r");
                          } else {
-                             getNextEntry(source, element);
+                             detail::nextEntry(source, element);
                          }
-                         failure.note();
+                         return detail::status::ok;
                      });
 }
 
@@ -108,29 +107,17 @@ std::int16_t readIntegers(const std::string& section, const std::string& entry,
                           const std::string& filename, Sizing sizing) {
     const bool listing = entry.empty();
     return readArray(section, entry, delim, "", array, filename, sizing,
-                     [&](const std::string& source, std::int16_t& element, FailureMemory& failure) {
-                         if (!listing) {
-                             element = getNextInt(source, delim);
-                             failure.note();
-                             return;
-                         }
+                     [&](const std::string& source, std::int16_t& element) -> Status {
+                         if (!listing) return detail::nextInt(source, delim, element);
                          // Entry strings convert as they stand, without getNextInt's token
                          // skipping; one out of range keeps the element's value.
                          std::string entryString;
-                         getNextEntry(source, entryString);
-                         failure.note();
-                         if (const auto value = detail::convertInteger(entryString))
-                             element = *value;
-                         failure.note();
+                         detail::nextEntry(source, entryString);
+                         const auto value = detail::convertInteger(entryString);
+                         if (!value) return detail::err::overflow;
+                         element = *value;
+                         return detail::status::ok;
                      });
-}
-
-// A dynamic reader re-dimensions; a static array must keep its bounds, so it is refused.
-template <typename T> bool refusedAsStatic(const BoundedArray<T>& array) {
-    if (!array.isStatic()) return false;
-    detail::clearError();
-    detail::recordError(detail::err::subscriptOutOfRange);
-    return true;
 }
 
 template <typename T, typename TextOf>
@@ -139,17 +126,22 @@ std::int16_t writeArray(const std::string& section, const std::string& entry,
                         const std::string& filename, TextOf textOf) {
     detail::clearError();
     if (section.empty() || entry.empty() || delim.empty() || filename.empty()) return 0;
-    if (section.front() == ';' || entry.front() == ';') return 0;
+    if (detail::beginsWithSemicolon(section) || detail::beginsWithSemicolon(entry)) return 0;
     if (!array.hasElements()) {
         detail::recordError(detail::err::subscriptOutOfRange);
         return 0;
     }
     std::string text;
     for (int index = array.lbound(); index <= array.ubound(); ++index) {
-        if (index != array.lbound() && !detail::appendLimited(text, delim)) return 0;
-        if (!detail::appendLimited(text, textOf(array[static_cast<std::int16_t>(index)]))) return 0;
+        if ((index != array.lbound() && !detail::appendLimited(text, delim)) ||
+            !detail::appendLimited(text, textOf(array[static_cast<std::int16_t>(index)]))) {
+            detail::recordError(detail::err::outOfStringSpace);
+            return 0;
+        }
     }
-    return WPPS(section, entry, text, filename);
+    std::int16_t result = 0;
+    detail::recordError(detail::writeString(section, entry, text, filename, result));
+    return result;
 }
 
 } // namespace
@@ -167,7 +159,6 @@ std::int16_t WPPIA(const std::string& section, const std::string& entry, const s
 
 std::int16_t GPPSAD(const std::string& section, const std::string& entry, const std::string& delim,
                     BoundedArray<std::string>& array, const std::string& filename) {
-    if (refusedAsStatic(array)) return 0;
     return readStrings(section, entry, delim, array, filename, Sizing::Redimension);
 }
 
@@ -178,7 +169,6 @@ std::int16_t GPPSAS(const std::string& section, const std::string& entry, const 
 
 std::int16_t GPPIAD(const std::string& section, const std::string& entry, const std::string& delim,
                     BoundedArray<std::int16_t>& array, const std::string& filename) {
-    if (refusedAsStatic(array)) return 0;
     return readIntegers(section, entry, delim, array, filename, Sizing::Redimension);
 }
 

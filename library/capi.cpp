@@ -44,7 +44,7 @@ int16_t kova_error_flag(void) {
 const char* kova_error_text(int16_t number) {
     if (number == 0) return "";
     if (number == -1) return "Nothing to erase";
-    return kova::fileio::errorMessage(number);
+    return kova::detail::errorText(number);
 }
 
 int16_t kova_open_profile(const char* filename) {
@@ -59,6 +59,18 @@ int16_t kova_close_profile(void) {
 int kova_held_file(char* buffer, size_t size, size_t* length) {
     out(kova::detail::heldName(), buffer, size, length);
     return kova::detail::heldFile() != 0 ? 1 : 0;
+}
+
+int16_t kova_begin_writes(void) {
+    return kova::beginWrites();
+}
+
+int16_t kova_commit_writes(void) {
+    return kova::commitWrites();
+}
+
+int16_t kova_abandon_writes(void) {
+    return kova::abandonWrites();
 }
 
 int16_t kova_gpps(const char* section, const char* entry, const char* default_text, char* buffer,

@@ -26,14 +26,21 @@ bool utf8Folding = false;
 void clearError() {
     flag = 0;
 }
-void recordError(std::int16_t number) {
-    flag = number;
+void recordError(Status number) {
+    if (number != status::ok) flag = number;
 }
-void setErrorFlag(std::int16_t value) {
-    flag = value;
-}
-std::int16_t currentError() {
-    return flag;
+
+const char* errorText(std::int16_t number) {
+    switch (number) {
+    case err::illegalFunctionCall:
+        return "Illegal function call";
+    case err::overflow:
+        return "Overflow";
+    case err::subscriptOutOfRange:
+        return "Subscript out of range";
+    default:
+        return fileio::errorMessage(number);
+    }
 }
 
 namespace {
@@ -159,10 +166,7 @@ std::optional<std::int16_t> convertInteger(std::string_view text) {
     std::string whole;
     std::string fraction;
     if (scale >= 0) {
-        if (digits.size() + static_cast<std::size_t>(scale) > 6) {
-            recordError(err::overflow);
-            return std::nullopt;
-        }
+        if (digits.size() + static_cast<std::size_t>(scale) > 6) return std::nullopt;
         whole = digits + std::string(static_cast<std::size_t>(scale), '0');
     } else {
         const auto fractionLength = static_cast<std::size_t>(-scale);
@@ -173,10 +177,7 @@ std::optional<std::int16_t> convertInteger(std::string_view text) {
             whole = digits.substr(0, digits.size() - fractionLength);
             fraction = digits.substr(digits.size() - fractionLength);
         }
-        if (whole.size() > 6) {
-            recordError(err::overflow);
-            return std::nullopt;
-        }
+        if (whole.size() > 6) return std::nullopt;
     }
 
     long magnitude = whole.empty() ? 0 : std::stol(whole);
@@ -188,18 +189,12 @@ std::optional<std::int16_t> convertInteger(std::string_view text) {
             ++magnitude;
     }
     const long value = negative ? -magnitude : magnitude;
-    if (value < -32768 || value > 32767) {
-        recordError(err::overflow);
-        return std::nullopt;
-    }
+    if (value < -32768 || value > 32767) return std::nullopt;
     return static_cast<std::int16_t>(value);
 }
 
 bool appendLimited(std::string& target, std::string_view more) {
-    if (target.size() + more.size() > maxStringLength) {
-        recordError(err::outOfStringSpace);
-        return false;
-    }
+    if (target.size() + more.size() > maxStringLength) return false;
     target.append(more);
     return true;
 }

@@ -2,6 +2,8 @@
 // number forms of entry strings. Internal to the library; not installed.
 #pragma once
 
+#include "platform/fileio.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,30 +12,50 @@
 
 namespace kova::detail {
 
-// The longest string the library builds or returns.
-inline constexpr std::size_t maxStringLength = 32767;
+// What an internal routine returns: 0 (status::ok) or the error number that the public
+// function records.
+using fileio::Status;
+namespace status = fileio::status;
 
-// Error numbers left in the error flag (the classic BASIC run-time error numbers).
+// The longest string the library builds or returns. Lines are read through the file layer
+// with the same limit.
+inline constexpr std::size_t maxStringLength = 32767;
+static_assert(maxStringLength == fileio::maxTextLine);
+
+// Error numbers left in the error flag (the classic BASIC run-time error numbers). Those of
+// files are the file layer's statuses, reported as they are; its "line too long" is the
+// library's "out of string space".
 namespace err {
 inline constexpr std::int16_t illegalFunctionCall = 5;
 inline constexpr std::int16_t overflow = 6;
 inline constexpr std::int16_t subscriptOutOfRange = 9;
-inline constexpr std::int16_t outOfStringSpace = 14;
-inline constexpr std::int16_t badFileName = 52;
-inline constexpr std::int16_t fileNotFound = 53;
-inline constexpr std::int16_t diskFull = 61;
-inline constexpr std::int16_t tooManyFiles = 67;
-inline constexpr std::int16_t permissionDenied = 70;
-inline constexpr std::int16_t pathFileAccess = 75;
-inline constexpr std::int16_t pathNotFound = 76;
+inline constexpr std::int16_t outOfStringSpace = fileio::status::lineTooLong;
+inline constexpr std::int16_t badFileName = fileio::status::badFileName;
+inline constexpr std::int16_t fileNotFound = fileio::status::fileNotFound;
+inline constexpr std::int16_t diskFull = fileio::status::diskFull;
+inline constexpr std::int16_t tooManyFiles = fileio::status::tooManyFiles;
+inline constexpr std::int16_t permissionDenied = fileio::status::permissionDenied;
+inline constexpr std::int16_t pathFileAccess = fileio::status::pathFileAccess;
+inline constexpr std::int16_t pathNotFound = fileio::status::pathNotFound;
+// Not an error: WPPS erasing a section or an entry that is not there.
+inline constexpr std::int16_t nothingToErase = -1;
 } // namespace err
 
-// Every public operation starts with clearError(); a failing step calls recordError().
+// "Illegal function call" for 5 and so on, the file layer's text for a file's error number,
+// "Unknown error" for a number without a text.
+const char* errorText(std::int16_t number);
+
+// Every public function starts with clearError() and records the status of its work with
+// recordError() once; the internal routines under it return their status instead. 0
+// records nothing, so a failure recorded before (a failed close) stays.
 void clearError();
-void recordError(std::int16_t number);
-// Sets the flag to any value, as WPPS does with -1 for "nothing to erase".
-void setErrorFlag(std::int16_t value);
-std::int16_t currentError();
+void recordError(Status number);
+
+// Whether a section or entry name begins with ";", the mark of a comment line: such names
+// are never read nor written.
+inline bool beginsWithSemicolon(std::string_view name) {
+    return !name.empty() && name.front() == ';';
+}
 
 // True while kova::setCodePage() has chosen CodePage::utf8. Read for every byte a search
 // folds, so it is a plain variable.
@@ -65,12 +87,12 @@ std::string integerText(std::int16_t value);
 // The integer conversion of text: blanks, tabs, CR and LF are ignored anywhere; then an
 // optional sign, digits, an optional fraction and an optional exponent (E or D, either
 // case). Reading stops at the first byte that cannot continue the number; no number gives
-// 0. The value is rounded half to even. A rounded value outside the 16-bit range records
-// the overflow error and gives no value, so the caller keeps what it had.
+// 0. The value is rounded half to even. A rounded value outside the 16-bit range gives no
+// value (the caller's overflow error, 6), so the caller keeps what it had.
 std::optional<std::int16_t> convertInteger(std::string_view text);
 
 // Appends more to target unless that would pass maxStringLength, in which case target is
-// left as it was, the out-of-string-space error is recorded and false is returned.
+// left as it was and false is returned (the caller's out-of-string-space error, 14).
 bool appendLimited(std::string& target, std::string_view more);
 
 } // namespace kova::detail

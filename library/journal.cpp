@@ -217,42 +217,161 @@ bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header) {
     return sum.value() == header.checksum;
 }
 
-// Writes the saved bytes back into file and gives it the saved length. Only blocks that
-// differ are written: a rollback after a full disk, in a sparse file, then never needs a
-// block of the disk that the file did not already have.
-Status restore(int fd, int file, const Header& header) {
+// A record of a batch, appended behind the saved bytes of the header (see journal.h).
+constexpr char recordMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'X', '1'};
+constexpr std::size_t recordHeaderLength = 32;
+
+struct Record {
+    std::uint64_t at = 0; // where its saved bytes begin in the journal
+    std::uint64_t start = 0;
+    std::uint64_t count = 0;
+};
+
+// The record at offset `at` of the journal, when it is whole, its checksum holds and its
+// bytes end at `below`, where the bytes saved before it begin.
+bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record) {
+    char bytes[recordHeaderLength];
+    std::size_t got = 0;
+    if (readAll(fd, bytes, recordHeaderLength, FilePos(at), got) || got != recordHeaderLength)
+        return false;
+    if (std::memcmp(bytes, recordMagic, sizeof recordMagic) != 0) return false;
+    record.at = at + recordHeaderLength;
+    record.start = getNumber(bytes + 8);
+    record.count = getNumber(bytes + 16);
+    if (record.count == 0 || record.count > below || record.start != below - record.count)
+        return false;
+    std::vector<char>& buffer = blockBuffer();
+    Checksum sum;
+    for (std::uint64_t done = 0; done < record.count;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), record.count - done));
+        if (readAll(fd, buffer.data(), n, FilePos(record.at + done), got) || got != n) return false;
+        sum.add(buffer.data(), n);
+        done += n;
+    }
+    sum.add(bytes + 8, 16);
+    return sum.value() == getNumber(bytes + 24);
+}
+
+// Writes count saved bytes, which stand at offset `from` of the journal, back into file at
+// offset start. Only blocks that differ are written: a rollback after a full disk, in a
+// sparse file, then never needs a block of the disk that the file did not already have.
+Status restoreBytes(int fd, int file, std::uint64_t from, std::uint64_t start,
+                    std::uint64_t count) {
     std::vector<char>& buffer = blockBuffer();
     thread_local std::vector<char> current;
     current.resize(buffer.size());
-    for (std::uint64_t done = 0; done < header.count;) {
+    for (std::uint64_t done = 0; done < count;) {
         const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
-        const FilePos at = FilePos(header.start + done) + 1;
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
+        const FilePos at = FilePos(start + done) + 1;
         std::size_t got = 0;
-        if (Status failure = readAll(fd, buffer.data(), n, FilePos(headerLength + done), got))
+        if (Status failure = readAll(fd, buffer.data(), n, FilePos(from + done), got))
             return failure;
         if (got != n) return err::pathFileAccess;
         std::size_t have = 0;
         if (Status failure = fileio::readAt(file, at, current.data(), n, have)) return failure;
         if (have < n) std::memset(current.data() + have, 1, n - have); // differs from any
         // Page by page, as the disk hands out its blocks.
-        for (std::size_t from = 0; from < n;) {
-            const FilePos offset = at - 1 + FilePos(from);
+        for (std::size_t part = 0; part < n;) {
+            const FilePos offset = at - 1 + FilePos(part);
             const std::size_t length =
-                std::min<std::size_t>(n - from, std::size_t(pageLength - offset % pageLength));
-            if (from >= have ||
-                std::memcmp(current.data() + from, buffer.data() + from, length) != 0) {
+                std::min<std::size_t>(n - part, std::size_t(pageLength - offset % pageLength));
+            if (part >= have ||
+                std::memcmp(current.data() + part, buffer.data() + part, length) != 0) {
                 if (Status failure = fileio::writeAt(
-                        file, at + FilePos(from), std::string_view(buffer.data() + from, length)))
+                        file, at + FilePos(part), std::string_view(buffer.data() + part, length)))
                     return failure;
             }
-            from += length;
+            part += length;
         }
         done += n;
+    }
+    return 0;
+}
+
+// Writes the saved bytes of the header and of every whole record behind it back into file
+// and gives it the saved length.
+Status restore(int fd, int file, const Header& header) {
+    if (Status failure = restoreBytes(fd, file, headerLength, header.start, header.count))
+        return failure;
+    std::uint64_t below = header.start;
+    Record record;
+    for (std::uint64_t at = headerLength + header.count; validRecord(fd, at, below, record);
+         at = record.at + record.count) {
+        if (Status failure = restoreBytes(fd, file, record.at, record.start, record.count))
+            return failure;
+        below = record.start;
     }
     if (Status failure = fileio::setLength(file, FilePos(header.length))) return failure;
     if (currentDurability() == Durability::durable) return fileio::syncFile(file);
     return 0;
+}
+
+// Copies count bytes of file from offset start into the journal at offset `to`, adding
+// them to sum.
+Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std::uint64_t to,
+                 Checksum& sum) {
+    std::vector<char>& buffer = blockBuffer();
+    for (std::uint64_t done = 0; done < count;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
+        std::size_t got = 0;
+        if (Status failure = fileio::readAt(file, FilePos(start + done) + 1, buffer.data(), n, got))
+            return failure;
+        if (got != n) return err::pathFileAccess;
+        if (Status failure = writeAll(fd, buffer.data(), n, FilePos(to + done))) return failure;
+        sum.add(buffer.data(), n);
+        done += n;
+    }
+    return 0;
+}
+
+// Creates the journal of file, saving its bytes from offset header.start (clamped to the
+// file) up to `saved` of them, and leaves it open as fd. Under durable the journal and its
+// name are on the disk on return. On failure no journal is left and fd is -1.
+Status createJournal(int file, const std::string& journal, FilePos first, FilePos saved,
+                     bool durable, Header& header, int& fd) {
+    fd = -1;
+    fileio::FileIdentity identity;
+    FilePos length = 0;
+    if (Status failure = fileio::fileIdentity(file, identity)) return failure;
+    if (Status failure = fileio::fileLength(file, length)) return failure;
+    // A journal is never written for a file that cannot be written: the write fails as it
+    // would without one.
+    if (!fileio::isWritable(file)) return err::permissionDenied;
+    header.length = static_cast<std::uint64_t>(length);
+    header.start = static_cast<std::uint64_t>(std::clamp<FilePos>(first - 1, 0, length));
+    header.count =
+        static_cast<std::uint64_t>(std::clamp<FilePos>(saved, 0, length - FilePos(header.start)));
+    header.device = identity.device;
+    header.inode = identity.inode;
+
+    // Readable and writable by whoever may read and write the file, so that any of them
+    // can roll it back.
+    fd = openJournal(journal, O_WRONLY | O_CREAT | O_TRUNC,
+                     static_cast<mode_t>(identity.permissions & 0666));
+    if (fd < 0) return fromErrno();
+    Checksum sum;
+    Status failure = saveBytes(file, fd, header.start, header.count, headerLength, sum);
+    if (failure == 0) {
+        char bytes[headerLength];
+        std::memcpy(bytes, magic, sizeof magic);
+        putFields(bytes + 8, header);
+        sum.add(bytes + 8, 40);
+        putNumber(bytes + 48, sum.value());
+        failure = writeAll(fd, bytes, headerLength, 0);
+    }
+    if (failure == 0 && durable) failure = syncDescriptor(fd);
+    if (failure == 0 && durable) failure = fileio::syncDirectoryOf(journal);
+    if (failure) {
+        // The file is untouched; a journal left behind would only be removed as torn or
+        // rolled back to the same bytes.
+        systemCalls().close(fd);
+        fd = -1;
+        systemCalls().unlink(journal.c_str());
+    }
+    return failure;
 }
 
 } // namespace
@@ -298,54 +417,13 @@ Status rollBack(int file, const std::string& journal) {
 
 Status JournalledChange::begin(int file, const std::string& journal, FilePos first, FilePos saved) {
     if (journal.empty() || currentDurability() == Durability::none) return 0;
-    fileio::FileIdentity identity;
-    FilePos length = 0;
-    if (Status failure = fileio::fileIdentity(file, identity)) return failure;
-    if (Status failure = fileio::fileLength(file, length)) return failure;
-    // A journal is never written for a file that cannot be written: the write fails as it
-    // would without one.
-    if (!fileio::isWritable(file)) return err::permissionDenied;
     Header header;
-    header.length = static_cast<std::uint64_t>(length);
-    header.start = static_cast<std::uint64_t>(std::clamp<FilePos>(first - 1, 0, length));
-    header.count =
-        static_cast<std::uint64_t>(std::clamp<FilePos>(saved, 0, length - FilePos(header.start)));
-    header.device = identity.device;
-    header.inode = identity.inode;
-
-    // Readable and writable by whoever may read and write the file, so that any of them
-    // can roll it back.
-    const int fd = openJournal(journal, O_WRONLY | O_CREAT | O_TRUNC,
-                               static_cast<mode_t>(identity.permissions & 0666));
-    if (fd < 0) return fromErrno();
-    Status failure = 0;
-    std::vector<char>& buffer = blockBuffer();
-    Checksum sum;
-    for (std::uint64_t done = 0; failure == 0 && done < header.count;) {
-        const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
-        std::size_t got = 0;
-        failure = fileio::readAt(file, FilePos(header.start + done) + 1, buffer.data(), n, got);
-        if (failure == 0 && got != n) failure = err::pathFileAccess;
-        if (failure == 0) failure = writeAll(fd, buffer.data(), n, FilePos(headerLength + done));
-        sum.add(buffer.data(), n);
-        done += n;
-    }
-    if (failure == 0) {
-        char bytes[headerLength];
-        std::memcpy(bytes, magic, sizeof magic);
-        putFields(bytes + 8, header);
-        sum.add(bytes + 8, 40);
-        putNumber(bytes + 48, sum.value());
-        failure = writeAll(fd, bytes, headerLength, 0);
-    }
+    int fd = -1;
     const bool durable = currentDurability() == Durability::durable;
-    if (failure == 0 && durable) failure = syncDescriptor(fd);
-    if (systemCalls().close(fd) != 0 && failure == 0 && errno != EINTR) failure = fromErrno();
-    if (failure == 0 && durable) failure = fileio::syncDirectoryOf(journal);
-    if (failure) {
-        // The file is untouched; a journal left behind would only be removed as torn or
-        // rolled back to the same bytes.
+    if (Status failure = createJournal(file, journal, first, saved, durable, header, fd))
+        return failure;
+    if (systemCalls().close(fd) != 0 && errno != EINTR) {
+        const Status failure = fromErrno();
         systemCalls().unlink(journal.c_str());
         return failure;
     }
@@ -384,5 +462,190 @@ void JournalledChange::abandon() {
     rollBack(file_, journal_);
 }
 
+// ---------------------------------------------------------------------------------------
+// Batches of writes
+
+namespace {
+
+thread_local WriteBatch batch;
+
+// Ends the batch: the journal closed and the file unlocked.
+void endBatch() {
+    if (batch.journalFd >= 0) systemCalls().close(batch.journalFd);
+    const int file = batch.file;
+    batch.journalFd = -1;
+    batch.file = 0;
+    if (file) fileio::unlockFile(file);
+}
+
+// Appends a record of the bytes from offset start up to the lowest saved one.
+Status appendRecord(WriteBatch& b, std::uint64_t start) {
+    const auto below = static_cast<std::uint64_t>(b.savedFrom);
+    const std::uint64_t count = below - start;
+    const auto at = static_cast<std::uint64_t>(b.journalEnd);
+    Checksum sum;
+    if (Status failure = saveBytes(b.file, b.journalFd, start, count, at + recordHeaderLength, sum))
+        return failure;
+    char bytes[recordHeaderLength];
+    std::memcpy(bytes, recordMagic, sizeof recordMagic);
+    putNumber(bytes + 8, start);
+    putNumber(bytes + 16, count);
+    sum.add(bytes + 8, 16);
+    putNumber(bytes + 24, sum.value());
+    if (Status failure = writeAll(b.journalFd, bytes, recordHeaderLength, FilePos(at)))
+        return failure;
+    if (b.level == Durability::durable)
+        if (Status failure = syncDescriptor(b.journalFd)) return failure;
+    b.savedFrom = FilePos(start);
+    b.journalEnd = FilePos(at + recordHeaderLength + count);
+    return 0;
+}
+
+Status extendJournal(WriteBatch& b, std::uint64_t start) {
+    const Status failure = appendRecord(b, start);
+    // The write fails alone and the next record goes to the same place. Whatever this one
+    // left behind is cut off, so that a shorter record there is never followed by its rest.
+    if (failure) systemCalls().ftruncate(b.journalFd, static_cast<off_t>(b.journalEnd));
+    return failure;
+}
+
+} // namespace
+
+WriteBatch::~WriteBatch() {
+    // The thread ends inside a batch: the journal stays, and the next call on the file
+    // rolls the batch back.
+    if (journalFd >= 0) systemCalls().close(journalFd);
+}
+
+WriteBatch* batchOn(int file) {
+    return batch.file != 0 && batch.file == file ? &batch : nullptr;
+}
+
+Status coverBatch(WriteBatch& b, FilePos first) {
+    if (b.journal.empty()) return 0;
+    const FilePos start = std::clamp<FilePos>(first - 1, 0, b.length);
+    if (b.journalFd < 0) {
+        Header header;
+        const Status failure = createJournal(b.file, b.journal, first, b.length - start,
+                                             b.level == Durability::durable, header, b.journalFd);
+        if (failure) return failure;
+        b.length = FilePos(header.length);
+        b.savedFrom = FilePos(header.start);
+        b.journalEnd = FilePos(headerLength + header.count);
+        return 0;
+    }
+    if (start >= b.savedFrom) return 0;
+    return extendJournal(b, static_cast<std::uint64_t>(start));
+}
+
+void breakBatch(WriteBatch& b, Status failure) {
+    b.broken = failure ? failure : err::pathFileAccess;
+    if (b.journalFd < 0) return;
+    systemCalls().close(b.journalFd);
+    b.journalFd = -1;
+    // Should this fail too, the journal stays and the next call on the file rolls it back.
+    rollBack(b.file, b.journal);
+}
+
+Status abandonBatch() {
+    if (batch.file == 0) return status::ok;
+    Status failure = status::ok;
+    if (batch.journalFd >= 0) {
+        systemCalls().close(batch.journalFd);
+        batch.journalFd = -1;
+        failure = rollBack(batch.file, batch.journal);
+    }
+    endBatch();
+    return failure;
+}
+
 } // namespace detail
+
+std::int16_t beginWrites() {
+    using namespace detail;
+    clearError();
+    const int file = heldFile();
+    if (file == 0 || batch.file != 0) {
+        recordError(err::illegalFunctionCall);
+        return 0;
+    }
+    if (!fileio::isWritable(file)) {
+        recordError(err::permissionDenied);
+        return 0;
+    }
+    if (Status failure = fileio::lockFile(file, fileio::LockKind::exclusive, lockWait())) {
+        recordError(failure);
+        return 0;
+    }
+    // Another program may have changed the file since the last call.
+    fileio::dropReadAhead(file);
+    const std::string journal = journalNameFor(heldName());
+    FilePos length = 0;
+    Status failure = journalPresent(journal) ? rollBack(file, journal) : 0;
+    if (failure == 0) failure = fileio::fileLength(file, length);
+    if (failure) {
+        fileio::unlockFile(file);
+        recordError(failure);
+        return 0;
+    }
+    batch.file = file;
+    batch.level = currentDurability();
+    batch.journal = batch.level == Durability::none ? std::string() : journal;
+    batch.journalFd = -1;
+    batch.length = length;
+    batch.savedFrom = length;
+    batch.journalEnd = 0;
+    batch.broken = 0;
+    return -1;
+}
+
+std::int16_t commitWrites() {
+    using namespace detail;
+    clearError();
+    if (batch.file == 0) {
+        recordError(err::illegalFunctionCall);
+        return 0;
+    }
+    if (batch.broken) {
+        const Status failure = batch.broken;
+        endBatch();
+        recordError(failure);
+        return 0;
+    }
+    if (batch.journalFd >= 0) {
+        const bool durable = batch.level == Durability::durable;
+        Status failure = durable ? fileio::syncFile(batch.file) : 0;
+        systemCalls().close(batch.journalFd);
+        batch.journalFd = -1;
+        if (failure == 0 && systemCalls().unlink(batch.journal.c_str()) != 0 && errno != ENOENT)
+            failure = fromErrno();
+        if (failure) {
+            // The batch is undone. Should the rollback fail too, the journal stays and the
+            // next call on the file rolls it back.
+            rollBack(batch.file, batch.journal);
+            endBatch();
+            recordError(failure);
+            return 0;
+        }
+        // As for one write: should the removal not reach the disk, a power failure brings
+        // the journal back and the file comes back old.
+        if (durable) fileio::syncDirectoryOf(batch.journal);
+    }
+    endBatch();
+    return -1;
+}
+
+std::int16_t abandonWrites() {
+    detail::clearError();
+    if (detail::batch.file == 0) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
+    if (auto failure = detail::abandonBatch()) {
+        detail::recordError(failure);
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace kova

@@ -22,6 +22,20 @@
 // half written by a crash fails its checksum and is simply removed: the file was not yet
 // touched then. A journal whose device and inode are not the file's (the file was replaced
 // under its name) is removed as well.
+//
+// A batch of writes (kova::beginWrites) keeps one journal for all its writes. Its first
+// write saves from its position to the old end; a later write that starts lower first
+// saves the bytes between its position and the lowest saved one, which no write of the
+// batch has touched yet, as a record appended to the journal:
+//     bytes 0-7    "KOVAJNX1"
+//     bytes 8-15   the offset of the first saved byte
+//     bytes 16-23  the number of saved bytes, which end where the saved bytes before
+//                  this record begin
+//     bytes 24-31  the checksum of the saved bytes followed by bytes 8-23
+//     bytes 32-    the saved bytes
+// Its bytes are written before its header; a record that fails its checksum, and every
+// record behind it, is ignored: the file was not touched below the bytes saved before it.
+// A rollback writes back the saved bytes of the header and of every whole record.
 #pragma once
 
 #include "platform/fileio.h"
@@ -74,5 +88,36 @@ class JournalledChange {
     std::string journal_;
     bool active_ = false;
 };
+
+// The batch of writes that the calling thread began on its held file (kova::beginWrites):
+// the file stays locked exclusively from beginWrites() to commitWrites() or
+// abandonWrites(), and every write of the batch saves what it changes in one journal.
+struct WriteBatch {
+    int file = 0;                           // the held file; 0 while no batch runs
+    std::string journal;                    // "" under Durability::none: nothing is saved
+    Durability level = Durability::durable; // as it was at beginWrites()
+    int journalFd = -1;                     // the journal, open once the first write has saved
+    FilePos length = 0;                     // the file's length before the batch
+    FilePos savedFrom = 0;                  // the offset (from 0) of the lowest saved byte
+    FilePos journalEnd = 0;                 // where the next record goes in the journal
+    fileio::Status broken = 0;              // the failure of a write that undid the batch
+    ~WriteBatch();
+};
+
+// The calling thread's batch on file, or nullptr.
+WriteBatch* batchOn(int file);
+
+// Before a write of the batch changes the file from position first (counted from 1) on:
+// saves, when not yet saved, the bytes from there to the length before the batch.
+// Returns 0, or the error number; the file is untouched by this write then.
+fileio::Status coverBatch(WriteBatch& batch, FilePos first);
+
+// A write of the batch failed part way: the file is put back as it was before the batch,
+// the journal removed, and every later write of the batch fails with 5.
+void breakBatch(WriteBatch& batch, fileio::Status failure);
+
+// Ends the thread's batch, if any, undoing its writes (closeProfile does this); the result
+// tells how the undoing went.
+fileio::Status abandonBatch();
 
 } // namespace kova::detail

@@ -52,6 +52,12 @@ KOVA_API int16_t kova_close_profile(void);
  * file is held, 0 when none is. */
 KOVA_API int kova_held_file(char* buffer, size_t size, size_t* length);
 
+/* beginWrites(), commitWrites(), abandonWrites(): several writes to the held file made or
+ * undone as one, under one lock and one journal. Each returns -1 or 0. */
+KOVA_API int16_t kova_begin_writes(void);
+KOVA_API int16_t kova_commit_writes(void);
+KOVA_API int16_t kova_abandon_writes(void);
+
 /* ---- Reading and writing ---- */
 
 /* GPPS(): the result is GPPS's (a length or a count); the text goes to buffer. */

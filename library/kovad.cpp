@@ -29,6 +29,13 @@ void trimBlanks(std::string& text) {
     text.erase(0, first);
 }
 
+// Lets go of the held file and closes it.
+fileio::Status releaseHeld() {
+    const int number = held.file;
+    held = Held{};
+    return fileio::closeFile(number);
+}
+
 } // namespace
 
 namespace detail {
@@ -45,6 +52,17 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
                                 lockWait()};
+    if (WriteBatch* batch = batchOn(held.file)) {
+        // The batch holds the exclusive lock and its own journal: no lock and no rollback.
+        // A batch that a failed write undid takes no more writes.
+        if (access == Access::write && batch->broken) {
+            recordError(err::illegalFunctionCall);
+            return;
+        }
+        file_ = held.file;
+        journal_ = batch->journal;
+        return;
+    }
     // The held file's own name while one is held (a call on it ignores filename).
     const std::string& name = held.file ? held.name : filename;
     bool unchanged = false;
@@ -53,7 +71,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         if (checks) {
             if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
                 file_ = 0;
-                recordError(failure);
+                status_ = failure;
                 return;
             }
             locked_ = true;
@@ -68,7 +86,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
-            recordError(err::tooManyFiles);
+            status_ = err::tooManyFiles;
             return;
         }
         const fileio::OpenLock* wanted = checks ? &lock : nullptr;
@@ -77,7 +95,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                  ? fileio::openForUpdate(number, filename, true, wanted)
                                  : fileio::openIfPresent(number, filename, wanted, present);
         if (failure) {
-            recordError(failure);
+            status_ = failure;
             return;
         }
         if (!present) {
@@ -110,7 +128,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             locked_ = false;
             if (auto failure = fileio::openForUpdate(file_, name, false, &exclusive)) {
                 file_ = 0;
-                recordError(failure);
+                status_ = failure;
                 return;
             }
             opened_ = true;
@@ -130,7 +148,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
 
 void ProfileSession::fail(fileio::Status failure) {
     release();
-    recordError(failure);
+    status_ = failure;
     file_ = 0;
 }
 
@@ -152,8 +170,13 @@ std::int16_t openProfile(std::string& filename) {
     detail::clearError();
     trimBlanks(filename);
     if (detail::upperCase(filename) == detail::upperCase(held.name)) return -1;
-    if (held.file) closeProfile();
-    detail::clearError();
+    // Closing the held file would undo the batch's writes behind the caller's back.
+    if (detail::batchOn(held.file)) {
+        detail::recordError(detail::err::illegalFunctionCall);
+        return 0;
+    }
+    // The result tells of the new file alone: how the old one closed is not reported.
+    if (held.file) releaseHeld();
     const int number = fileio::nextFreeFile();
     if (number == 0) {
         detail::recordError(detail::err::tooManyFiles);
@@ -183,9 +206,9 @@ std::int16_t openProfile(std::string& filename) {
 std::int16_t closeProfile() {
     detail::clearError();
     if (held.file == 0) return 0;
-    const int number = held.file;
-    held = Held{};
-    if (auto failure = fileio::closeFile(number)) detail::recordError(failure);
+    // A batch still running is undone.
+    detail::recordError(detail::abandonBatch());
+    detail::recordError(releaseHeld());
     return -1;
 }
 

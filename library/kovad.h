@@ -55,8 +55,8 @@ KOVA_API std::int16_t errorFlag();
 // Entry strings are never folded. The code page only decides which names match; what is
 // written stays byte for byte as given.
 enum class CodePage { cp437, utf8 };
-void setCodePage(CodePage page);
-CodePage codePage();
+KOVA_API void setCodePage(CodePage page);
+KOVA_API CodePage codePage();
 
 // ---------------------------------------------------------------------------------------
 // Holding a file open across calls
@@ -66,7 +66,8 @@ CodePage codePage();
 // caller's string too. A missing file is created empty. A file whose mode has no write bit,
 // or that this process may not write, is held for reading only: reads work, every write
 // fails. If the name equals the held one without regard to case, nothing happens (also when
-// both are ""); otherwise a held file is closed first.
+// both are ""); otherwise a held file is closed first, except while a batch of writes runs
+// on it (see beginWrites): then nothing happens and the result is 0 with error 5.
 //
 // What a held file keeps from one call to the next, and when (the held-file cache rule):
 // - It keeps the block it read ahead (64 KiB) only while the file provably has not
@@ -153,16 +154,63 @@ enum class Durability { durable, consistent, none };
 
 // Sets the durability of every later write of this process. Reads are not affected, except
 // that a rollback under durable is made durable before the journal is removed.
-void setDurability(Durability level);
-Durability durability();
+KOVA_API void setDurability(Durability level);
+KOVA_API Durability durability();
 
 // How long a call waits for a lock that another process holds, in milliseconds (5000 unless
 // set; a negative value counts as 0, which gives up at once). Past it the call fails with
 // 70 and changes nothing: a write returns 0, a read returns 0 with returnbuffer "" (not
 // the default), GPPI its default. openProfile locks only to roll back a journal it finds;
 // if it cannot, it returns 0 with error 70 and holds nothing.
-void setLockTimeout(std::int32_t milliseconds);
-std::int32_t lockTimeout();
+KOVA_API void setLockTimeout(std::int32_t milliseconds);
+KOVA_API std::int32_t lockTimeout();
+
+// ---------------------------------------------------------------------------------------
+// Several writes as one
+
+// A batch makes several writes to the held file one change: other processes (and other
+// threads, through their own descriptors) see the file as it was before the batch or after
+// it, and a crash or a failure part way leaves it as it was before.
+//
+//     std::string name = "app.ini";
+//     if (openProfile(name) == -1 && beginWrites() == -1) {
+//         bool ok = WPPS("a", "x", "1", "") == -1 && WPPS("b", "y", "2", "") == -1;
+//         ok ? commitWrites() : abandonWrites();
+//     }
+//     closeProfile();
+//
+// beginWrites() locks the held file exclusively (waiting as the calls do, see
+// setLockTimeout; a journal left by an unfinished write is rolled back first) and keeps
+// it locked until commitWrites() or abandonWrites(). Every write of the calling thread in
+// between (WPPS and everything built on it) goes to the held file under that lock, whatever
+// file it names, as every call does while a file is held; all of them share one journal:
+// the file's length before the batch and its bytes from the lowest position any of them
+// changes to the old end. Reads in the batch see its writes.
+// - commitWrites(): makes the batch durable as one write is (under durable the file is on
+//   the disk on return), removes the journal and unlocks. -1 on success; 0 when no batch
+//   runs (5), when a write of the batch failed part way (its error again; the file is as
+//   it was before the batch), or when the last steps fail (the batch is undone then).
+// - abandonWrites(): puts the file back as it was before the batch and unlocks. -1, or 0
+//   when no batch runs (5) or the rollback fails (its error; the journal stays and the
+//   next call on the file rolls it back).
+// - A write that fails before it changes the file (refused arguments, a missing entry to
+//   erase, a journal that cannot be written) fails alone; the batch goes on. A write that
+//   fails once it has begun on the file (a full disk, an I/O error) puts the file back as
+//   it was before the batch: every later write of the batch fails with 5 and
+//   commitWrites() returns 0 with the first failure's error.
+// - A process killed in a batch leaves its journal: the next call on the file rolls the
+//   whole batch back. closeProfile() abandons the batch; openProfile() of another file is
+//   refused while it runs (5), and the batch goes on.
+// - The durability in force at beginWrites() counts for the whole batch. Under
+//   Durability::none a batch has no journal: it only keeps others out until it ends, and
+//   a failure or a crash part way leaves the writes before it.
+// The journal's bytes grow with what the batch changes: one save of the tail behind the
+// lowest change, however many writes follow.
+// beginWrites() returns -1, or 0 when no file is held or a batch already runs (5), the
+// held file is read-only (70), or the lock or the rollback fails (70 past the lock wait).
+KOVA_API std::int16_t beginWrites();
+KOVA_API std::int16_t commitWrites();
+KOVA_API std::int16_t abandonWrites();
 
 // ---------------------------------------------------------------------------------------
 // Reading

@@ -2,9 +2,11 @@
 // drive each routine on its own. Not installed.
 //
 // All routines take the number of a file opened with fileio::openForUpdate(). Positions
-// count from 1. Routines that fail record the error number in the error flag.
+// count from 1. Routines that can fail return a Status, as the file layer does: 0, or the
+// error number that the public function records. None of them touches the error flag.
 #pragma once
 
+#include "library/common.h"
 #include "platform/fileio.h"
 
 #include <cstddef>
@@ -44,18 +46,19 @@ const std::string& heldName();
 // device, a socket or a missing file gives false.
 bool profileExists(const std::string& filename);
 
-// Position of the first occurrence of text at or after start, compared in upper case, or 0
-// when there is none, when text is empty, when the file is empty, when start is below 1 or
-// beyond the end. Occurrences that begin after last are not looked for. Clears the error
-// flag first; a failed read records its error and gives 0. The file position is kept.
-FilePos findText(FilePos start, int file, std::string_view text, FilePos last = noLimit);
+// Sets found to the position of the first occurrence of text at or after start, compared in
+// upper case, or to 0 when there is none, when text is empty, when the file is empty, when
+// start is below 1 or beyond the end. Occurrences that begin after last are not looked for.
+// A failed read gives its status, found 0. The file position is kept.
+Status findText(FilePos start, int file, std::string_view text, FilePos& found,
+                FilePos last = noLimit);
 
 // Reads the line at pos (the current position when pos is below 1) into line, without its
 // line end: a line ends at its first CR, and the byte after the CR is skipped as its LF; a
 // last line without CR runs to the end of the file. The file position then stands behind
-// the line. Clears the error flag first. A line longer than 32767 bytes is not read: line
-// stays "", the error is 14 and the position moves behind the line all the same.
-void readLineAt(int file, FilePos& pos, std::string& line);
+// the line. A line longer than 32767 bytes is not read: line stays "", the status is 14 and
+// the position moves behind the line all the same.
+Status readLineAt(int file, FilePos& pos, std::string& line);
 
 // Bytes of a file from a position on, read block by block into one page-aligned buffer and
 // looked at where they lie, so that a listing parses its lines in place: no string and no
@@ -78,8 +81,10 @@ class FileWindow {
 
     // Reads the next block behind end(), dropping the bytes before keepFrom. False when
     // nothing more could be read: at the end of the file, or after a failed read, whose
-    // error is then in the error flag.
+    // status() is then not 0.
     bool more(FilePos keepFrom);
+    // The status of the read that failed, 0 while none has.
+    Status status() const { return status_; }
 
     // Reads on (keeping the bytes from keepFrom on) until position is held; false when the
     // file ends before it or a read fails.
@@ -98,6 +103,7 @@ class FileWindow {
     std::size_t held_ = 0;
     std::size_t block_;
     bool atEnd_ = false;
+    Status status_ = status::ok;
 };
 
 // The line that begins at start, as readLineAt() takes it: text runs from start up to end
@@ -108,19 +114,20 @@ struct LineSpan {
     FilePos after = 0;
 };
 // Finds the line at start (which must not be before window.begin()), keeping it held in
-// window. False after a failed read, or for a line longer than 32767 bytes, with the error
-// recorded (14 for the length).
-bool lineAt(FileWindow& window, FilePos start, LineSpan& line);
+// window. The status of a failed read, or 14 for a line longer than 32767 bytes.
+Status lineAt(FileWindow& window, FilePos start, LineSpan& line);
 
-// Finds header (= "[" + section + "]") at position 1 or directly after a CR LF. Returns the
-// position of the header line or 0. bodyStart is the header position + length of header +
-// 2; sectionEnd is the byte before the first "[" after bodyStart, or the file's last byte.
-FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd);
+// Finds header (= "[" + section + "]") at position 1 or directly after a CR LF. Sets at to
+// the position of the header line or 0. bodyStart is the header position + length of header
+// + 2; sectionEnd is the byte before the first "[" after bodyStart, or the file's last byte.
+Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd);
 
 // Finds key (= entry + "=") at the start of a line whose preceding CR LF lies between the
-// header's CR LF (bodyStart - 2) and sectionEnd. Returns the position of the entry line
-// and seeks there, or returns 0 (also for the key "=").
-FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd);
+// header's CR LF (bodyStart - 2) and sectionEnd. Sets at to the position of the entry line
+// and seeks there, or sets it to 0 (also for the key "=").
+Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
+                 FilePos& at);
 
 // Replaces count bytes at pos by text (an empty text removes them), moving everything
 // behind them in blocks, and sets the file's length. pos and count are corrected in place
@@ -128,13 +135,13 @@ FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sec
 // Durability::none, what the rewrite overwrites is first saved in the journal of that name
 // and a failure part way rolls the file back (see journal.h). Without a journal, when the
 // file grows, the bytes that land past its old end are written first, so a full disk leaves
-// the file as it was. A failure records its error and ends the routine at the failing step.
+// the file as it was. A failure ends the routine at the failing step and gives its status.
 // The file position is kept.
-void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
-                  const std::string& journal = {});
+Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
+                    const std::string& journal = {});
 
 // Makes the file end just before endPos (its length becomes endPos - 1).
-void truncateProfile(int file, FilePos endPos);
+Status truncateProfile(int file, FilePos endPos);
 
 } // namespace kova::detail
 
@@ -149,8 +156,8 @@ enum class Opening { create, ifPresent };
 // for this call alone and closed when the call ends. For the whole call the file is locked,
 // shared for reading and exclusive for writing, and a journal that an unfinished write left
 // beside it has been rolled back (under the exclusive lock). file() is 0 when the open, the
-// lock or the rollback failed (its error number is then in the error flag) or when the file
-// is absent().
+// lock or the rollback failed (its status() is then not 0) or when the file is absent(). A
+// failed close at the end records its error in the error flag.
 class ProfileSession {
   public:
     ProfileSession(const std::string& filename, Opening opening, Access access);
@@ -159,6 +166,8 @@ class ProfileSession {
     ProfileSession& operator=(const ProfileSession&) = delete;
 
     int file() const { return file_; }
+    // The failure of the open, the lock or the rollback, 0 when there was none.
+    Status status() const { return status_; }
     // True when filename, opened ifPresent, is not present; file() is 0 then, and no error
     // is recorded.
     bool absent() const { return absent_; }
@@ -170,10 +179,23 @@ class ProfileSession {
     void release();
 
     int file_ = 0;
+    Status status_ = status::ok;
     bool opened_ = false;
     bool locked_ = false;
     bool absent_ = false;
     std::string journal_;
 };
+
+// The work of the public functions of the same names, for the functions built on them: they
+// leave the error flag alone and return their failure. count and result are what GPPS and
+// WPPS return.
+Status readString(const std::string& section, const std::string& entry,
+                  const std::string& defaultText, std::string& returnbuffer,
+                  const std::string& filename, std::int16_t& count);
+Status writeString(const std::string& section, const std::string& entry,
+                   const std::string& pstring, const std::string& filename, std::int16_t& result);
+std::string nextStr(const std::string& source, const std::string& delim);
+Status nextInt(const std::string& source, const std::string& delim, std::int16_t& value);
+std::string nextEntry(const std::string& source, std::string& rbuffer);
 
 } // namespace kova::detail

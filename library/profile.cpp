@@ -1,7 +1,6 @@
 // kova::Profile over the classic calls: each member checks its names, makes one call and
 // turns the call's result and the error flag into a value and an error code.
 #include "library/common.h"
-#include "platform/fileio.h"
 
 #include <kova/kovad.h>
 #include <kova/profile.h>
@@ -21,7 +20,7 @@ class Category final : public std::error_category {
         case static_cast<int>(Error::illegalFunctionCall):
             return "Illegal function call";
         default:
-            return fileio::errorMessage(static_cast<fileio::Status>(value));
+            return detail::errorText(static_cast<std::int16_t>(value));
         }
     }
 };
@@ -38,7 +37,7 @@ std::string text(std::string_view view) {
 // Names that the classic calls would read as another mode, or refuse without an error
 // number.
 bool usableName(std::string_view name) {
-    return !name.empty() && name.front() != ';';
+    return !name.empty() && !detail::beginsWithSemicolon(name);
 }
 
 // The error the last classic call left, or `otherwise` when it left none.
@@ -137,7 +136,10 @@ std::optional<std::int16_t> Profile::getInt(std::string_view section, std::strin
     const auto value = get(section, entry, error);
     if (!value || value->empty()) return std::nullopt;
     const auto number = detail::convertInteger(*value);
-    if (!number) error = flagged(Error::overflow);
+    if (!number) {
+        detail::recordError(detail::err::overflow);
+        error = flagged();
+    }
     return number;
 }
 

@@ -34,7 +34,9 @@
 // failures: get() gives std::nullopt, a listing an empty vector, erase() false.
 //
 // The object holds only the file name; it may be copied and used from any thread (each
-// thread's calls then use that thread's error flag and held file).
+// thread's calls then use that thread's error flag and held file). So its writes also join
+// a batch that the thread began on its held file (openProfile() and beginWrites()): they
+// are made or undone with the batch.
 #pragma once
 
 #include <cstdint>

@@ -271,24 +271,21 @@ bool profileExists(const std::string& filename) {
     return facts.regular && facts.writable;
 }
 
-FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
-    clearError();
+Status findText(FilePos start, int file, std::string_view text, FilePos& found, FilePos last) {
+    found = 0;
     const std::string key = upperCase(text);
     const std::size_t k = key.size();
-    if (k == 0 || start < 1 || last < start) return 0;
+    if (k == 0 || start < 1 || last < start) return status::ok;
     // Line ends occur on every line; "[" or a name's first letter is far rarer.
     const std::size_t anchor = std::min(key.find_first_not_of(crlf), k - 1);
     // Folding every block costs more than the search itself, so it is done only when a
     // small letter could stand for the anchor.
     const bool foldBlocks = !foldsOnlyFromItself(static_cast<unsigned char>(key[anchor]));
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     // The last byte that a match beginning at or before `last` can touch.
     const FilePos end = last > length - FilePos(k) ? length : last + FilePos(k) - 1;
-    if (start + FilePos(k) - 1 > end) return 0;
+    if (start + FilePos(k) - 1 > end) return status::ok;
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
     // match that straddles two blocks is seen whole. Each block is read to the same page
@@ -306,28 +303,23 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
     if (foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
         char byte = 0;
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) {
-            recordError(failure);
-            return 0;
-        }
+        if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) return failure;
         before = static_cast<unsigned char>(byte);
     }
     while (next <= end) {
         block = std::max(block, aheadBlock(file, next, most));
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
         std::size_t got = 0;
-        if (auto failure = fileio::readAt(file, next, target, n, got)) {
-            recordError(failure);
-            return 0;
-        }
-        if (got == 0) return 0; // the file became shorter while we read it
+        if (auto failure = fileio::readAt(file, next, target, n, got)) return failure;
+        if (got == 0) return status::ok; // the file became shorter while we read it
         if (foldBlocks)
             upperInPlace(target, got, kept ? static_cast<unsigned char>(target[-1]) : before);
         const char* bytes = target - kept;
         const std::size_t filled = kept + got;
         if (const char* hit = findIn(bytes, filled, key, anchor, foldBlocks, before)) {
             const FilePos at = next - FilePos(kept) + (hit - bytes);
-            return at <= last ? at : 0;
+            found = at <= last ? at : 0;
+            return status::ok;
         }
         next += FilePos(got);
         const std::size_t keep = std::min(k - 1, filled);
@@ -336,7 +328,7 @@ FilePos findText(FilePos start, int file, std::string_view text, FilePos last) {
         kept = keep;
         block = std::min(block * 2, most);
     }
-    return 0;
+    return status::ok;
 }
 
 FileWindow::FileWindow(int file, FilePos start)
@@ -362,7 +354,7 @@ bool FileWindow::more(FilePos keepFrom) {
     windowBuffer.reserve(held_ + block_);
     std::size_t got = 0;
     if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {
-        recordError(failure);
+        status_ = failure;
         atEnd_ = true;
         return false;
     }
@@ -392,92 +384,85 @@ FilePos FileWindow::find(char c, FilePos from, FilePos keepFrom, FilePos limit) 
     }
 }
 
-bool lineAt(FileWindow& window, FilePos start, LineSpan& line) {
+Status lineAt(FileWindow& window, FilePos start, LineSpan& line) {
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
-    if (currentError()) return false;
+    if (auto failure = window.status()) return failure;
     line.end = cr > 0 ? cr : window.end();
-    if (line.end - start > FilePos(maxStringLength)) {
-        recordError(err::outOfStringSpace);
-        return false;
-    }
+    if (line.end - start > FilePos(maxStringLength)) return err::outOfStringSpace;
     if (cr == 0) {
         line.after = line.end;
-        return true;
+        return status::ok;
     }
     // The byte after the CR is taken as its LF, if the file has one.
     const bool lf = window.holds(cr + 1, start);
-    if (currentError()) return false;
+    if (auto failure = window.status()) return failure;
     line.after = cr + (lf ? 2 : 1);
-    return true;
+    return status::ok;
 }
 
-void readLineAt(int file, FilePos& pos, std::string& line) {
-    clearError();
+Status readLineAt(int file, FilePos& pos, std::string& line) {
     line.clear();
     if (pos < 1) pos = fileio::currentPosition(file);
-    if (auto failure = fileio::seek(file, pos)) {
-        recordError(failure);
-        return;
-    }
+    if (auto failure = fileio::seek(file, pos)) return failure;
     FileWindow window(file, pos);
     LineSpan span;
-    const bool read = lineAt(window, pos, span);
-    if (!read && currentError() != err::outOfStringSpace) return;
-    // A line past the limit is skipped all the same: the position moves behind it.
-    if (!read) {
+    if (const Status failure = lineAt(window, pos, span)) {
+        if (failure != err::outOfStringSpace) return failure;
+        // A line past the limit is skipped all the same: the position moves behind it.
         const FilePos cr = window.find('\r', pos + FilePos(maxStringLength), window.end());
-        if (currentError() != err::outOfStringSpace) return;
         const bool lf = cr > 0 && window.holds(cr + 1, cr);
-        if (currentError() != err::outOfStringSpace) return;
-        fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end());
-        return;
+        if (auto readFailure = window.status()) return readFailure;
+        if (auto seekFailure = fileio::seek(file, cr > 0 ? cr + (lf ? 2 : 1) : window.end()))
+            return seekFailure;
+        return failure;
     }
+    if (auto failure = fileio::seek(file, span.after)) return failure;
     line.assign(window.at(pos), static_cast<std::size_t>(span.end - pos));
-    fileio::seek(file, span.after);
+    return status::ok;
 }
 
-FilePos findSection(int file, std::string_view header, FilePos& bodyStart, FilePos& sectionEnd) {
-    clearError();
-    FilePos h = findText(1, file, header);
+Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd) {
+    FilePos h = 0;
+    if (auto failure = findText(1, file, header, h)) return failure;
     if (h > 1) {
         // The first occurrence stands inside a line; look for one at a line start. None
         // can begin before h, so the search starts at the CR LF that could precede h.
         // A header met at position 2 has no room for a CR LF in front; the search still
         // starts at position 1 to look past it.
-        const FilePos c = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header));
-
+        FilePos c = 0;
+        if (auto failure = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header), c))
+            return failure;
         h = c > 0 ? c + 2 : 0;
     }
-    if (currentError()) return 0;
+    at = h;
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     if (h == 0) {
         bodyStart = length;
         sectionEnd = length;
-        return 0;
+        return status::ok;
     }
     bodyStart = h + FilePos(header.size()) + 2;
-    const FilePos n = findText(bodyStart, file, "[");
-    if (currentError()) return 0;
+    FilePos n = 0;
+    if (auto failure = findText(bodyStart, file, "[", n)) return failure;
     sectionEnd = n - 1 >= 1 ? n - 1 : length;
-    return h;
+    return status::ok;
 }
 
-FilePos findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd) {
-    clearError();
-    if (key == "=") return 0;
+Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
+                 FilePos& at) {
+    at = 0;
+    if (key == "=") return status::ok;
     // From the CR LF that ends the header line, so that the first body line can match;
     // a CR LF after the section end belongs to another section and is not looked for.
-    const FilePos c = findText(bodyStart - 2, file, crlf + std::string(key), sectionEnd);
-    if (c == 0) return 0;
-    if (auto failure = fileio::seek(file, c + 2)) {
-        recordError(failure);
-        return 0;
-    }
-    return c + 2;
+    FilePos c = 0;
+    if (auto failure = findText(bodyStart - 2, file, crlf + std::string(key), c, sectionEnd))
+        return failure;
+    if (c == 0) return status::ok;
+    if (auto failure = fileio::seek(file, c + 2)) return failure;
+    at = c + 2;
+    return status::ok;
 }
 
 } // namespace kova::detail

@@ -11,16 +11,14 @@ namespace kova {
 namespace {
 
 using detail::FilePos;
-
-bool beginsWithSemicolon(const std::string& name) {
-    return !name.empty() && name[0] == ';';
-}
+using detail::Status;
+namespace status = detail::status;
 
 // A listing that cannot be built whole (a failed read, a line or the listing itself past
-// 32767 bytes) is reported as nothing read, with the error left in the flag.
-std::int16_t listingFailed(std::string& returnbuffer) {
+// 32767 bytes) is reported as nothing read, with the failure's error.
+Status listingFailed(std::string& returnbuffer, Status failure) {
     returnbuffer.clear();
-    return 0;
+    return failure;
 }
 
 // Appends item and a CR to list and counts it; false when the listing would pass the limit.
@@ -33,15 +31,15 @@ bool appendItem(std::string& list, std::string_view item, std::int16_t& count) {
 // The names of all sections: every "[" at position 1 or behind a CR LF starts a header
 // line, and its name runs up to the line's first "]". The file is scanned once, in blocks,
 // and each line looked at where it lies in the block.
-std::int16_t listSectionNames(int file, std::string& returnbuffer) {
+Status listSectionNames(int file, std::string& returnbuffer, std::int16_t& count) {
     detail::FileWindow window(file, 1);
     std::string list;
-    std::int16_t count = 0;
+    std::int16_t items = 0;
     // The first header: position 1, else the first "[" behind a CR LF.
     FilePos p = 0;
     FilePos from = 1;
     if (window.holds(1, 1) && *window.at(1) == '[') p = 1;
-    while (!detail::currentError()) {
+    for (;;) {
         if (p == 0) {
             // A "[" behind a CR LF that begins at or after from, so at from + 2 or later.
             for (FilePos q = from + 2;; ++q) {
@@ -56,31 +54,32 @@ std::int16_t listSectionNames(int file, std::string& returnbuffer) {
             if (p == 0) break;
         }
         detail::LineSpan line;
-        if (!detail::lineAt(window, p, line)) break;
+        if (auto failure = detail::lineAt(window, p, line)) return listingFailed(returnbuffer, failure);
         const std::string_view text(window.at(p), static_cast<std::size_t>(line.end - p));
         const auto close = text.find(']', 1);
-        if (close != std::string_view::npos && !appendItem(list, text.substr(1, close - 1), count))
-            return listingFailed(returnbuffer);
+        if (close != std::string_view::npos && !appendItem(list, text.substr(1, close - 1), items))
+            return listingFailed(returnbuffer, detail::err::outOfStringSpace);
         // The next line can begin right behind a line "[".
         from = p + 1;
         p = 0;
     }
-    if (detail::currentError()) return listingFailed(returnbuffer);
+    if (auto failure = window.status()) return listingFailed(returnbuffer, failure);
     returnbuffer = std::move(list);
-    return count;
+    count = items;
+    return status::ok;
 }
 
 // The lines of a section from bodyStart on, each looked at where it lies in the block read;
 // the last one read is the first that ends at or behind sectionEnd. A line whose CR and the
 // byte after it are held is taken in one pass that also finds its first "="; only a line cut
 // by the end of the block goes through lineAt(), which reads on.
-std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOnly,
-                         std::string& returnbuffer) {
+Status listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOnly,
+                   std::string& returnbuffer, std::int16_t& count) {
     detail::FileWindow window(file, bodyStart);
     std::string list;
     list.reserve(static_cast<std::size_t>(
         std::clamp<FilePos>(sectionEnd - bodyStart + 1, 0, FilePos(detail::maxStringLength))));
-    std::int16_t count = 0;
+    std::int16_t items = 0;
     FilePos here = bodyStart;
     do {
         const char* begin = window.at(here);
@@ -93,7 +92,8 @@ std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool n
         FilePos after = here + (cr - begin) + 2;
         if (cr == stop || after > window.end()) {
             detail::LineSpan line;
-            if (!detail::lineAt(window, here, line)) return listingFailed(returnbuffer);
+            if (auto failure = detail::lineAt(window, here, line))
+                return listingFailed(returnbuffer, failure);
             begin = window.at(here);
             cr = begin + (line.end - here);
             equals = static_cast<const char*>(std::memchr(begin, '=', std::size_t(cr - begin)));
@@ -101,90 +101,106 @@ std::int16_t listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool n
         }
         if (equals && *begin != ';') {
             const std::size_t length = std::size_t((namesOnly ? equals : cr) - begin);
-            if (list.size() + length + 1 > detail::maxStringLength) {
-                detail::recordError(detail::err::outOfStringSpace);
-                return listingFailed(returnbuffer);
-            }
+            if (list.size() + length + 1 > detail::maxStringLength)
+                return listingFailed(returnbuffer, detail::err::outOfStringSpace);
             list.append(begin, length);
             list += '\r';
-            ++count;
+            ++items;
         }
         here = after;
     } while (here < sectionEnd);
-    if (auto failure = fileio::seek(file, here)) {
-        detail::recordError(failure);
-        return listingFailed(returnbuffer);
-    }
+    if (auto failure = fileio::seek(file, here)) return listingFailed(returnbuffer, failure);
     returnbuffer = std::move(list);
-    return count;
+    count = items;
+    return status::ok;
 }
 
-std::int16_t readEntry(int file, const std::string& key, FilePos bodyStart, FilePos sectionEnd,
-                       const std::string& defaultText, std::string& returnbuffer) {
-    FilePos at = detail::findEntry(file, key, bodyStart, sectionEnd);
-    if (detail::currentError()) return 0;
+Status readEntry(int file, const std::string& key, FilePos bodyStart, FilePos sectionEnd,
+                 const std::string& defaultText, std::string& returnbuffer, std::int16_t& count) {
+    FilePos at = 0;
+    if (auto failure = detail::findEntry(file, key, bodyStart, sectionEnd, at)) return failure;
     if (at == 0) {
         returnbuffer = defaultText;
-        return 0;
+        return status::ok;
     }
     // The line goes through a buffer of the thread's own that keeps its storage, so a read
     // allocates only the result.
     static thread_local std::string line;
-    detail::readLineAt(file, at, line);
+    if (auto failure = detail::readLineAt(file, at, line)) return failure;
     const auto equals = line.find('=');
-    if (equals == std::string::npos || line.size() <= equals + 1) return 0;
+    if (equals == std::string::npos || line.size() <= equals + 1) return status::ok;
     returnbuffer.assign(line, equals + 1);
-    return detail::currentError() ? 0 : static_cast<std::int16_t>(returnbuffer.size());
+    count = static_cast<std::int16_t>(returnbuffer.size());
+    return status::ok;
 }
 
 } // namespace
+
+namespace detail {
+
+Status readString(const std::string& section, const std::string& entry,
+                  const std::string& defaultText, std::string& returnbuffer,
+                  const std::string& filename, std::int16_t& count) {
+    count = 0;
+    returnbuffer.clear();
+    if (beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return status::ok;
+    const std::string header = "[" + section + "]";
+    const std::string key = entry + "=";
+    if (header.size() > maxStringLength || key.size() > maxStringLength ||
+        defaultText.size() > maxStringLength)
+        return err::outOfStringSpace;
+    // Reading never creates a file. One that is not present (missing, not a regular file,
+    // read-only and not held) gives the default.
+    ProfileSession session(filename, Opening::ifPresent, Access::read);
+    if (session.absent()) {
+        returnbuffer = defaultText;
+        return status::ok;
+    }
+    const int file = session.file();
+    if (file == 0) return session.status();
+
+    if (section.empty()) return listSectionNames(file, returnbuffer, count);
+
+    FilePos h = 0;
+    FilePos bodyStart = 0;
+    FilePos sectionEnd = 0;
+    // A search that could not read the file has not shown that the section is missing.
+    if (auto failure = findSection(file, header, h, bodyStart, sectionEnd)) return failure;
+    if (h == 0) {
+        returnbuffer = defaultText;
+        return status::ok;
+    }
+    if (!entry.empty())
+        return readEntry(file, key, bodyStart, sectionEnd, defaultText, returnbuffer, count);
+    return listSection(file, bodyStart, sectionEnd, !defaultText.empty(), returnbuffer, count);
+}
+
+} // namespace detail
 
 std::int16_t GPPS(const std::string& section, const std::string& entry,
                   const std::string& defaultText, std::string& returnbuffer,
                   const std::string& filename) {
     detail::clearError();
-    returnbuffer.clear();
-    if (beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
-    const std::string header = "[" + section + "]";
-    const std::string key = entry + "=";
-    if (header.size() > detail::maxStringLength || key.size() > detail::maxStringLength ||
-        defaultText.size() > detail::maxStringLength) {
-        detail::recordError(detail::err::outOfStringSpace);
-        return 0;
-    }
-    // Reading never creates a file. One that is not present (missing, not a regular file,
-    // read-only and not held) gives the default.
-    detail::ProfileSession session(filename, detail::Opening::ifPresent, detail::Access::read);
-    if (session.absent()) {
-        returnbuffer = defaultText;
-        return 0;
-    }
-    const int file = session.file();
-    if (file == 0) return 0;
-
-    if (section.empty()) return listSectionNames(file, returnbuffer);
-
-    FilePos bodyStart = 0;
-    FilePos sectionEnd = 0;
-    const FilePos h = detail::findSection(file, header, bodyStart, sectionEnd);
-    // A search that could not read the file has not shown that the section is missing.
-    if (detail::currentError()) return 0;
-    if (h == 0) {
-        returnbuffer = defaultText;
-        return 0;
-    }
-    if (!entry.empty())
-        return readEntry(file, key, bodyStart, sectionEnd, defaultText, returnbuffer);
-    return listSection(file, bodyStart, sectionEnd, !defaultText.empty(), returnbuffer);
+    std::int16_t count = 0;
+    detail::recordError(
+        detail::readString(section, entry, defaultText, returnbuffer, filename, count));
+    return count;
 }
 
 std::int16_t GPPI(const std::string& section, const std::string& entry, std::int16_t defaultValue,
                   const std::string& filename) {
     detail::clearError();
     std::string text;
-    if (GPPS(section, entry, detail::integerText(defaultValue), text, filename) <= 0)
+    std::int16_t count = 0;
+    const auto failure =
+        detail::readString(section, entry, detail::integerText(defaultValue), text, filename, count);
+    if (count <= 0) {
+        detail::recordError(failure);
         return defaultValue;
-    return detail::convertInteger(text).value_or(defaultValue);
+    }
+    const auto value = detail::convertInteger(text);
+    if (!value) detail::recordError(detail::err::overflow);
+    return value.value_or(defaultValue);
 }
 
 } // namespace kova

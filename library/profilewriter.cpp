@@ -16,7 +16,7 @@ namespace {
 // bytes move towards the end of the file, so that no byte is overwritten before it is read.
 // The buffer starts on a page boundary: the kernel copies into and out of page-aligned
 // memory faster.
-bool moveBytes(int file, FilePos from, FilePos to, FilePos count) {
+Status moveBytes(int file, FilePos from, FilePos to, FilePos count) {
     struct Free {
         void operator()(char* bytes) const { std::free(bytes); }
     };
@@ -28,10 +28,7 @@ bool moveBytes(int file, FilePos from, FilePos to, FilePos count) {
         const std::size_t rounded = (block + page - 1) / page * page;
         buffer.reset(static_cast<char*>(std::aligned_alloc(page, rounded)));
         size = buffer ? rounded : 0;
-        if (!buffer) {
-            recordError(err::outOfStringSpace);
-            return false;
-        }
+        if (!buffer) return err::outOfStringSpace;
     }
     const bool backFirst = to > from;
     FilePos done = 0;
@@ -45,57 +42,45 @@ bool moveBytes(int file, FilePos from, FilePos to, FilePos count) {
         if (!failure)
             failure = fileio::writeAt(file, to + offset,
                                       std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-        if (failure) {
-            recordError(failure);
-            return false;
-        }
+        if (failure) return failure;
         done += n;
     }
-    return true;
-}
-
-bool writeText(int file, FilePos at, std::string_view text) {
-    if (auto failure = fileio::writeAt(file, at, text)) {
-        recordError(failure);
-        return false;
-    }
-    return true;
+    return status::ok;
 }
 
 } // namespace
 
 namespace {
 
-// The rewrite of replaceBytes on its own, with pos and count already within the file. False
-// when a step failed (its error is recorded).
-bool rewrite(int file, FilePos length, FilePos pos, FilePos count, std::string_view text) {
+// The rewrite of replaceBytes on its own, with pos and count already within the file.
+Status rewrite(int file, FilePos length, FilePos pos, FilePos count, std::string_view text) {
     const auto t = FilePos(text.size());
     const FilePos tail = length - count - pos + 1;
     const FilePos grow = t - count;
 
     if (grow < 0) {
-        if (!moveBytes(file, pos + count, pos + t, tail)) return false;
-        if (!writeText(file, pos, text)) return false;
-        truncateProfile(file, pos + t + tail);
-        return currentError() == 0;
+        if (auto failure = moveBytes(file, pos + count, pos + t, tail)) return failure;
+        if (auto failure = fileio::writeAt(file, pos, text)) return failure;
+        return truncateProfile(file, pos + t + tail);
     }
-    if (grow == 0) return writeText(file, pos, text);
+    if (grow == 0) return fileio::writeAt(file, pos, text);
     // Growing: first the bytes that land past the old end. Until they are all written no
     // byte of the file has changed, so a failure there (a full disk, a read-only file)
     // only has to cut the file back to its old length.
-    const bool beyondWritten =
-        tail >= grow
-            ? moveBytes(file, length - grow + 1, length + 1, grow)
-            : writeText(file, length + 1, text.substr(static_cast<std::size_t>(count + tail))) &&
-                  moveBytes(file, pos + count, pos + t, tail);
-    if (!beyondWritten) {
-        fileio::setLength(file, length);
-        return false;
+    const auto writeBeyond = [&]() -> Status {
+        if (tail >= grow) return moveBytes(file, length - grow + 1, length + 1, grow);
+        const auto beyond = text.substr(static_cast<std::size_t>(count + tail));
+        if (auto failure = fileio::writeAt(file, length + 1, beyond)) return failure;
+        return moveBytes(file, pos + count, pos + t, tail);
+    };
+    if (auto failure = writeBeyond()) {
+        fileio::setLength(file, length); // the failure above is the one to report
+        return failure;
     }
     const FilePos rest = std::max<FilePos>(tail - grow, 0);
-    if (!moveBytes(file, pos + count, pos + count + grow, rest)) return false;
-    return writeText(file, pos,
-                     text.substr(0, static_cast<std::size_t>(std::min(t, count + tail))));
+    if (auto failure = moveBytes(file, pos + count, pos + count + grow, rest)) return failure;
+    return fileio::writeAt(file, pos,
+                           text.substr(0, static_cast<std::size_t>(std::min(t, count + tail))));
 }
 
 // The page length below which one write call of a process is never torn by a kill: Linux
@@ -104,16 +89,23 @@ constexpr FilePos pageLength = 4096;
 
 } // namespace
 
-void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
-                  const std::string& journal) {
-    if (file < 1 || pos < 1 || count < 0) return;
+Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
+                    const std::string& journal) {
+    if (file < 1 || pos < 1 || count < 0) return status::ok;
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        recordError(failure);
-        return;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     if (pos > length + 1) pos = length + 1;
     if (pos + count > length) count = length - pos + 1;
+    // In a batch the batch's journal saves what the write changes, and a failure part way
+    // undoes the whole batch.
+    if (WriteBatch* batch = batchOn(file)) {
+        if (auto failure = coverBatch(*batch, pos)) return failure;
+        if (auto failure = rewrite(file, length, pos, count, text)) {
+            breakBatch(*batch, failure);
+            return failure;
+        }
+        return status::ok;
+    }
     const auto t = FilePos(text.size());
     const bool sameLength = t == count;
     // A replacement of equal length within one page is one write call, which a killed
@@ -126,21 +118,18 @@ void replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
     if (journalled) {
         // Everything from pos to the old end may move; only the replaced bytes otherwise.
         const FilePos saved = sameLength ? count : length - pos + 1;
-        if (auto failure = change.begin(file, journal, pos, saved)) {
-            recordError(failure);
-            return;
-        }
+        if (auto failure = change.begin(file, journal, pos, saved)) return failure;
     }
-    if (!rewrite(file, length, pos, count, text)) {
+    if (auto failure = rewrite(file, length, pos, count, text)) {
         change.abandon();
-        return;
+        return failure;
     }
-    if (auto failure = change.commit()) recordError(failure);
+    return change.commit();
 }
 
-void truncateProfile(int file, FilePos endPos) {
-    if (endPos < 1) return;
-    if (auto failure = fileio::setLength(file, endPos - 1)) recordError(failure);
+Status truncateProfile(int file, FilePos endPos) {
+    if (endPos < 1) return status::ok;
+    return fileio::setLength(file, endPos - 1);
 }
 
 } // namespace detail
@@ -148,14 +137,13 @@ void truncateProfile(int file, FilePos endPos) {
 namespace {
 
 using detail::FilePos;
+using detail::Status;
+namespace status = detail::status;
 
 enum class WriteMode { write, eraseEntry, eraseSection };
 
 bool isNul(const std::string& text) {
     return text.size() == 1 && text[0] == '\0';
-}
-bool beginsWithSemicolon(const std::string& name) {
-    return !name.empty() && name[0] == ';';
 }
 bool holdsLineEnd(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
@@ -175,15 +163,15 @@ bool injects(const std::string& section, const std::string& entry, const std::st
     return mode == WriteMode::write && holdsLineEnd(pstring);
 }
 
-bool bytesAre(int file, FilePos at, std::string_view expected) {
-    if (at < 1) return false;
+// Whether the bytes at `at` are expected (never for at below 1).
+Status bytesAre(int file, FilePos at, std::string_view expected, bool& same) {
+    same = false;
+    if (at < 1) return status::ok;
     std::string bytes(expected.size(), '\0');
     std::size_t got = 0;
-    if (auto failure = fileio::readAt(file, at, bytes.data(), bytes.size(), got)) {
-        detail::recordError(failure);
-        return false;
-    }
-    return got == bytes.size() && bytes == expected;
+    if (auto failure = fileio::readAt(file, at, bytes.data(), bytes.size(), got)) return failure;
+    same = got == bytes.size() && bytes == expected;
+    return status::ok;
 }
 
 // Where a new entry line goes, and what must stand in front of it. In a section that ends
@@ -191,27 +179,39 @@ bool bytesAre(int file, FilePos at, std::string_view expected) {
 // empty line. Otherwise it is the start of the line at the section end, so that no line
 // is split: in front of the next header, or of the line whose "[" ended the section, or,
 // in the last section, at the end of the file after a CR LF that the file may lack. A
-// section that ends inside its own header line has no such place: 0, with error 5.
-FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::string& prefix) {
+// section that ends inside its own header line has no such place: error 5.
+Status insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::string& prefix,
+                      FilePos& at) {
     const FilePos headerEnd = bodyStart - 2;
-    if (sectionEnd - 3 >= headerEnd && bytesAre(file, sectionEnd - 3, "\r\n\r\n"))
-        return sectionEnd - 1;
-    FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        detail::recordError(failure);
-        return 0;
+    bool same = false;
+    if (sectionEnd - 3 >= headerEnd) {
+        if (auto failure = bytesAre(file, sectionEnd - 3, "\r\n\r\n", same)) return failure;
+        if (same) {
+            at = sectionEnd - 1;
+            return status::ok;
+        }
     }
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) return failure;
     const FilePos next = sectionEnd + 1;
     if (next > length) {
-        if (!bytesAre(file, length - 1, detail::crlf)) prefix = detail::crlf;
-        return length + 1;
+        if (auto failure = bytesAre(file, length - 1, detail::crlf, same)) return failure;
+        if (!same) prefix = detail::crlf;
+        at = length + 1;
+        return status::ok;
     }
-    if (next - 2 >= headerEnd && bytesAre(file, next - 2, detail::crlf)) return next;
+    if (next - 2 >= headerEnd) {
+        if (auto failure = bytesAre(file, next - 2, detail::crlf, same)) return failure;
+        if (same) {
+            at = next;
+            return status::ok;
+        }
+    }
     // A "[" inside a line ended the section: the start of that line.
     FilePos lineStart = 0;
     for (FilePos from = headerEnd;;) {
-        const FilePos c = detail::findText(from, file, detail::crlf, next - 2);
-        if (detail::currentError()) return 0;
+        FilePos c = 0;
+        if (auto failure = detail::findText(from, file, detail::crlf, c, next - 2)) return failure;
         if (c == 0) break;
         lineStart = c + 2;
         from = c + 2;
@@ -219,8 +219,9 @@ FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::str
     // No line starts between the header and the "[": the section ends inside its own
     // header line, so no entry line of it can ever be found. Writing one anywhere would
     // either split a line or not read back.
-    if (lineStart == 0) detail::recordError(detail::err::illegalFunctionCall);
-    return lineStart;
+    if (lineStart == 0) return detail::err::illegalFunctionCall;
+    at = lineStart;
+    return status::ok;
 }
 
 // The last byte an erased section takes with it. The section ends at the first "[" after
@@ -228,82 +229,78 @@ FilePos insertionPoint(int file, FilePos bodyStart, FilePos sectionEnd, std::str
 // string, or one trailing the header itself), stopping there would leave the rest of that
 // line at a line start, and a "[name]" in it would become a header that no call named. The
 // erasure then runs on to the next line that begins with "[", or to the end of the file.
-FilePos erasedUpTo(int file, FilePos sectionEnd, FilePos length) {
-    if (sectionEnd >= length || bytesAre(file, sectionEnd - 1, detail::crlf)) return sectionEnd;
-    if (detail::currentError()) return 0;
-    const FilePos c = detail::findText(sectionEnd, file, detail::crlf + "[");
-    if (detail::currentError()) return 0;
-    return c > 0 ? c + 1 : length;
+Status erasedUpTo(int file, FilePos sectionEnd, FilePos length, FilePos& last) {
+    last = sectionEnd;
+    if (sectionEnd >= length) return status::ok;
+    bool lineEnd = false;
+    if (auto failure = bytesAre(file, sectionEnd - 1, detail::crlf, lineEnd)) return failure;
+    if (lineEnd) return status::ok;
+    FilePos c = 0;
+    if (auto failure = detail::findText(sectionEnd, file, detail::crlf + "[", c)) return failure;
+    last = c > 0 ? c + 1 : length;
+    return status::ok;
 }
 
 } // namespace
 
-std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
-                  const std::string& filename) {
-    detail::clearError();
+namespace detail {
+
+Status writeString(const std::string& section, const std::string& entry,
+                   const std::string& pstring, const std::string& filename, std::int16_t& result) {
+    result = 0;
     const WriteMode mode = entry.empty() || isNul(entry) ? WriteMode::eraseSection
                            : isNul(pstring)              ? WriteMode::eraseEntry
                                                          : WriteMode::write;
-    if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return 0;
-    if (injects(section, entry, pstring, mode)) {
-        detail::recordError(detail::err::illegalFunctionCall);
-        return 0;
-    }
+    if (section.empty() || beginsWithSemicolon(section) || beginsWithSemicolon(entry))
+        return status::ok;
+    if (injects(section, entry, pstring, mode)) return err::illegalFunctionCall;
     const std::string header = "[" + section + "]";
     const std::string key = entry + "=";
     // The reader cannot take back a header or an entry line past the string limit.
-    if (header.size() > detail::maxStringLength ||
-        key.size() + (mode == WriteMode::write ? pstring.size() : 0) > detail::maxStringLength) {
-        detail::recordError(detail::err::outOfStringSpace);
-        return 0;
-    }
+    if (header.size() > maxStringLength ||
+        key.size() + (mode == WriteMode::write ? pstring.size() : 0) > maxStringLength)
+        return err::outOfStringSpace;
 
-    detail::ProfileSession session(filename, detail::Opening::create, detail::Access::write);
+    ProfileSession session(filename, Opening::create, Access::write);
     const int file = session.file();
-    if (file == 0) return 0;
+    if (file == 0) return session.status();
 
+    FilePos h = 0;
     FilePos bodyStart = 0;
     FilePos sectionEnd = 0;
-    const FilePos h = detail::findSection(file, header, bodyStart, sectionEnd);
-    if (detail::currentError()) return 0;
+    if (auto failure = findSection(file, header, h, bodyStart, sectionEnd)) return failure;
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) {
-        detail::recordError(failure);
-        return 0;
-    }
+    if (auto failure = fileio::fileLength(file, length)) return failure;
 
     FilePos at = 0;
     FilePos count = 0;
     std::string text;
     if (h == 0) {
-        if (mode != WriteMode::write) {
-            detail::setErrorFlag(-1);
-            return 0;
-        }
+        if (mode != WriteMode::write) return err::nothingToErase;
         // A new header must stand at a line start to be found again.
-        if (length > 0 && !bytesAre(file, length - 1, detail::crlf)) text = detail::crlf;
-        if (detail::currentError()) return 0;
-        text += header + detail::crlf + key + pstring + detail::crlf + detail::crlf;
+        if (length > 0) {
+            bool lineEnd = false;
+            if (auto failure = bytesAre(file, length - 1, crlf, lineEnd)) return failure;
+            if (!lineEnd) text = crlf;
+        }
+        text += header + crlf + key + pstring + crlf + crlf;
         at = length + 1;
     } else if (mode == WriteMode::eraseSection) {
-        const FilePos last = erasedUpTo(file, sectionEnd, length);
-        if (detail::currentError()) return 0;
+        FilePos last = 0;
+        if (auto failure = erasedUpTo(file, sectionEnd, length, last)) return failure;
         at = h;
         count = last - h + 1;
     } else {
-        const FilePos e = detail::findEntry(file, key, bodyStart, sectionEnd);
-        if (detail::currentError()) return 0;
+        FilePos e = 0;
+        if (auto failure = findEntry(file, key, bodyStart, sectionEnd, e)) return failure;
         if (e == 0) {
-            if (mode == WriteMode::eraseEntry) {
-                detail::setErrorFlag(-1);
-                return 0;
-            }
-            at = insertionPoint(file, bodyStart, sectionEnd, text);
-            if (detail::currentError()) return 0;
-            text += key + pstring + detail::crlf;
+            if (mode == WriteMode::eraseEntry) return err::nothingToErase;
+            if (auto failure = insertionPoint(file, bodyStart, sectionEnd, text, at))
+                return failure;
+            text += key + pstring + crlf;
         } else {
-            const FilePos c = detail::findText(e, file, detail::crlf);
-            if (detail::currentError()) return 0;
+            FilePos c = 0;
+            if (auto failure = findText(e, file, crlf, c)) return failure;
             const FilePos lineLength = c > 0 ? c - e : length - e + 1;
             at = e;
             if (mode == WriteMode::write) {
@@ -314,8 +311,19 @@ std::int16_t WPPS(const std::string& section, const std::string& entry, const st
             }
         }
     }
-    detail::replaceBytes(file, at, count, text, session.journal());
-    return detail::currentError() ? 0 : -1;
+    if (auto failure = replaceBytes(file, at, count, text, session.journal())) return failure;
+    result = -1;
+    return status::ok;
+}
+
+} // namespace detail
+
+std::int16_t WPPS(const std::string& section, const std::string& entry, const std::string& pstring,
+                  const std::string& filename) {
+    detail::clearError();
+    std::int16_t result = 0;
+    detail::recordError(detail::writeString(section, entry, pstring, filename, result));
+    return result;
 }
 
 std::int16_t WPPI(const std::string& section, const std::string& entry, std::int16_t pint,
@@ -323,7 +331,10 @@ std::int16_t WPPI(const std::string& section, const std::string& entry, std::int
     detail::clearError();
     // NUL, like "", would make WPPS erase the section.
     if (section.empty() || entry.empty() || isNul(entry) || filename.empty()) return 0;
-    return WPPS(section, entry, detail::integerText(pint), filename);
+    std::int16_t result = 0;
+    detail::recordError(
+        detail::writeString(section, entry, detail::integerText(pint), filename, result));
+    return result;
 }
 
 } // namespace kova

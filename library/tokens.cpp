@@ -1,6 +1,7 @@
 // The three tokenizers. Each keeps the rest of its text in a buffer of its own, so they can
 // be interleaved with one another, but one tokenizer walks only one text at a time.
 #include "library/common.h"
+#include "library/kovad_internal.h"
 
 #include <kova/kovad.h>
 
@@ -29,10 +30,18 @@ bool startsANumber(const std::string& buffer) {
     return (c >= '0' && c <= '9') || c == '-';
 }
 
+// The integer conversion of text into value, 0 when out of range.
+detail::Status convertedInto(const std::string& text, std::int16_t& value) {
+    const auto converted = detail::convertInteger(text);
+    value = converted.value_or(0);
+    return converted ? detail::status::ok : detail::err::overflow;
+}
+
 } // namespace
 
-std::string getNextStr(const std::string& source, const std::string& delim) {
-    detail::clearError();
+namespace detail {
+
+std::string nextStr(const std::string& source, const std::string& delim) {
     if (!source.empty()) strBuffer = source;
     if (delim.empty()) {
         strBuffer.clear();
@@ -49,12 +58,11 @@ std::string getNextStr(const std::string& source, const std::string& delim) {
     return piece;
 }
 
-std::int16_t getNextInt(const std::string& source, const std::string& delim) {
-    detail::clearError();
+Status nextInt(const std::string& source, const std::string& delim, std::int16_t& value) {
     if (!source.empty()) intBuffer = source;
     if (delim.empty()) {
         intBuffer.clear();
-        return detail::convertInteger(source).value_or(0);
+        return convertedInto(source, value);
     }
     // A token that cannot start a number (a letter, "+", ".", or nothing at all) is passed
     // over, at most one per call.
@@ -62,13 +70,12 @@ std::int16_t getNextInt(const std::string& source, const std::string& delim) {
         const auto at = intBuffer.find(delim);
         if (at != std::string::npos) intBuffer.erase(0, at + 1);
     }
-    const std::int16_t value = detail::convertInteger(intBuffer).value_or(0);
+    const Status failure = convertedInto(intBuffer, value);
     dropThroughDelimiter(intBuffer, delim);
-    return value;
+    return failure;
 }
 
-std::string getNextEntry(const std::string& source, std::string& rbuffer) {
-    detail::clearError();
+std::string nextEntry(const std::string& source, std::string& rbuffer) {
     rbuffer.clear();
     if (!source.empty()) entryBuffer = source;
     const auto cr = entryBuffer.find('\r');
@@ -80,6 +87,25 @@ std::string getNextEntry(const std::string& source, std::string& rbuffer) {
     rbuffer = line.substr(equals + 1);
     line.resize(equals);
     return line;
+}
+
+} // namespace detail
+
+std::string getNextStr(const std::string& source, const std::string& delim) {
+    detail::clearError();
+    return detail::nextStr(source, delim);
+}
+
+std::int16_t getNextInt(const std::string& source, const std::string& delim) {
+    detail::clearError();
+    std::int16_t value = 0;
+    detail::recordError(detail::nextInt(source, delim, value));
+    return value;
+}
+
+std::string getNextEntry(const std::string& source, std::string& rbuffer) {
+    detail::clearError();
+    return detail::nextEntry(source, rbuffer);
 }
 
 } // namespace kova

@@ -1,6 +1,5 @@
 #include "platform/fileio.h"
 
-#include "library/common.h"
 #include "platform/syscalls.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@
 #include <vector>
 
 namespace kova::fileio {
-namespace err = kova::detail::err;
+namespace err = status;
 
 namespace {
 
@@ -299,10 +298,6 @@ int nextFreeFile() {
     return 0;
 }
 
-bool isOpen(int number) {
-    return fileFor(number) != nullptr;
-}
-
 Status openForTextRead(int number, const std::string& name) {
     if (Status failure = checkFreeNumber(number)) return failure;
     if (!usableName(name)) return err::badFileName;
@@ -358,7 +353,7 @@ Status readTextLine(int number, std::string& line) {
         while (stop != end && *stop != '\r' && *stop != '\n')
             ++stop;
         const auto taken = static_cast<std::size_t>(stop - begin);
-        if (!tooLong && text.size() + taken <= kova::detail::maxStringLength)
+        if (!tooLong && text.size() + taken <= maxTextLine)
             text.append(begin, taken);
         else
             tooLong = true;
@@ -371,7 +366,7 @@ Status readTextLine(int number, std::string& line) {
     if (failure) return failure;
     if (tooLong) {
         line.clear();
-        return err::outOfStringSpace;
+        return err::lineTooLong;
     }
     line = std::move(text);
     return 0;
@@ -498,26 +493,6 @@ Status seek(int number, FilePos position) {
     if (!file || file->mode != Mode::update) return err::badFileName;
     if (position < 1) return err::badFileName;
     file->position = position;
-    return 0;
-}
-
-Status readBytes(int number, std::size_t count, std::string& out) {
-    OpenFile* file = fileFor(number);
-    if (!file || file->mode != Mode::update) return err::badFileName;
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    if (Status failure = readRaw(*file, file->position, bytes.data(), count, got)) return failure;
-    bytes.resize(got);
-    file->position += FilePos(got);
-    out = std::move(bytes);
-    return 0;
-}
-
-Status writeBytes(int number, std::string_view bytes) {
-    OpenFile* file = fileFor(number);
-    if (!file) return err::badFileName;
-    if (Status failure = writeAt(number, file->position, bytes)) return failure;
-    file->position += FilePos(bytes.size());
     return 0;
 }
 
@@ -710,13 +685,7 @@ Status statusFromErrno(int error, bool creating) {
 
 const char* errorMessage(Status number) {
     switch (number) {
-    case err::illegalFunctionCall:
-        return "Illegal function call";
-    case err::overflow:
-        return "Overflow";
-    case err::subscriptOutOfRange:
-        return "Subscript out of range";
-    case err::outOfStringSpace:
+    case err::lineTooLong:
         return "Out of string space";
     case err::badFileName:
         return "Bad file name or number";

@@ -5,11 +5,10 @@
 // passes to one of the open functions. Each thread has its own table of numbers: a number
 // names a file of the thread that opened it, and the files a thread leaves open are closed
 // when it ends. Positions count from 1: the first byte of a file is
-// position 1. Every operation returns a Status: 0 for success or the error number of the
-// failure (the classic BASIC run-time numbers of library/common.h: 52 bad file name or
-// number, 53 file not found, 61 disk full, 67 too many files, 70 permission denied, 75
-// path/file access error, 76 path not found, 14 for a text line past 32767 bytes). A failed
-// operation has no effect; errorMessage() gives the text to show for a number.
+// position 1. Every operation returns a Status: status::ok (0) for success or the number of
+// the failure, one of the numbers in namespace status below (the classic BASIC run-time
+// numbers, which the profile library reports as they are). A failed operation has no
+// effect; errorMessage() gives the text to show for a number.
 //
 // Reading a text file, as the shell and the pages do:
 //
@@ -36,11 +35,25 @@ namespace kova::fileio {
 using FilePos = std::int64_t;
 using Status = std::int16_t;
 
+// The numbers a Status takes.
+namespace status {
+inline constexpr Status ok = 0;
+inline constexpr Status lineTooLong = 14; // a text line past maxTextLine bytes
+inline constexpr Status badFileName = 52; // also a bad file number or argument
+inline constexpr Status fileNotFound = 53;
+inline constexpr Status diskFull = 61;
+inline constexpr Status tooManyFiles = 67;
+inline constexpr Status permissionDenied = 70; // also a lock not taken within its wait
+inline constexpr Status pathFileAccess = 75;
+inline constexpr Status pathNotFound = 76;
+} // namespace status
+
 inline constexpr int maxFileNumber = 255;
+// The longest text line readTextLine() reads.
+inline constexpr std::size_t maxTextLine = 32767;
 
 // The lowest file number that no open file uses, or 0 when all 255 are taken.
 int nextFreeFile();
-bool isOpen(int number);
 
 // ---------------------------------------------------------------------------------------
 // Text files (the shell and the pages)
@@ -50,7 +63,7 @@ bool isOpen(int number);
 // regular file (a FIFO is never opened, so this cannot hang), 70 when reading is refused.
 Status openForTextRead(int number, const std::string& name);
 
-// Creates the file, or cuts an existing one to length 0, for writing with writeBytes().
+// Creates the file, or cuts an existing one to length 0, for writing with writeAt().
 // An existing file whose mode has no write bit is refused with 70, also for root.
 Status openForTextWrite(int number, const std::string& name);
 
@@ -108,16 +121,11 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
 
 Status fileLength(int number, FilePos& length);
 
-// The current position: where readBytes() and writeBytes() begin.
+// The current position, which the profile library keeps for the line it reads next. Reads
+// and writes name their own position and leave it alone.
 FilePos currentPosition(int number);
-// Any position of 1 or more; past the end is allowed (a write there extends the file).
+// Any position of 1 or more; past the end is allowed.
 Status seek(int number, FilePos position);
-
-// Reads up to count bytes at the current position into out (fewer at the end of the file,
-// none for count 0) and moves the position behind them. On failure out is left unchanged.
-Status readBytes(int number, std::size_t count, std::string& out);
-// Writes bytes at the current position and moves the position behind them.
-Status writeBytes(int number, std::string_view bytes);
 
 // Reads up to count bytes at position into buffer; got tells how many (fewer only at the
 // end of the file). Leaves the current position alone. Reads shorter than the read-ahead

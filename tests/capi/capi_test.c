@@ -128,6 +128,31 @@ static void heldFile(void) {
     CHECK(kova_held_file(NULL, 0, NULL) == 0);
 }
 
+/* A batch: an abandon gives back the file as it was, a commit keeps every write, and a
+ * commit without a batch is refused with 5. */
+static void batchOfWrites(void) {
+    char buffer[64];
+    size_t length = 0;
+    CHECK(kova_wpps("Batch", "kept", "0", file) == -1);
+    CHECK(kova_commit_writes() == 0 && kova_error_flag() == 5);
+    CHECK(kova_begin_writes() == 0 && kova_error_flag() == 5); /* nothing is held */
+    CHECK(kova_open_profile(file) == -1);
+    CHECK(kova_begin_writes() == -1);
+    CHECK(kova_wpps("Batch", "kept", "a longer value", file) == -1);
+    CHECK(kova_wpps("Batch", "gone", "x", file) == -1);
+    CHECK(kova_abandon_writes() == -1);
+    CHECK(kova_gpps("Batch", "", "", buffer, sizeof buffer, &length, file) == 1);
+    CHECK(strcmp(buffer, "kept=0\r") == 0);
+    CHECK(kova_begin_writes() == -1);
+    CHECK(kova_wpps("Batch", "kept", "1", file) == -1);
+    CHECK(kova_wpps("Batch", "added", "2", file) == -1);
+    CHECK(kova_commit_writes() == -1);
+    CHECK(kova_close_profile() == -1);
+    CHECK(kova_gpps("Batch", "", "", buffer, sizeof buffer, &length, file) == 2);
+    CHECK(strcmp(buffer, "kept=1\radded=2\r") == 0);
+    CHECK(access("capi.ini-journal", F_OK) != 0);
+}
+
 /* Tokenizers keep their place between calls; a piece too long for the buffer is cut. */
 static void tokenizers(void) {
     char name[16];
@@ -183,6 +208,7 @@ int main(int argc, char** argv) {
     numbersAndCipher();
     failingWrite();
     heldFile();
+    batchOfWrites();
     tokenizers();
     settings();
     remove(file);

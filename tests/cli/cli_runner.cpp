@@ -64,6 +64,7 @@ Run runProgram(const std::string& program, const std::filesystem::path& dir,
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
+            run.signal = SIGKILL;
             run.out = readFile(outPath).value_or("");
             run.err = readFile(errPath).value_or("");
             return run;
@@ -71,6 +72,7 @@ Run runProgram(const std::string& program, const std::filesystem::path& dir,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.out = readFile(outPath).value_or("");
     run.err = readFile(errPath).value_or("");
     return run;

@@ -10,6 +10,7 @@ namespace kovatest {
 
 struct Run {
     int status = -1; // the exit status; -1 when it did not exit by itself in time
+    int signal = 0;  // the signal that ended it, if one did (SIGKILL after the time too)
     std::string out;
     std::string err;
 };

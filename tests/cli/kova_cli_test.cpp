@@ -4,10 +4,16 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/temp_directory.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using kovatest::readFile;
 using kovatest::runProgram;
@@ -54,6 +60,7 @@ TEST_P(KovaCli, StatusOutputErrorAndFile) {
     } else {
         EXPECT_FALSE(std::filesystem::exists(file)) << "the file was created";
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "app.ini-journal")) << "a journal is left";
 }
 
 // Catches wrong entry strings, lost bytes, case-sensitive names and listings in the wrong
@@ -389,6 +396,25 @@ const CliCase writes[] = {
      "",
      "kova: del app\\.ini: no section \\[nope\\]\n"},
     {"DelInMissingFile", {"del", "app.ini", "s"}, 0, "", "", std::nullopt, std::nullopt},
+    {"SetConsistent",
+     {"set", "--durability", "consistent", "app.ini", "paths", "home", "/"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/\r\n\r\n"},
+    {"SetNone",
+     {"set", "--durability=none", "app.ini", "server", "host", "a.example.org"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=a.example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+     "app\r\n\r\n"},
+    {"DelDurable",
+     {"del", "--durability", "durable", "--lock-timeout", "0", "app.ini", "Server"},
+     0,
+     "",
+     "",
+     "[paths]\r\nhome=/srv/app\r\n\r\n"},
     {"SetInMissingDirectory",
      {"set", "no/such.ini", "s", "e", "v"},
      3,
@@ -500,7 +526,26 @@ const CliCase merges[] = {
      std::nullopt,
      base,
      "[server]\nport=1\n=v\n"},
+    // The library takes an entry string of one NUL byte for "erase the entry".
+    {"MergeNulValueIsNotAnErase",
+     {"merge", "app.ini", "server"},
+     2,
+     "",
+     "kova: merge: line 2: a value of one NUL byte cannot be written.*\n",
+     std::nullopt,
+     base,
+     std::string("port=1\nhost=\0\n", 14)},
     {"MergeNothing", {"merge", "app.ini"}, 0, "", "", std::nullopt, std::nullopt, "\n; only\n"},
+    // As every write that creates a file, a failed merge leaves it created, and empty.
+    {"MergeFailingIntoMissingFile",
+     {"merge", "app.ini", "s"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: a line or a listing is longer than 32767 bytes \\(input "
+     "line 2; no line was written\\)\n",
+     "",
+     std::nullopt,
+     "a=1\nb=" + std::string(40000, 'x') + "\n"},
     {"MergeCreatesTheFile",
      {"merge", "app.ini", "s"},
      0,
@@ -546,6 +591,31 @@ const CliCase usage[] = {
      "",
      "kova: unknown encoding.*\n"},
     {"EmptyFileName", {"get", ""}, 2, "", "kova: the file name is empty.*\n"},
+    {"UnknownDurability",
+     {"set", "--durability", "safe", "app.ini", "s", "e", "v"},
+     2,
+     "",
+     "kova: unknown durability 'safe' \\(durable, consistent or none\\).*\n"},
+    {"DurabilityWithGet",
+     {"get", "--durability", "none", "app.ini", "s", "e"},
+     2,
+     "",
+     "kova: --durability goes with set, del and merge only.*\n"},
+    {"NegativeLockTimeout",
+     {"get", "--lock-timeout", "-1", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
+    {"LockTimeoutNotANumber",
+     {"get", "--lock-timeout=5s", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
+    {"LockTimeoutTooLarge",
+     {"get", "--lock-timeout", "2147483648", "app.ini"},
+     2,
+     "",
+     "kova: --lock-timeout needs a number of milliseconds.*\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, KovaCli, ::testing::ValuesIn(usage),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -630,18 +700,204 @@ TEST(KovaCliNotAFile, DirectoryAndFifoFailAtOnce) {
     EXPECT_TRUE(std::filesystem::is_empty(d.dir.path() / "dir.ini"));
 }
 
-// Catches a merge whose failing line goes unreported, is reported without its number, or
-// is reported as success: line 2 is longer than a line may be, line 1 stays written.
-TEST(KovaCliMerge, FirstFailureNamesItsLine) {
+// Catches a merge whose failing line goes unreported, is reported without its number or as
+// success, or that keeps the lines before it: line 2 is longer than a line may be (line 3
+// adds a section, so that the batch has grown the file before the failure). Under
+// --durability none there is no journal, and line 1 stays written.
+TEST(KovaCliMerge, FailureNamesItsLineAndLeavesTheFile) {
+    const std::string input = "a=1\nb=" + std::string(40000, 'x') + "\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::string said;
+        std::string after;
+    } cases[] = {
+        {{}, "[paths]\n" + input, "no line was written", base},
+        {{"--durability", "consistent"},
+         "[new]\nn=1\n[paths]\n" + input,
+         "no line was written",
+         base},
+        {{"--durability", "none"},
+         "[paths]\n" + input,
+         "the lines before it were written",
+         "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+         "app\r\na=1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        Dir d;
+        writeFile(d.file(), base);
+        std::vector<std::string> args = {"merge", "app.ini"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = d.kova(args, c.input);
+        const std::string line = std::to_string(std::count(c.input.begin(), c.input.end(), '\n'));
+        EXPECT_EQ(run.status, 3) << c.said;
+        EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
+                           "bytes (input line " +
+                               line + "; " + c.said + ")\n");
+        EXPECT_EQ(readFile(d.file()), c.after) << c.said;
+        EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+    }
+}
+
+// Catches a merge that lets a reader in between its lines: a reader that cannot get the
+// lock says so, and the file it then reads has all the lines.
+TEST(KovaCliLock, LockedFileFailsAfterTheWait) {
     Dir d;
     writeFile(d.file(), base);
-    const auto run =
-        d.kova({"merge", "app.ini", "paths"}, "a=1\nb=" + std::string(40000, 'x') + "\nc=3\n");
+    const int fd = open(d.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    auto run = d.kova({"get", "--lock-timeout", "50", "app.ini", "server", "host"});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "kova: cannot write app.ini: a line or a listing is longer than 32767 "
-                       "bytes (input line 2; the lines before it were written)\n");
-    EXPECT_EQ(readFile(d.file()), "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n"
-                                  "\r\n[paths]\r\nhome=/srv/app\r\na=1\r\n\r\n");
+    EXPECT_EQ(run.err, "kova: cannot read app.ini: the file is locked by another process "
+                       "(waited 50 ms)\n");
+    run = d.kova({"merge", "--lock-timeout=0", "app.ini", "server"}, "host=x\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "kova: cannot write app.ini: the file is locked by another process "
+                       "(waited 0 ms)\n");
+    EXPECT_EQ(readFile(d.file()), base);
+    close(fd);
+    run = d.kova({"merge", "--lock-timeout=0", "app.ini", "server"}, "host=x\nport=1\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(d.kova({"get", "app.ini", "server"}).out, "host=x\nport=1\n");
+}
+
+// kova with the kill shim preloaded, which at its system call number `at` that changes a
+// file or makes it durable sends it SIGKILL (KOVA_KILL_AT) or fails the call (KOVA_FAIL_AT).
+kovatest::Run withShim(const Dir& d, const std::string& variable, int at,
+                       const std::vector<std::string>& args, const std::string& input) {
+    // Under AddressSanitizer the shim comes before the runtime in the list of libraries.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return d.kova(args, input,
+                  {"LC_ALL=C", "LD_PRELOAD=" KOVA_KILL_SHIM, variable + "=" + std::to_string(at),
+                   std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                       "verify_asan_link_order=0"});
+}
+kovatest::Run killedAt(const Dir& d, int at, const std::vector<std::string>& args,
+                       const std::string& input = "") {
+    return withShim(d, "KOVA_KILL_AT", at, args, input);
+}
+
+// What a command killed at every one of its steps in turn left: counts of the files that
+// the next kova get found old or new, and of those where it had a journal to roll back.
+struct KilledRuns {
+    int old = 0;
+    int whole = 0;
+    int rolledBack = 0;
+    bool finished = false;
+    int steps = 0; // the system calls that change a file, of the run that finished
+};
+
+KilledRuns killAtEveryStep(const std::vector<std::string>& args, const std::string& input,
+                           const std::string& after, const std::vector<std::string>& read,
+                           const std::string& oldOut, const std::string& newOut) {
+    KilledRuns runs;
+    for (int at = 1; at < 500; ++at, ++runs.steps) {
+        SCOPED_TRACE("killed before call " + std::to_string(at));
+        Dir d;
+        writeFile(d.file(), base);
+        const auto run = killedAt(d, at, args, input);
+        if (run.signal != SIGKILL) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(readFile(d.file()), after);
+            runs.finished = true;
+            break;
+        }
+        const auto journal = d.dir.path() / "app.ini-journal";
+        const bool unfinished = std::filesystem::exists(journal) && readFile(d.file()) != base;
+        const auto get = d.kova(read);
+        EXPECT_EQ(get.status, 0) << get.err;
+        const auto now = readFile(d.file());
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        if (now == base) {
+            ++runs.old;
+            EXPECT_EQ(get.out, oldOut);
+        } else {
+            EXPECT_EQ(now, after) << "torn";
+            EXPECT_FALSE(unfinished) << "a write with its journal left is rolled back";
+            ++runs.whole;
+            EXPECT_EQ(get.out, newOut);
+        }
+        runs.rolledBack += unfinished;
+    }
+    return runs;
+}
+
+// Catches a reader that reads a torn file or leaves the journal for later: kova set,
+// killed at each of its steps in turn, is rolled back by the next kova get, which prints
+// the old value, or has finished and the get prints the new one.
+TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
+    const std::string value = "a host name long enough to move the rest of the file";
+    const std::string after = "[server]\r\nhost=" + value +
+                              "\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/app\r\n\r\n";
+    const auto runs =
+        killAtEveryStep({"set", "app.ini", "server", "host", value}, "", after,
+                        {"get", "app.ini", "server", "host"}, "example.org\n", value + "\n");
+    EXPECT_TRUE(runs.finished);
+    EXPECT_GT(runs.rolledBack, 0);
+    EXPECT_GT(runs.whole, 0);
+}
+
+// Catches a merge that a kill leaves half applied: killed at each step of its batch in
+// turn (three writes, each lower in the file than the one before, so that the journal
+// grows twice), it leaves the old file or the whole merge, at both levels with a journal.
+// (The last step under consistent is the journal's removal: killed at any step, it is old.)
+TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
+    const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
+                              "[new]\nn=1\n";
+    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
+    for (const std::string level : {"durable", "consistent"}) {
+        SCOPED_TRACE(level);
+        const auto runs =
+            killAtEveryStep({"merge", "--durability", level, "app.ini"}, input, after,
+                            {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
+        EXPECT_TRUE(runs.finished);
+        EXPECT_GT(runs.rolledBack, 0);
+        EXPECT_GT(runs.old, 0);
+        // Only durable has a step after the journal's removal (the directory's fsync).
+        if (level == "durable") {
+            EXPECT_GT(runs.whole, 0);
+        }
+    }
+}
+
+// Catches a merge that a failure part way leaves half applied, or that reports success
+// after a failure: each step of its batch in turn fails once (a write of the journal or of
+// the file with ENOSPC, a cut, an fsync or the journal's removal with EIO). The merge then
+// fails with status 3 and the file byte for byte as it was, or, where the step cannot
+// matter any more (the directory's fsync after the journal is gone), succeeds whole.
+TEST(KovaCliFailing, MergeFailingAtAnyStepLeavesTheFile) {
+    const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
+                              "[new]\nn=1\n";
+    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
+    const std::regex said("kova: cannot write app\\.ini: [^(]+ \\((input line [246]; )?no line "
+                          "was written\\)\n");
+    for (const std::string level : {"durable", "consistent"}) {
+        const std::vector<std::string> args = {"merge", "--durability", level, "app.ini"};
+        const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"}, "server\npaths\n",
+                                          "server\npaths\nnew\n")
+                              .steps;
+        ASSERT_GT(steps, 4) << level;
+        int failed = 0;
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(level + ": call " + std::to_string(at) + " of " + std::to_string(steps));
+            Dir d;
+            writeFile(d.file(), base);
+            const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
+            if (run.status == 0) {
+                EXPECT_EQ(readFile(d.file()), after);
+            } else {
+                ++failed;
+                EXPECT_EQ(run.status, 3);
+                EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+                EXPECT_EQ(readFile(d.file()), base);
+            }
+            EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+        }
+        EXPECT_GE(failed, steps - 1) << level;
+    }
 }
 
 // Catches a listing past the library's 32767-byte limit printed cut short or as empty with
@@ -742,6 +998,8 @@ TEST(KovaCliHelp, HelpAndVersion) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("utf8 when the locale's character set"), std::string::npos);
     EXPECT_NE(run.out.find("kova merge FILE [SECTION]"), std::string::npos);
+    EXPECT_NE(run.out.find("--durability LEVEL"), std::string::npos);
+    EXPECT_NE(run.out.find("--lock-timeout MS"), std::string::npos);
     run = d.kova({"get", "-h"});
     EXPECT_EQ(run.status, 0);
     run = d.kova({"--version"});

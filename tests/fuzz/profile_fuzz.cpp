@@ -214,7 +214,6 @@ Outcome onModel(model::Profile& profile, const Call& call) {
     case Kind::readInt:
         out.result = profile.GPPI(call.section, call.entry, call.number, [](const std::string& t) {
             const auto value = detail::convertInteger(t);
-            detail::clearError();
             return value;
         });
         break;

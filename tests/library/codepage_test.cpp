@@ -24,7 +24,7 @@ class CodePageTest : public ::testing::WithParamInterface<Blocks>, public TempDi
     }
     void TearDown() override {
         setCodePage(CodePage::cp437);
-        if (fileio::isOpen(1)) fileio::closeFile(1);
+        fileio::closeFile(1); // 52 when it is not open
         TempDirTest::TearDown();
     }
 };
@@ -71,17 +71,16 @@ TEST_P(CodePageTest, FindTextFoldsPairsAcrossBlocks) {
     writeFile("f.ini",
               "a" + smallAUmlaut + "x" + division + capitalAUmlaut + "[b" + smallAUmlaut + "r]");
     ASSERT_EQ(fileio::openForUpdate(1, "f.ini"), 0);
-    EXPECT_EQ(detail::findText(1, 1, "A" + capitalAUmlaut), 1);
-    EXPECT_EQ(detail::findText(1, 1, smallAUmlaut + "X"), 2);
-    EXPECT_EQ(detail::findText(3, 1, capitalAUmlaut), 7);
-    EXPECT_EQ(detail::findText(1, 1, "[B" + capitalAUmlaut + "R]"), 9);
-    EXPECT_EQ(detail::findText(1, 1, "[b" + smallARing + "r]"), 0);
-    EXPECT_EQ(detail::findText(1, 1, multiplication), 0);
-    EXPECT_EQ(detail::findText(1, 1, division), 5);
+    EXPECT_EQ(foundText(1, 1, "A" + capitalAUmlaut), 1);
+    EXPECT_EQ(foundText(1, 1, smallAUmlaut + "X"), 2);
+    EXPECT_EQ(foundText(3, 1, capitalAUmlaut), 7);
+    EXPECT_EQ(foundText(1, 1, "[B" + capitalAUmlaut + "R]"), 9);
+    EXPECT_EQ(foundText(1, 1, "[b" + smallARing + "r]"), 0);
+    EXPECT_EQ(foundText(1, 1, multiplication), 0);
+    EXPECT_EQ(foundText(1, 1, division), 5);
     // The second byte of ä at 3 folds because of the C3 at 2, also when the search starts at 3.
-    EXPECT_EQ(detail::findText(3, 1, "\x84"), 3);
-    EXPECT_EQ(detail::findText(3, 1, "\xA4X"), 0);
-    EXPECT_EQ(errorFlag(), 0);
+    EXPECT_EQ(foundText(3, 1, "\x84"), 3);
+    EXPECT_EQ(foundText(3, 1, "\xA4X"), 0);
 }
 
 // Catches [Bär] and [Bår] read as one section under UTF-8, and the old folding lost for

@@ -1,5 +1,5 @@
 // The rules shared by the readers, the writers and the tokenizers: case folding and the
-// two number forms of entry strings.
+// two number forms of entry strings, and the texts of the error numbers.
 #include "library/common.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,12 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 
 class IntegerConversion : public testing::TestWithParam<ConversionCase> {};
 
-// Catches rounding, separator and range faults in the one conversion every integer reader uses.
+// Catches rounding, separator and range faults in the one conversion every integer reader
+// uses; an overflow is its caller's to record.
 TEST_P(IntegerConversion, ReadsTheNumberAtTheStart) {
     clearError();
     EXPECT_EQ(convertInteger(GetParam().text), GetParam().value) << GetParam().text;
-    EXPECT_EQ(kova::errorFlag(), GetParam().value ? 0 : err::overflow) << GetParam().text;
+    EXPECT_EQ(kova::errorFlag(), 0) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,12 +61,24 @@ TEST(UpperCase, FoldsLettersAndTheAccentedPairsOnly) {
     EXPECT_EQ(upperByte('{'), '{');
 }
 
-// A string the library builds never passes 32767 bytes; the attempt records error 14.
+// A string the library builds never passes 32767 bytes; the attempt is refused (its caller
+// records error 14).
 TEST(AppendLimited, RefusesToPassTheStringLimit) {
     clearError();
     std::string text(maxStringLength - 1, 'x');
     EXPECT_TRUE(appendLimited(text, "y"));
     EXPECT_FALSE(appendLimited(text, "z"));
     EXPECT_EQ(text.size(), maxStringLength);
-    EXPECT_EQ(kova::errorFlag(), err::outOfStringSpace);
+    EXPECT_EQ(kova::errorFlag(), 0);
+}
+
+// Catches a library error number that loses its text, or a file's number that is not passed
+// on to the file layer's texts.
+TEST(ErrorText, LibraryNumbersAndFileNumbers) {
+    EXPECT_STREQ(errorText(err::illegalFunctionCall), "Illegal function call");
+    EXPECT_STREQ(errorText(err::overflow), "Overflow");
+    EXPECT_STREQ(errorText(err::subscriptOutOfRange), "Subscript out of range");
+    EXPECT_STREQ(errorText(err::outOfStringSpace), "Out of string space");
+    EXPECT_STREQ(errorText(err::fileNotFound), "File not found");
+    EXPECT_STREQ(errorText(1), "Unknown error");
 }

@@ -60,6 +60,23 @@ std::int16_t perform(const WriteKind& kind) {
     return WPPS(kind.section, kind.entry, kind.pstring, fileName);
 }
 
+// Three writes as one batch, each lower in the file than the one before, so that the
+// journal grows towards the front twice: a section appended (nothing saved but the
+// length), an entry inserted in [B], an entry of [A] erased.
+const WriteKind batchKind = {"Batch", "", "", ""};
+std::int16_t performBatch() {
+    std::string name = fileName;
+    if (openProfile(name) != -1 || beginWrites() != -1) return 0;
+    const bool written = WPPS("D", "k", "appended", "") == -1 &&
+                         WPPS("B", "new", "inserted", "") == -1 && WPPS("A", "x", nul, "") == -1;
+    const std::int16_t result = written ? commitWrites() : (abandonWrites(), 0);
+    closeProfile();
+    return result;
+}
+std::int16_t performAny(const WriteKind& kind) {
+    return std::string(kind.name) == batchKind.name ? performBatch() : perform(kind);
+}
+
 // Tiny blocks, so that a write makes hundreds of system calls.
 void useTinyBlocks() {
     detail::blockLengths() = {7, 64, 11};
@@ -139,7 +156,7 @@ void writeEndedAt(const WriteKind& kind, int at) {
         installCounting();
         callsMade = 0;
         endAt = at;
-        perform(kind);
+        performAny(kind);
         _exit(1); // the write ended before its call number `at`
     }
     int status = 0;
@@ -198,7 +215,7 @@ int wholeRun(const WriteKind& kind, const std::string& before, std::string& afte
     installCounting();
     callsMade = 0;
     endAt = 0;
-    EXPECT_EQ(perform(kind), -1);
+    EXPECT_EQ(performAny(kind), -1);
     fileio::resetSystemCalls();
     after = readFile(fileName).value_or("");
     EXPECT_NE(after, before);
@@ -232,6 +249,18 @@ TEST_P(KilledWrite, EndedAtEveryCallLeavesOldOrNew) {
     EXPECT_GT(outcomes.oldFiles, 0);
     EXPECT_GT(outcomes.newFiles, 0);
 }
+
+// Catches a batch whose journal does not cover every write: ended at each of its system
+// calls, in the middle of any of its three writes or of a record that extends the journal,
+// it leaves the old file or the new one, never the first writes without the last.
+INSTANTIATE_TEST_SUITE_P(
+    Batch, KilledWrite,
+    ::testing::Combine(::testing::Values(batchKind),
+                       ::testing::Values(Durability::durable, Durability::consistent)),
+    [](const auto& info) {
+        return std::string("ThreeWrites") +
+               (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KilledWrite,
@@ -527,12 +556,13 @@ template <typename Check> bool eachPowerFailure(const Disk& disk, Check check) {
 class PowerFailure : public TempDirTest, public ::testing::WithParamInterface<WriteKind> {
   protected:
     // The log of one whole write under the given durability.
-    void logWrite(Durability level, const std::string& before, std::string& after) {
+    void logWrite(Durability level, const std::string& before, std::string& after,
+                  const WriteKind* kind = nullptr) {
         useTinyBlocks();
         setDurability(level);
         writeFile(fileName, before);
         installLogging();
-        ASSERT_EQ(perform(GetParam()), -1);
+        ASSERT_EQ(performAny(kind ? *kind : GetParam()), -1);
         fileio::resetSystemCalls();
         after = readFile(fileName).value_or("");
     }
@@ -591,6 +621,21 @@ TEST_P(PowerFailure, ConsistentCanTear) {
     std::string after;
     logWrite(Durability::consistent, before, after);
     EXPECT_GT(allPowerFailures(before, after, false).tornFiles, 0);
+}
+
+class BatchPowerFailure : public PowerFailure {};
+
+// Catches a record that extends a batch's journal without reaching the disk before the
+// file changes below the bytes saved so far: after a power failure at any point of a
+// three-write batch the next read finds the old or the new file.
+TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
+    const std::string before = startFile();
+    std::string after;
+    logWrite(Durability::durable, before, after, &batchKind);
+    const Outcomes outcomes = allPowerFailures(before, after, true);
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),

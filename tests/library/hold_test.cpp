@@ -103,7 +103,8 @@ TEST_F(Holding, CallsUseTheHeldFile) {
     EXPECT_EQ(GPPI("A", "y", 5, "none"), 1);
     EXPECT_EQ(WPPI("A", "z", 2, "other.ini"), -1);
     EXPECT_EQ(detail::heldFile(), held);
-    EXPECT_TRUE(fileio::isOpen(held));
+    fileio::FilePos length = 0;
+    EXPECT_EQ(fileio::fileLength(held, length), 0); // still open
     EXPECT_FALSE(std::filesystem::exists("missing.ini"));
     EXPECT_EQ(readFile("other.ini"), "[A]\r\nx=other\r\n\r\n");
     EXPECT_EQ(readFile("test.ini"), "[A]\r\nx=held\r\ny=1\r\nz= 2\r\n\r\n");

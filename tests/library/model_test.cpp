@@ -271,7 +271,6 @@ Outcome onModel(model::Profile& profile, const Op& op) {
     case Kind::readInt:
         out.result = profile.GPPI(op.section, op.entry, op.number, [](const std::string& text) {
             const auto value = detail::convertInteger(text);
-            detail::clearError();
             return value;
         });
         break;

@@ -113,4 +113,13 @@ inline void waitUntilChangeIsPast(const std::string& file) {
     }
 }
 
+// Where findText finds text (0 for nowhere), or minus the status of a search that failed.
+inline kova::detail::FilePos foundText(kova::detail::FilePos start, int file,
+                                       std::string_view text,
+                                       kova::detail::FilePos last = kova::detail::noLimit) {
+    kova::detail::FilePos at = -1;
+    if (const auto failure = kova::detail::findText(start, file, text, at, last)) return -failure;
+    return at;
+}
+
 } // namespace kovatest

@@ -182,4 +182,18 @@ TEST_F(ProfileFace, HeldFileIsUsed) {
     EXPECT_FALSE(std::filesystem::exists(path("other.ini")));
 }
 
+// Catches a face whose writes slip past a batch of the thread: abandoned, the batch takes
+// them back with it.
+TEST_F(ProfileFace, WritesJoinTheThreadsBatch) {
+    writeFile(file_, sample);
+    std::string name = file_;
+    ASSERT_EQ(openProfile(name), -1);
+    ASSERT_EQ(beginWrites(), -1);
+    ini_.set("Other", "Two", "2");
+    EXPECT_TRUE(ini_.erase("Main"));
+    EXPECT_EQ(ini_.sections(), std::vector<std::string>{"Other"});
+    EXPECT_EQ(abandonWrites(), -1);
+    EXPECT_EQ(readFile(file_), sample);
+}
+
 } // namespace

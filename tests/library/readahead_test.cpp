@@ -19,7 +19,7 @@ class ReadAhead : public TempDirTest {
         ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
     }
     void TearDown() override {
-        if (fio::isOpen(1)) fio::closeFile(1);
+        fio::closeFile(1); // 52 when it is not open
         TempDirTest::TearDown();
     }
     // count bytes at position, or "failed <status>".

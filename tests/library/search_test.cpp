@@ -22,7 +22,7 @@ class SearchTest : public ::testing::WithParamInterface<Blocks>, public TempDirT
         useBlocks(GetParam());
     }
     void TearDown() override {
-        if (fileio::isOpen(1)) fileio::closeFile(1);
+        fileio::closeFile(1); // 52 when it is not open
         TempDirTest::TearDown();
     }
 };
@@ -59,9 +59,8 @@ TEST_P(SearchTest, FindTextGivesTheFirstOccurrenceFromStart) {
     };
     fileio::seek(f, 5);
     for (const auto& c : cases) {
-        EXPECT_EQ(detail::findText(c.start, f, c.text, c.last), c.found)
+        EXPECT_EQ(foundText(c.start, f, c.text, c.last), c.found)
             << visible(c.text) << " from " << c.start;
-        EXPECT_EQ(errorFlag(), 0);
     }
     EXPECT_EQ(fileio::currentPosition(f), 5); // the search keeps the file position
 }
@@ -87,9 +86,9 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
             bytes.resize(offset);
             bytes += k.target;
             bytes += std::string(k.decoys) + k.decoys + k.decoys + k.target;
-            if (fileio::isOpen(1)) fileio::closeFile(1);
+            fileio::closeFile(1); // 52 when it is not open
             const int f = openFixture(bytes);
-            EXPECT_EQ(detail::findText(1, f, k.key), FilePos(offset) + 1)
+            EXPECT_EQ(foundText(1, f, k.key), FilePos(offset) + 1)
                 << visible(k.key) << " at offset " << offset;
         }
     }
@@ -98,15 +97,15 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
 // An accented small letter folds only to its own capital, not to the plain letter.
 TEST_P(SearchTest, FindTextFoldsOnlyThePairs) {
     const int f = openFixture("\xA0 a \x98");
-    EXPECT_EQ(detail::findText(1, f, "A"), 3);
-    EXPECT_EQ(detail::findText(1, f, "\xB5"), 1); // capital of 160
-    EXPECT_EQ(detail::findText(1, f, "y"), 5);    // 152 folds to Y
+    EXPECT_EQ(foundText(1, f, "A"), 3);
+    EXPECT_EQ(foundText(1, f, "\xB5"), 1); // capital of 160
+    EXPECT_EQ(foundText(1, f, "y"), 5);    // 152 folds to Y
 }
 
 // An empty file holds nothing, not even at position 1.
 TEST_P(SearchTest, FindTextInEmptyFile) {
     const int f = openFixture("");
-    EXPECT_EQ(detail::findText(1, f, "a"), 0);
+    EXPECT_EQ(foundText(1, f, "a"), 0);
 }
 
 struct LineCase {
@@ -126,7 +125,7 @@ TEST_P(SearchTest, ReadLineAtReadsToTheFirstCr) {
     for (const auto& c : cases) {
         FilePos pos = c.pos;
         std::string line = "old";
-        detail::readLineAt(f, pos, line);
+        EXPECT_EQ(detail::readLineAt(f, pos, line), 0) << "at " << c.pos;
         EXPECT_EQ(visible(line), visible(c.line)) << "at " << c.pos;
         EXPECT_EQ(fileio::currentPosition(f), c.after) << "at " << c.pos;
     }
@@ -140,7 +139,7 @@ TEST_P(SearchTest, ReadLineAtContinuesFromTheCurrentPosition) {
     for (int i = 0; i < 2; ++i) {
         FilePos pos = 0;
         std::string line;
-        detail::readLineAt(f, pos, line);
+        EXPECT_EQ(detail::readLineAt(f, pos, line), 0);
         lines.push_back(line);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
@@ -151,9 +150,23 @@ TEST_P(SearchTest, ReadLineAtWithCrAtTheEnd) {
     const int f = openFixture("ab\r");
     FilePos pos = 1;
     std::string line;
-    detail::readLineAt(f, pos, line);
+    EXPECT_EQ(detail::readLineAt(f, pos, line), 0);
     EXPECT_EQ(line, "ab");
     EXPECT_EQ(fileio::currentPosition(f), 4);
+}
+
+// A line past the string limit is not read but skipped: status 14, no text, and the next
+// read starts behind it.
+TEST_P(SearchTest, ReadLineAtSkipsALineTooLong) {
+    const int f = openFixture(std::string(detail::maxStringLength + 1, 'x') + "\r\nnext");
+    FilePos pos = 1;
+    std::string line = "old";
+    EXPECT_EQ(detail::readLineAt(f, pos, line), detail::err::outOfStringSpace);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(fileio::currentPosition(f), FilePos(detail::maxStringLength) + 4);
+    pos = 0;
+    EXPECT_EQ(detail::readLineAt(f, pos, line), 0);
+    EXPECT_EQ(line, "next");
 }
 
 struct SectionCase {
@@ -187,13 +200,17 @@ TEST_P(SearchTest, FindSectionAndFindEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int f = openFixture(c.file);
+        FilePos headerAt = -1;
         FilePos bodyStart = -1;
         FilePos sectionEnd = -1;
-        EXPECT_EQ(detail::findSection(f, c.header, bodyStart, sectionEnd), c.headerAt);
+        EXPECT_EQ(detail::findSection(f, c.header, headerAt, bodyStart, sectionEnd), 0);
+        EXPECT_EQ(headerAt, c.headerAt);
         if (c.headerAt > 0) {
             EXPECT_EQ(bodyStart, c.bodyStart);
             EXPECT_EQ(sectionEnd, c.sectionEnd);
-            EXPECT_EQ(detail::findEntry(f, c.key, bodyStart, sectionEnd), c.entryAt);
+            FilePos entryAt = -1;
+            EXPECT_EQ(detail::findEntry(f, c.key, bodyStart, sectionEnd, entryAt), 0);
+            EXPECT_EQ(entryAt, c.entryAt);
             if (c.entryAt > 0) {
                 EXPECT_EQ(fileio::currentPosition(f), c.entryAt);
             }
@@ -214,8 +231,9 @@ TEST_F(SearchFailure, FindTextReportsAFailedRead) {
         errno = EIO;
         return ssize_t(-1);
     };
-    EXPECT_EQ(detail::findText(1, f, "b"), 0);
-    EXPECT_EQ(errorFlag(), 75);
+    FilePos at = -1;
+    EXPECT_EQ(detail::findText(1, f, "b", at), 75);
+    EXPECT_EQ(at, 0);
     fileio::resetSystemCalls();
     fileio::closeFile(f);
 }

@@ -20,7 +20,7 @@ class FileLayer : public ::testing::Test {
   protected:
     void TearDown() override {
         for (int n = 1; n <= fio::maxFileNumber; ++n)
-            if (fio::isOpen(n)) fio::closeFile(n);
+            fio::closeFile(n); // 52 for a number that is not open
         fio::resetSystemCalls();
     }
     TempDirectory dir_{"kova-fileio", TempDirectory::Enter::yes};
@@ -72,7 +72,7 @@ class OpenForUpdate : public FileLayer, public ::testing::WithParamInterface<Ope
 TEST_P(OpenForUpdate, FailsWithTheRightNumber) {
     const OpenCase& c = GetParam();
     EXPECT_EQ(fio::openForUpdate(1, c.path, c.createMissing), c.status);
-    EXPECT_EQ(fio::isOpen(1), c.status == 0);
+    EXPECT_EQ(fio::closeFile(1), c.status == 0 ? 0 : 52); // open only on success
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,29 +138,33 @@ TEST_F(FileLayer, AccessFallBacks) {
 
     refuse = 7;
     EXPECT_EQ(fio::openForUpdate(1, "f.ini"), 70);
-    EXPECT_FALSE(fio::isOpen(1));
+    EXPECT_EQ(fio::closeFile(1), 52); // nothing left open
 }
 
-// Positions count from 1; reads stop at the end; writes past the end extend the file.
+// Positions count from 1; reads stop at the end; writes past the end extend the file; reads
+// and writes leave the current position alone.
 TEST_F(FileLayer, PositionsReadsAndWrites) {
     writeFile("f.ini", "hello");
     ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
     EXPECT_EQ(fio::currentPosition(1), 1);
-    std::string bytes = "old";
-    EXPECT_EQ(fio::readBytes(1, 0, bytes), 0);
-    EXPECT_EQ(bytes, "");
+    std::string bytes(10, '?');
+    std::size_t got = 9;
+    EXPECT_EQ(fio::readAt(1, 1, bytes.data(), 0, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(fio::readAt(1, 2, bytes.data(), 3, got), 0);
+    EXPECT_EQ(bytes.substr(0, got), "ell");
+    EXPECT_EQ(fio::readAt(1, 5, bytes.data(), 10, got), 0);
+    EXPECT_EQ(bytes.substr(0, got), "o");
+    EXPECT_EQ(fio::readAt(1, 0, bytes.data(), 1, got), 52);
     ASSERT_EQ(fio::seek(1, 2), 0);
-    EXPECT_EQ(fio::readBytes(1, 3, bytes), 0);
-    EXPECT_EQ(bytes, "ell");
-    EXPECT_EQ(fio::currentPosition(1), 5);
-    EXPECT_EQ(fio::readBytes(1, 10, bytes), 0);
-    EXPECT_EQ(bytes, "o");
+    EXPECT_EQ(fio::currentPosition(1), 2);
     EXPECT_EQ(fio::seek(1, 0), 52);
-    EXPECT_EQ(fio::writeBytes(1, "!"), 0);
-    EXPECT_EQ(fio::currentPosition(1), 7);
+    EXPECT_EQ(fio::writeAt(1, 7, "!"), 0);
+    EXPECT_EQ(fio::writeAt(1, 6, " "), 0);
     EXPECT_EQ(fio::writeAt(1, 1, "J"), 0);
-    EXPECT_EQ(fio::currentPosition(1), 7); // writeAt leaves the position alone
-    EXPECT_EQ(readAll(1), "Jello!");
+    EXPECT_EQ(fio::writeAt(1, 0, "J"), 52);
+    EXPECT_EQ(fio::currentPosition(1), 2);
+    EXPECT_EQ(readAll(1), "Jello !");
     EXPECT_EQ(fio::setLength(1, 4), 0);
     EXPECT_EQ(readAll(1), "Jell");
 }
@@ -213,7 +217,7 @@ TEST(ErrorNumbers, MappedFromErrno) {
         EXPECT_EQ(fio::statusFromErrno(c.error, c.creating), c.status) << c.error;
     EXPECT_STREQ(fio::errorMessage(53), "File not found");
     EXPECT_STREQ(fio::errorMessage(75), "Path/File access error");
-    EXPECT_STREQ(fio::errorMessage(5), "Illegal function call"); // WPPS refusing its arguments
+    EXPECT_STREQ(fio::errorMessage(14), "Out of string space");
 }
 
 // Text lines end at CR LF, a bare LF or a bare CR; the last line needs no line end.
@@ -266,7 +270,7 @@ TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::closeFile(1), 0);
     EXPECT_EQ(readFile("t.txt"), "");
     ASSERT_EQ(fio::openForTextWrite(1, "new.txt"), 0);
-    EXPECT_EQ(fio::writeBytes(1, "x\r\n"), 0);
+    EXPECT_EQ(fio::writeAt(1, 1, "x\r\n"), 0);
     EXPECT_EQ(fio::closeFile(1), 0);
     EXPECT_EQ(readFile("new.txt"), "x\r\n");
     ASSERT_EQ(mkfifo("fifo", 0666), 0);
