@@ -257,6 +257,19 @@ Body durabilityBody(Body write, kova::Durability level) {
     };
 }
 
+// A write with the move blocks of Korvane (blockLengths().move) and of the scan set to block.
+Body moveBlockBody(Body write, std::size_t block) {
+    return [write, block](benchmark::State& state) {
+        const kova::detail::BlockLengths usual = kova::detail::blockLengths();
+        const std::size_t scanUsual = scanMoveBlock();
+        kova::detail::blockLengths().move = block;
+        scanMoveBlock() = block;
+        write(state);
+        kova::detail::blockLengths() = usual;
+        scanMoveBlock() = scanUsual;
+    };
+}
+
 // Registers the group's contenders round-robin: in repetition r the order starts at
 // contender r (mod their number).
 void registerGroup(const std::string& group, const std::vector<Contender>& contenders,
@@ -322,6 +335,25 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                             {peer.name + "-none",
                              durabilityBody(writeBody(peer, op.op, fixture, bare),
                                             kova::Durability::none),
+                             true, writeIterations(peer, fixture)});
+                    }
+                    // Tail moves against the limit of 1 MiB page-aligned pread/pwrite: the
+                    // scan and Korvane (without journal) with 1 MiB move blocks too.
+                    const bool moves = big(fixture) && (op.op == Op::Insert ||
+                                                        op.op == Op::EraseSection);
+                    if (moves && peer.name == korvanePeer().name) {
+                        const fs::path work = dir / (peer.name + "-none-1MiB.ini");
+                        contenders.push_back(
+                            {peer.name + "-none-1MiB",
+                             moveBlockBody(durabilityBody(writeBody(peer, op.op, fixture, work),
+                                                          kova::Durability::none),
+                                           MiB),
+                             true, writeIterations(peer, fixture)});
+                    }
+                    if (moves && peer.name == scanPeer().name) {
+                        const fs::path work = dir / "scan-1MiB.ini";
+                        contenders.push_back(
+                            {"scan-1MiB", moveBlockBody(writeBody(peer, op.op, fixture, work), MiB),
                              true, writeIterations(peer, fixture)});
                     }
                 } else if (op.op == Op::HeldRead) {
@@ -396,9 +428,12 @@ void printTables(const Summary& summary, std::ostream& out) {
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
     std::vector<std::string> writes = all;
-    writes.insert(writes.begin() + 1, own + "-none");
-    writes.push_back("scan");
-    std::vector<Ratio> writeRatios{{own + "-none", "scan"}, {own, "scan"}};
+    writes.insert(writes.begin() + 1, {own + "-none", own + "-none-1MiB"});
+    writes.insert(writes.end(), {"scan", "scan-1MiB"});
+    std::vector<Ratio> writeRatios{{own + "-none", "scan"},
+                                   {own + "-none", "scan-1MiB"},
+                                   {own + "-none-1MiB", "scan-1MiB"},
+                                   {own, "scan"}};
     writeRatios.insert(writeRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Writes\n\n";
     summary.printTable(out, {"ReplaceEqual", "ReplaceLonger", "Insert", "EraseSection"}, writes,
