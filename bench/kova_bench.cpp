@@ -338,16 +338,19 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                              true, writeIterations(peer, fixture)});
                     }
                     // Tail moves against the limit of 1 MiB page-aligned pread/pwrite: the
-                    // scan and Korvane (without journal) with 1 MiB move blocks too.
+                    // scan with 1 MiB move blocks, Korvane (without journal) with 256 KiB and
+                    // 1 MiB ones too.
                     const bool moves = big(fixture) && (op.op == Op::Insert ||
                                                         op.op == Op::EraseSection);
-                    if (moves && peer.name == korvanePeer().name) {
-                        const fs::path work = dir / (peer.name + "-none-1MiB.ini");
+                    for (std::size_t block : {256 * KiB, MiB}) {
+                        if (!moves || peer.name != korvanePeer().name) break;
+                        const std::string name = peer.name + "-none-" + sizeLabel(block);
+                        const fs::path work = dir / (name + ".ini");
                         contenders.push_back(
-                            {peer.name + "-none-1MiB",
+                            {name,
                              moveBlockBody(durabilityBody(writeBody(peer, op.op, fixture, work),
                                                           kova::Durability::none),
-                                           MiB),
+                                           block),
                              true, writeIterations(peer, fixture)});
                     }
                     if (moves && peer.name == scanPeer().name) {
@@ -428,10 +431,11 @@ void printTables(const Summary& summary, std::ostream& out) {
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
     std::vector<std::string> writes = all;
-    writes.insert(writes.begin() + 1, {own + "-none", own + "-none-1MiB"});
+    writes.insert(writes.begin() + 1, {own + "-none", own + "-none-256KiB", own + "-none-1MiB"});
     writes.insert(writes.end(), {"scan", "scan-1MiB"});
     std::vector<Ratio> writeRatios{{own + "-none", "scan"},
                                    {own + "-none", "scan-1MiB"},
+                                   {own + "-none-256KiB", "scan-1MiB"},
                                    {own + "-none-1MiB", "scan-1MiB"},
                                    {own, "scan"}};
     writeRatios.insert(writeRatios.end(), versusPeers.begin(), versusPeers.end());
