@@ -17,6 +17,7 @@
 #include "fixture.h"
 #include "grep_baseline.h"
 #include "library/kovad_internal.h"
+#include <kova/kovad.h>
 #include "limits.h"
 #include "operations.h"
 #include "peers.h"
@@ -33,6 +34,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -146,6 +149,46 @@ Body rawReadBody(const Fixture& fixture, std::size_t block, bool aligned) {
     };
 }
 
+// The system calls alone of a checked one-entry read of a small file opened per call, as
+// Korvane makes them: open for reading, the shared lock, fstat, the look for a journal,
+// one read of up to 64 KiB and close. What is left of Korvane's time above this is its own.
+Body callsBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        const std::string file = fixture.pristine.string();
+        const std::string journal = file + "-journal";
+        static char* const buffer = static_cast<char*>(std::aligned_alloc(4096, 64 * KiB));
+        for (auto _ : state) {
+            const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            struct stat facts {};
+            const bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+                            fstat(fd, &facts) == 0 && stat(journal.c_str(), &facts) != 0 &&
+                            pread(fd, buffer, 64 * KiB, 0) > 0;
+            if (fd >= 0) close(fd);
+            if (!ok) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+        }
+    };
+}
+
+// The system calls alone of a read on a held file that has not changed: the shared lock,
+// fstat and the unlock.
+Body heldCallsBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        const int fd = open(fixture.pristine.c_str(), O_RDWR | O_CLOEXEC);
+        for (auto _ : state) {
+            struct stat facts {};
+            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0 || fstat(fd, &facts) != 0 ||
+                flock(fd, LOCK_UN) != 0) {
+                state.SkipWithError("cannot lock the file");
+                break;
+            }
+        }
+        if (fd >= 0) close(fd);
+    };
+}
+
 Body grepBody(const Fixture& fixture) {
     return [&fixture](benchmark::State& state) {
         const std::string pattern = fixture.layout.readEntry + "=";
@@ -199,6 +242,31 @@ Body moveBody(const Fixture& fixture, const MoveVariant& variant, const fs::path
         }
         close(fd);
         fs::remove(work);
+    };
+}
+
+// Korvane's write at another durability level: Durability::none writes in place without a
+// journal (the locks stay), so it times the edit and the move alone; the default level
+// (durable) adds the journal and its fsyncs.
+Body durabilityBody(Body write, kova::Durability level) {
+    return [write, level](benchmark::State& state) {
+        const kova::Durability usual = kova::durability();
+        kova::setDurability(level);
+        write(state);
+        kova::setDurability(usual);
+    };
+}
+
+// A write with the move blocks of Korvane (blockLengths().move) and of the scan set to block.
+Body moveBlockBody(Body write, std::size_t block) {
+    return [write, block](benchmark::State& state) {
+        const kova::detail::BlockLengths usual = kova::detail::blockLengths();
+        const std::size_t scanUsual = scanMoveBlock();
+        kova::detail::blockLengths().move = block;
+        scanMoveBlock() = block;
+        write(state);
+        kova::detail::blockLengths() = usual;
+        scanMoveBlock() = scanUsual;
     };
 }
 
@@ -261,6 +329,36 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                     const fs::path work = dir / (peer.name + "-" + fixture.label + ".ini");
                     contenders.push_back({peer.name, writeBody(peer, op.op, fixture, work), true,
                                           writeIterations(peer, fixture)});
+                    if (peer.name == korvanePeer().name) {
+                        const fs::path bare = dir / (peer.name + "-none-" + fixture.label + ".ini");
+                        contenders.push_back(
+                            {peer.name + "-none",
+                             durabilityBody(writeBody(peer, op.op, fixture, bare),
+                                            kova::Durability::none),
+                             true, writeIterations(peer, fixture)});
+                    }
+                    // Tail moves against the limit of 1 MiB page-aligned pread/pwrite: the
+                    // scan with 1 MiB move blocks, Korvane (without journal) with 256 KiB and
+                    // 1 MiB ones too.
+                    const bool moves = big(fixture) && (op.op == Op::Insert ||
+                                                        op.op == Op::EraseSection);
+                    for (std::size_t block : {256 * KiB, MiB}) {
+                        if (!moves || peer.name != korvanePeer().name) break;
+                        const std::string name = peer.name + "-none-" + sizeLabel(block);
+                        const fs::path work = dir / (name + ".ini");
+                        contenders.push_back(
+                            {name,
+                             moveBlockBody(durabilityBody(writeBody(peer, op.op, fixture, work),
+                                                          kova::Durability::none),
+                                           block),
+                             true, writeIterations(peer, fixture)});
+                    }
+                    if (moves && peer.name == scanPeer().name) {
+                        const fs::path work = dir / "scan-1MiB.ini";
+                        contenders.push_back(
+                            {"scan-1MiB", moveBlockBody(writeBody(peer, op.op, fixture, work), MiB),
+                             true, writeIterations(peer, fixture)});
+                    }
                 } else if (op.op == Op::HeldRead) {
                     contenders.push_back({peer.name, heldBody(peer, fixture)});
                 } else {
@@ -270,6 +368,9 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
             if (op.op == Op::ReadEntry || op.op == Op::ListEnd)
                 contenders.push_back({"read", rawReadBody(fixture, MiB, true)});
             if (op.op == Op::ReadEntry) contenders.push_back({"grep", grepBody(fixture)});
+            if (op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB)
+                contenders.push_back({"calls", callsBody(fixture)});
+            if (op.op == Op::HeldRead) contenders.push_back({"calls", heldCallsBody(fixture)});
             if (!contenders.empty())
                 registerGroup(groupOf(op.name, fixture), contenders, repetitionsFor(fixture));
         }
@@ -314,8 +415,8 @@ void printTables(const Summary& summary, std::ostream& out) {
         versusPeers.push_back({peer, own});
 
     std::vector<std::string> reads = all;
-    reads.insert(reads.end(), {"scan", "read", "grep"});
-    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}};
+    reads.insert(reads.end(), {"scan", "read", "calls", "grep"});
+    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "calls"}};
     readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Reads, the file opened by each call\n\n";
     summary.printTable(
@@ -323,11 +424,20 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
-    summary.printTable(out, {"HeldRead"}, all, versusPeers);
+    std::vector<std::string> held = all;
+    held.push_back("calls");
+    std::vector<Ratio> heldRatios{{own, "calls"}};
+    heldRatios.insert(heldRatios.end(), versusPeers.begin(), versusPeers.end());
+    summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
     std::vector<std::string> writes = all;
-    writes.push_back("scan");
-    std::vector<Ratio> writeRatios{{own, "scan"}};
+    writes.insert(writes.begin() + 1, {own + "-none", own + "-none-256KiB", own + "-none-1MiB"});
+    writes.insert(writes.end(), {"scan", "scan-1MiB"});
+    std::vector<Ratio> writeRatios{{own + "-none", "scan"},
+                                   {own + "-none", "scan-1MiB"},
+                                   {own + "-none-256KiB", "scan-1MiB"},
+                                   {own + "-none-1MiB", "scan-1MiB"},
+                                   {own, "scan"}};
     writeRatios.insert(writeRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Writes\n\n";
     summary.printTable(out, {"ReplaceEqual", "ReplaceLonger", "Insert", "EraseSection"}, writes,

@@ -21,10 +21,10 @@ constexpr std::size_t page = 4096;
 constexpr std::size_t mallocOffset = 16; // where malloc's large blocks start past a page
 // The scan's reads grow from 16 KiB to 256 KiB: larger blocks no longer stay in the cache
 // between the kernel's copy and the scan (see the SearchBlock and RawRead tables). Its moves
-// use 64 KiB blocks, the fastest of the MoveTail table on this machine.
+// use 64 KiB blocks unless told otherwise (scanMoveBlock).
 constexpr std::size_t firstBlock = 16 * 1024;
 constexpr std::size_t mostBlock = 256 * 1024;
-constexpr std::size_t moveBlock = 64 * 1024;
+std::size_t moveBlock = 64 * 1024;
 
 struct Free {
     void operator()(char* bytes) const { std::free(bytes); }
@@ -382,6 +382,10 @@ bool moveTail(int fd, off_t from, off_t delta, std::size_t block, bool aligned) 
         start += off_t(n);
     }
     return ftruncate(fd, size + delta) == 0;
+}
+
+std::size_t& scanMoveBlock() {
+    return moveBlock;
 }
 
 Peer scanPeer() {

@@ -31,6 +31,9 @@ bool moveTail(int fd, off_t from, off_t delta, std::size_t block, bool aligned);
 // with "[". Reads grow from 16 KiB to 256 KiB blocks; writes move the tail with moveTail in
 // 64 KiB page-aligned blocks. Enough for the generated files, not a general INI library.
 Peer scanPeer();
+// The block length of the scan's moves, 64 KiB unless set; set to 1 MiB, its writes move the
+// tail with 1 MiB page-aligned pread/pwrite.
+std::size_t& scanMoveBlock();
 
 // The same moves with other buffers, for the comparison of block sizes and alignment: an
 // insert of `bytes` at from, undone by moving the tail back.

@@ -94,7 +94,7 @@ KOVA_API void kova_get_next_entry(const char* source, char* name, size_t name_si
 
 /* The block lengths of the searches and the moves: a search reads a first block of
  * search_first bytes and doubles it up to search_max; a move copies move bytes at a time.
- * 0 counts as 1. The defaults are 128, 262144 and 65536. */
+ * 0 counts as 1. The defaults are 128, 262144 and 1048576. */
 KOVA_API void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move);
 KOVA_API void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move);
 /* The length of the block read ahead of small reads (65536 by default; 0 turns it off). */

@@ -13,6 +13,9 @@ namespace {
 struct Held {
     int file = 0;
     std::string name;
+    // A call found no journal beside the file (or rolled it back), and the file has not
+    // changed since (see ProfileSession).
+    bool journalClear = false;
 };
 thread_local Held held;
 
@@ -60,7 +63,6 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
                                 lockWait()};
-    std::string name = filename;
     // The named openings never use the held file, and so never join its batch.
     const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
     if (WriteBatch* batch = named ? nullptr : batchOn(held.file)) {
@@ -74,9 +76,12 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         journal_ = batch->journal;
         return;
     }
-    if (held.file && !named) {
+    // The held file's own name while one is held (a call on it ignores filename).
+    const bool onHeld = held.file && !named;
+    const std::string& name = onHeld ? held.name : filename;
+    bool unchanged = false;
+    if (onHeld) {
         file_ = held.file;
-        name = held.name;
         if (checks) {
             if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
                 file_ = 0;
@@ -85,8 +90,13 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             }
             locked_ = true;
         }
-        // Another program may have changed the held file since the last call.
-        fileio::dropReadAhead(held.file);
+        // Another program may have changed the held file since the last call: the block
+        // read ahead is kept only when one fstat shows it has not, under our lock.
+        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged)) {
+            fail(failure);
+            return;
+        }
+        if (!unchanged) held.journalClear = false;
     } else {
         const int number = fileio::nextFreeFile();
         if (number == 0) {
@@ -146,15 +156,38 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
     }
     if (!checks) return;
+    // A journal appears only beside a file that a writer is about to change: when an earlier
+    // call on the held file found none and the file has not changed since, a journal there
+    // now was left by a writer that stopped before it changed anything, and what the file
+    // holds is what the journal would restore. A reader need not look for it then.
+    const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
+    if (heldRead && unchanged && held.journalClear) return;
     journal_ = journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
-    if (!journalPresent(journal_)) return;
+    if (!journalPresent(journal_)) {
+        if (heldRead) held.journalClear = true;
+        return;
+    }
     if (lock.kind == fileio::LockKind::shared) {
-        fileio::unlockFile(file_);
-        locked_ = false;
-        if (auto failure = fileio::lockFile(file_, fileio::LockKind::exclusive, lock.wait)) {
-            fail(failure);
-            return;
+        const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lock.wait};
+        if (opened_ && !fileio::isWritable(file_)) {
+            // Opened for reading: the rollback needs the file open for writing.
+            fileio::closeFile(file_);
+            opened_ = false;
+            locked_ = false;
+            if (auto failure = fileio::openForUpdate(file_, name, false, &exclusive)) {
+                file_ = 0;
+                status_ = failure;
+                return;
+            }
+            opened_ = true;
+        } else {
+            fileio::unlockFile(file_);
+            locked_ = false;
+            if (auto failure = fileio::lockFile(file_, exclusive.kind, exclusive.wait)) {
+                fail(failure);
+                return;
+            }
         }
         locked_ = true;
         fileio::dropReadAhead(file_);

@@ -68,6 +68,30 @@ KOVA_API CodePage codePage();
 // fails. If the name equals the held one without regard to case, nothing happens (also when
 // both are ""); otherwise a held file is closed first, except while a batch of writes runs
 // on it (see beginWrites): then nothing happens and the result is 0 with error 5.
+//
+// What a held file keeps from one call to the next, and when (the held-file cache rule):
+// - It keeps the block it read ahead (64 KiB) only while the file provably has not
+//   changed. Each call takes the file's lock (shared to read, exclusive to write; see
+//   below), then makes one fstat, and keeps the block only when that shows the same device,
+//   inode, length, modification time and change time, to the nanosecond, as the fstat
+//   that the block was read under; otherwise it reads again.
+// - A stamp is trusted only once the coarse clock has passed the change time it shows.
+//   Where a file system takes its times from the coarse clock (Linux before 6.13, or a file
+//   system without fine-grained times), a second change within one clock tick can leave
+//   the change time as it was; a block read within the tick of the last change is therefore
+//   read again at the next call, until the tick is over. Since Linux 6.13 ext4, XFS, Btrfs
+//   and tmpfs give a file whose times were looked at a new change time at its next change.
+// - Any change by another process to the file, through this library or by write(2) or
+//   truncate, moves the change time, so the next call sees it. Under the lock
+//   no writer that uses this library runs. A program that writes without the lock while a
+//   call reads is seen by the next call. A clock set back by hand can defeat the rule.
+// - A reading call on an unchanged held file that an earlier call found without a journal
+//   does not look for one again: a writer leaves a journal only before it changes the
+//   file, so what the file holds is what the journal would restore. After any change the
+//   look is made again, and a journal found is rolled back under the exclusive lock.
+// - The cost: an unchanged held file costs three system calls a read (flock, fstat, flock
+//   to unlock), about 1 µs on the machine of BENCHMARKS.md; the lock per call is what lets
+//   other programs write the file between our calls.
 // Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
 // bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
 // when no file number or descriptor is free); nothing is held then.

@@ -61,6 +61,15 @@ std::size_t mostBlock() {
     return std::max(lengths.searchMax, firstBlock());
 }
 
+// A block that takes at once what the file layer holds read ahead at position, up to a few
+// pages: a small file is searched in one pass, with no growing blocks of 128, 256, 512 bytes
+// each copied and searched in turn, while a search in a large file still copies little
+// when what it looks for is near.
+std::size_t aheadBlock(int file, FilePos position, std::size_t most) {
+    constexpr std::size_t atOnce = 2 * pageBytes;
+    return std::min({fileio::heldAhead(file, position), atOnce, most});
+}
+
 // Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
 // was seen. Searching runs at the speed of this loop, so it works on whole words: for each
 // byte below 128, adding 0x80 - 'a' sets its top bit when it is 'a' or above, and adding
@@ -322,6 +331,7 @@ Status findText(FilePos start, int file, std::string_view text, FilePos& found, 
         before = static_cast<unsigned char>(byte);
     }
     while (next <= end) {
+        block = std::max(block, aheadBlock(file, next, most));
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
         std::size_t got = 0;
         if (auto failure = fileio::readAt(file, next, target, n, got)) return failure;
@@ -364,6 +374,7 @@ bool FileWindow::more(FilePos keepFrom) {
         held_ -= drop;
         begin_ += FilePos(drop);
     }
+    block_ = std::max(block_, aheadBlock(file_, end(), mostBlock()));
     windowBuffer.reserve(held_ + block_);
     std::size_t got = 0;
     if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {

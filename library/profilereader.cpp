@@ -123,11 +123,13 @@ Status readEntry(int file, const std::string& key, FilePos bodyStart, FilePos se
         returnbuffer = defaultText;
         return status::ok;
     }
-    std::string line;
+    // The line goes through a buffer of the thread's own that keeps its storage, so a read
+    // allocates only the result.
+    static thread_local std::string line;
     if (auto failure = detail::readLineAt(file, at, line)) return failure;
     const auto equals = line.find('=');
     if (equals == std::string::npos || line.size() <= equals + 1) return status::ok;
-    returnbuffer = line.substr(equals + 1);
+    returnbuffer.assign(line, equals + 1);
     count = static_cast<std::int16_t>(returnbuffer.size());
     return status::ok;
 }

@@ -4,8 +4,9 @@
 #include "library/kovad_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <kova/kovad.h>
-#include <vector>
+#include <memory>
 
 namespace kova {
 namespace detail {
@@ -13,10 +14,22 @@ namespace {
 
 // Copies count bytes from `from` to `to` block by block, beginning at the back when the
 // bytes move towards the end of the file, so that no byte is overwritten before it is read.
+// The buffer starts on a page boundary: the kernel copies into and out of page-aligned
+// memory faster.
 Status moveBytes(int file, FilePos from, FilePos to, FilePos count) {
-    static thread_local std::vector<char> buffer;
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    static thread_local std::unique_ptr<char, Free> buffer;
+    static thread_local std::size_t size = 0;
+    constexpr std::size_t page = 4096;
     const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
-    if (buffer.size() < block) buffer.resize(block);
+    if (size < block) {
+        const std::size_t rounded = (block + page - 1) / page * page;
+        buffer.reset(static_cast<char*>(std::aligned_alloc(page, rounded)));
+        size = buffer ? rounded : 0;
+        if (!buffer) return err::outOfStringSpace;
+    }
     const bool backFirst = to > from;
     FilePos done = 0;
     while (done < count) {
@@ -24,11 +37,11 @@ Status moveBytes(int file, FilePos from, FilePos to, FilePos count) {
         const FilePos offset = backFirst ? count - done - n : done;
         std::size_t got = 0;
         auto failure =
-            fileio::readAt(file, from + offset, buffer.data(), static_cast<std::size_t>(n), got);
+            fileio::readAt(file, from + offset, buffer.get(), static_cast<std::size_t>(n), got);
         if (!failure && got != static_cast<std::size_t>(n)) failure = err::pathFileAccess;
         if (!failure)
             failure = fileio::writeAt(file, to + offset,
-                                      std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                                      std::string_view(buffer.get(), static_cast<std::size_t>(n)));
         if (failure) return failure;
         done += n;
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -38,6 +39,10 @@ struct OpenFile {
     bool blockAtEnd = false;
     // The length as last asked of the system, -1 when unknown; forgotten with the block.
     FilePos knownLength = -1;
+    // What one fstat showed of the file when keepReadAheadIfUnchanged() last asked, while
+    // stamped; forgotten with the block.
+    bool stamped = false;
+    struct stat stamp {};
 };
 
 // Empties the entry of a file, keeping the storage of its read-ahead block.
@@ -51,6 +56,19 @@ void reset(OpenFile& file) {
 void forget(OpenFile& file) {
     file.blockUsed = 0;
     file.knownLength = -1;
+    file.stamped = false;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when two fstat results show the same file with the same contents, as far as the
+// system keeps track: the same device and inode, length, and modification and change
+// times to the nanosecond.
+bool sameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           sameTime(a.st_mtim, b.st_mtim) && sameTime(a.st_ctim, b.st_ctim);
 }
 
 // A setting of the whole process; the blocks themselves belong to the files.
@@ -181,8 +199,9 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         if (outcome) outcome->openErrno = errno;
-        return errno == ENOENT && !creating ? missingStatus(name)
-                                            : statusFromErrno(errno, creating);
+        // A caller that asks for the outcome tells a missing file by it.
+        return errno == ENOENT && !creating && !outcome ? missingStatus(name)
+                                                        : statusFromErrno(errno, creating);
     }
     if (lock) {
         if (const Status failure = lockDescriptor(opened, lock->kind, lock->wait)) {
@@ -404,6 +423,20 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     return 0;
 }
 
+// Whether this process may write a file that open showed as st, without asking the system
+// where the bits decide: root may write any file with a write bit, the owner what the
+// owner's bit allows. Only for a group or other user is the system asked (access), since
+// supplementary groups and access control lists decide there. The effective user is asked
+// of the system once, at the first open: a process that changes it later is judged by the
+// first one.
+bool mayWrite(const std::string& name, const struct stat& st) {
+    if (!hasWriteBit(st.st_mode)) return false;
+    static const uid_t user = geteuid();
+    if (user == 0) return true;
+    if (user == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+    return systemCalls().access(name.c_str(), W_OK) == 0;
+}
+
 Status openIfPresent(int number, const std::string& name, const OpenLock* lock, bool& present) {
     present = false;
     if (Status failure = checkFreeNumber(number)) return failure;
@@ -412,7 +445,9 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
     bool canRead = true;
     struct stat opened {};
     OpenOutcome outcome;
-    Status failure = openRegular(name, O_RDWR, false, fd, opened, lock, &outcome);
+    // Reading needs no write access: the open asks for reading only, and the mode bits
+    // tell whether the file may be written.
+    Status failure = openRegular(name, O_RDONLY, false, fd, opened, lock, &outcome);
     if (failure && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         // Perhaps write-only: present, though every read of it fails.
@@ -423,11 +458,12 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
     // Missing, refused, not a regular file: not present. Any other failure (no descriptor
     // free, a failing disk, no lock within the wait) says nothing about the file.
     if (failure) return meansNotPresent(outcome) && !outcome.lockFailed ? 0 : failure;
-    if (!hasWriteBit(opened.st_mode)) { // read-only for us, also when root could write it
+    // Read-only for us (also when root could write it): not present.
+    if (canRead ? !mayWrite(name, opened) : !hasWriteBit(opened.st_mode)) {
         closeDescriptor(fd);
         return 0;
     }
-    install(number, fd, Mode::update, canRead, true);
+    install(number, fd, Mode::update, canRead, !canRead);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
     present = true;
     return 0;
@@ -471,6 +507,39 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
 
 void dropReadAhead(int number) {
     if (OpenFile* file = fileFor(number)) forget(*file);
+}
+
+Status keepReadAheadIfUnchanged(int number, bool& unchanged) {
+    unchanged = false;
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update) return err::badFileName;
+    struct stat now {};
+    if (systemCalls().fstat(file->fd, &now) != 0) {
+        forget(*file);
+        return statusFromErrno(errno);
+    }
+    unchanged = file->stamped && sameStamp(file->stamp, now);
+    if (unchanged) return 0;
+    forget(*file);
+    // A change within the clock tick of the last one can leave the change time as it was
+    // where the file system takes its times from the coarse clock (Linux before 6.13, and
+    // file systems without fine-grained times since): the stamp is trusted only once the
+    // coarse clock has passed the change time it shows, so that any later change gets a
+    // later one. Until then every call reads again.
+    struct timespec tick {};
+    file->stamped = clock_gettime(CLOCK_REALTIME_COARSE, &tick) == 0 &&
+                    (now.st_ctim.tv_sec < tick.tv_sec ||
+                     (now.st_ctim.tv_sec == tick.tv_sec && now.st_ctim.tv_nsec < tick.tv_nsec));
+    file->stamp = now;
+    file->knownLength = static_cast<FilePos>(now.st_size);
+    return 0;
+}
+
+std::size_t heldAhead(int number, FilePos position) {
+    const OpenFile* file = fileFor(number);
+    if (!file || file->blockUsed == 0 || position < file->blockStart) return 0;
+    const auto offset = static_cast<std::size_t>(position - file->blockStart);
+    return offset < file->blockUsed ? file->blockUsed - offset : 0;
 }
 
 std::size_t readAheadLength() {

@@ -107,9 +107,12 @@ struct OpenLock {
 Status openForUpdate(int number, const std::string& name, bool createMissing = true,
                      const OpenLock* lock = nullptr);
 
-// Opens name as openForUpdate() does without creating it, but only when it is present in the
-// sense of a profile to read: a regular file whose mode has a write bit and that this process
-// may write (read-and-write or write-only access granted). Otherwise present is false, 0 is
+// Opens name for reading (write-only when reading is refused), without creating it, but only
+// when it is present in the sense of a profile to read: a regular file whose mode has a write
+// bit and that this process may write. Writes through number fail (but on a write-only file)
+// and reads of a write-only file fail with 70. Whether the process may write is read from
+// the mode bits that the open descriptor shows for root and for the file's owner, and asked
+// with access() only for others. Otherwise present is false, 0 is
 // returned and nothing is open: for a missing name, a directory or other non-regular file,
 // a file without write bits or one this process may not write. Failures that say nothing
 // about the file (67 when no descriptor is free, 70 when the lock's wait runs out) are
@@ -136,6 +139,21 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
 // Forgets the block read ahead for number and its length, so that the next read asks the
 // system again.
 void dropReadAhead(int number);
+// Keeps the block read ahead for number (and the length it remembers) only while the file
+// provably has not changed since the last call of this function on number: one fstat must
+// show the same device, inode, length and modification and change times, to the
+// nanosecond. Otherwise the block is forgotten and what the fstat showed is remembered for
+// the next call; unchanged tells which. Any write or change of length through number, and
+// dropReadAhead(), forget what was remembered too. The caller holds a lock that keeps other
+// writers out while it reads (a shared lock), so the block it reads then matches what the
+// fstat showed. What the fstat showed is trusted only once the coarse clock has passed the
+// change time in it: until then (within the clock tick of the file's last change, where a
+// file system with coarse times would give a second change the same time) every call
+// forgets the block. A program that writes without the lock is seen at the next call.
+Status keepReadAheadIfUnchanged(int number, bool& unchanged);
+// How many bytes from position on the block read ahead for number holds (0 when it holds
+// none there): a read of up to that many bytes at position makes no system call.
+std::size_t heldAhead(int number, FilePos position);
 // The length of the block read ahead (defaultReadAheadLength unless set); 0 turns reading
 // ahead off. A setting of the whole process; setting it forgets the blocks of the calling
 // thread's files (those of other threads stay valid and take the new length when refilled).

@@ -183,7 +183,7 @@ static void settings(void) {
     char buffer[64];
     size_t length = 0;
     kova_get_block_lengths(&first, &most, &move);
-    CHECK(first == 128 && most == 262144 && move == 65536);
+    CHECK(first == 128 && most == 262144 && move == 1048576);
     CHECK(kova_read_ahead_length() == 65536);
     kova_set_block_lengths(1, 2, 1);
     kova_set_read_ahead_length(3);
@@ -192,7 +192,7 @@ static void settings(void) {
     CHECK(strcmp(buffer, "chinchilla") == 0);
     kova_get_block_lengths(&first, &most, NULL);
     CHECK(first == 1 && most == 2 && kova_read_ahead_length() == 3);
-    kova_set_block_lengths(128, 65536, 65536);
+    kova_set_block_lengths(128, 262144, 1048576);
     kova_set_read_ahead_length(65536);
 }
 

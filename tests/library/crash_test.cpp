@@ -338,6 +338,62 @@ TEST_F(Crash, KilledRollbackIsRolledBackAgain) {
     }
 }
 
+class HeldAcrossKill : public TempDirTest, public ::testing::WithParamInterface<WriteKind> {};
+
+// Catches a held file that answers from the block it read ahead, or skips the look for a
+// journal, after another process's write was killed part way: this process holds the file
+// and has read it, another process's write ends at each of its calls in turn, and the next
+// read on the held file gives the old or the new entry, as the file then holds it, and
+// leaves a journal only beside the old file (one made before the write changed anything).
+TEST_P(HeldAcrossKill, NextReadSeesOldOrNew) {
+    const WriteKind& kind = GetParam();
+    setDurability(Durability::consistent);
+    const std::string before = startFile();
+    std::string after;
+    useTinyBlocks();
+    const int total = wholeRun(kind, before, after);
+    useBlocks(Blocks{});
+    ASSERT_GT(total, 1);
+    const std::string section = kind.section == "D" ? "D" : "A";
+    const std::string entry = kind.entry.empty() ? "x" : kind.entry;
+    std::string name = fileName;
+    for (int at = 1; at <= total; ++at) {
+        writeFile(fileName, before);
+        std::filesystem::remove(journalName);
+        ASSERT_EQ(openProfile(name), -1);
+        waitUntilChangeIsPast(fileName); // so that the block read ahead is trusted
+        std::string held;
+        GPPS(section, entry, "none", held, fileName); // reads ahead, finds no journal
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            closeProfile(); // a writer of its own, not the held file it inherited
+            useTinyBlocks();
+            installCounting();
+            callsMade = 0;
+            endAt = at;
+            perform(kind);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        GPPS(section, entry, "none", held, fileName);
+        ASSERT_EQ(closeProfile(), -1);
+        const std::string now = readFile(fileName).value_or("<missing>");
+        const std::string where = "write ended at call " + std::to_string(at);
+        ASSERT_TRUE(now == before || now == after) << where << ": torn " << visible(now);
+        if (fileExists(journalName)) {
+            EXPECT_EQ(now, before) << where;
+        }
+        std::string plain;
+        GPPS(section, entry, "none", plain, fileName);
+        EXPECT_EQ(held, plain) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldAcrossKill, ::testing::ValuesIn(writeKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------
 // Power failures: a log of what the write asked of the disk, and every disk it may leave
 

@@ -11,6 +11,8 @@
 #include <kova/kovad.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <ctime>
 #include <vector>
 
 namespace kovatest {
@@ -92,6 +94,23 @@ inline std::string visible(const std::string& bytes) {
             out += c;
     }
     return out;
+}
+
+// Waits until the coarse clock has passed the change time of file. A held file trusts the
+// block it read ahead only from then on; a test that must see answers from the block waits
+// for it after changing the file.
+inline void waitUntilChangeIsPast(const std::string& file) {
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    for (;;) {
+        struct timespec tick {};
+        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (tick.tv_sec > status.st_ctim.tv_sec ||
+            (tick.tv_sec == status.st_ctim.tv_sec && tick.tv_nsec > status.st_ctim.tv_nsec))
+            return;
+        const struct timespec pause {0, 500'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 // Where findText finds text (0 for nowhere), or minus the status of a search that failed.

@@ -311,4 +311,80 @@ TEST_F(Sharing, ThreadsWaitingAtOnceEachTimeOut) {
     EXPECT_EQ(readFile(fileName), twoSections);
 }
 
+// Catches a held file that answers from a stale block read ahead: each round reads the entry
+// (filling the block), then another process changes it, through the library or with a plain
+// write(2) of as many bytes at the same place, and the next read must show the new value.
+TEST_F(Sharing, HeldFileSeesEveryChangeOfAnotherProcess) {
+    writeFile(fileName, "[A]\r\nx=v000\r\ny=1\r\n");
+    std::string name = fileName;
+    ASSERT_EQ(openProfile(name), -1);
+    std::string buffer;
+    for (int round = 1; round <= 200; ++round) {
+        waitUntilChangeIsPast(fileName);
+        ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 4);
+        ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 4); // from the block read ahead
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "v%03d", round % 1000);
+        const std::string value = digits;
+        const bool plain = round % 2 == 0;
+        const pid_t child = inChild([&] {
+            closeProfile(); // a writer of its own, not the held file it inherited
+            if (!plain) return WPPS("A", "x", value, fileName) == -1 ? 0 : 1;
+            const int fd = open(fileName.c_str(), O_WRONLY);
+            const bool written = fd >= 0 && pwrite(fd, value.data(), 4, 7) == 4;
+            return written && close(fd) == 0 ? 0 : 1;
+        });
+        ASSERT_EQ(exitStatus(child), 0);
+        ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 4);
+        ASSERT_EQ(buffer, value) << (plain ? "write(2)" : "WPPS") << ", round " << round;
+    }
+    // A longer value and a file cut back are seen as well.
+    ASSERT_EQ(exitStatus(inChild([] {
+                  closeProfile();
+                  return WPPS("A", "x", "longer", fileName) == -1 ? 0 : 1;
+              })),
+              0);
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 6);
+    EXPECT_EQ(buffer, "longer");
+    ASSERT_EQ(exitStatus(inChild([] { return truncate(fileName.c_str(), 5) == 0 ? 0 : 1; })), 0);
+    EXPECT_EQ(GPPS("A", "x", "d", buffer, fileName), 0);
+    EXPECT_EQ(buffer, "d");
+    closeProfile();
+}
+
+// The change times a file system with coarse times gives: frozen at one value whatever
+// is written, here one in the future of the clock, as a change within the present clock
+// tick leaves it.
+struct timespec frozenTime;
+int frozenFstat(int fd, struct stat* status) {
+    const int result = fileio::realSystemCalls().fstat(fd, status);
+    status->st_mtim = frozenTime;
+    status->st_ctim = frozenTime;
+    return result;
+}
+
+// Catches a held file that trusts a change time that a second change within the same tick
+// leaves as it was: a change of equal length by another process, which leaves the length
+// and (frozen) times as they were, is still seen, since the times were not yet past.
+TEST_F(Sharing, HeldFileDoesNotTrustTimesOfThePresentTick) {
+    writeFile(fileName, "[A]\r\nx=v000\r\n");
+    clock_gettime(CLOCK_REALTIME_COARSE, &frozenTime);
+    frozenTime.tv_sec += 3600;
+    fileio::systemCalls().fstat = frozenFstat;
+    std::string name = fileName;
+    ASSERT_EQ(openProfile(name), -1);
+    std::string buffer;
+    for (const std::string value : {"v001", "v002", "v003"}) {
+        ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 4);
+        ASSERT_EQ(exitStatus(inChild([&] {
+                      const int fd = open(fileName.c_str(), O_WRONLY);
+                      const bool written = fd >= 0 && pwrite(fd, value.data(), 4, 7) == 4;
+                      return written && close(fd) == 0 ? 0 : 1;
+                  })),
+                  0);
+        ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 4);
+        EXPECT_EQ(buffer, value);
+    }
+}
+
 } // namespace
