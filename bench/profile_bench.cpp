@@ -4,7 +4,7 @@
 //
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed when the run ends. Every Google Benchmark flag works as usual.
-#include "fixture.h"
+#include "face_jobs.h"
 #include "tests/support/temp_directory.h"
 
 #include <benchmark/benchmark.h>
@@ -21,23 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct File {
-    std::string label;
-    std::string path;
-    Layout layout;
-};
-
-void configure(benchmark::internal::Benchmark* bench) {
-    bench->MinTime(0.2)->Repetitions(9)->DisplayAggregatesOnly()->Unit(benchmark::kMicrosecond);
-}
-
-void readClassic(benchmark::State& state, const File& f) {
-    std::string value;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.lastSection, f.layout.readEntry, "", value, f.path);
-        benchmark::DoNotOptimize(value);
-    }
-}
 void readProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
     for (auto _ : state) {
@@ -55,10 +38,6 @@ void readC(benchmark::State& state, const File& f) {
     }
 }
 
-void intClassic(benchmark::State& state, const File& f) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kova::GPPI(f.layout.lastSection, f.layout.intEntry, 0, f.path));
-}
 void intProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
     for (auto _ : state)
@@ -66,11 +45,7 @@ void intProfile(benchmark::State& state, const File& f) {
 }
 
 void namesClassic(benchmark::State& state, const File& f) {
-    std::string names;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.startList, "", "?", names, f.path);
-        benchmark::DoNotOptimize(names);
-    }
+    listClassic(state, f, f.layout.startList, false);
 }
 void namesProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
@@ -81,11 +56,7 @@ void namesProfile(benchmark::State& state, const File& f) {
 }
 
 void entriesClassic(benchmark::State& state, const File& f) {
-    std::string lines;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.startList, "", "", lines, f.path);
-        benchmark::DoNotOptimize(lines);
-    }
+    listClassic(state, f, f.layout.startList, true);
 }
 void entriesProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
@@ -95,15 +66,6 @@ void entriesProfile(benchmark::State& state, const File& f) {
     }
 }
 
-// Rewrites an entry with values of the same length in turn, so the file keeps its size.
-void writeClassic(benchmark::State& state, const File& f) {
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        kova::WPPS(f.layout.firstSection, f.layout.replaceEntry,
-                   flip ? f.layout.equalValue : f.layout.replaceValue, f.path);
-    }
-}
 void writeProfile(benchmark::State& state, const File& f) {
     const kova::Profile ini{f.path};
     bool flip = false;
@@ -149,13 +111,5 @@ int main(int argc, char** argv) {
         add("write", "classic", writeClassic);
         add("write", "Profile", writeProfile);
     }
-    // The faces of one job are compared with one another: interleaving their repetitions
-    // spreads the noise of a busy machine over all of them alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    benchmark::Initialize(&argc, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runInterleaved(argc, argv);
 }

@@ -4,7 +4,7 @@
 //
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed when the run ends. Every Google Benchmark flag works as usual.
-#include "fixture.h"
+#include "face_jobs.h"
 #include "peers.h"
 #include "tests/support/temp_directory.h"
 
@@ -19,29 +19,12 @@
 namespace kova_bench {
 namespace {
 
-struct File {
-    std::string label;
-    std::string path;
-    Layout layout;
-};
-
-void configure(benchmark::internal::Benchmark* bench) {
-    bench->MinTime(0.2)->Repetitions(9)->DisplayAggregatesOnly()->Unit(benchmark::kMicrosecond);
-}
-
 // Large enough for every listing of the fixtures.
 std::vector<char>& windowsBuffer() {
     static std::vector<char> buffer(1 << 20);
     return buffer;
 }
 
-void readClassic(benchmark::State& state, const File& f) {
-    std::string value;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.lastSection, f.layout.readEntry, "", value, f.path);
-        benchmark::DoNotOptimize(value);
-    }
-}
 void readWindows(benchmark::State& state, const File& f) {
     char buffer[32768];
     for (auto _ : state) {
@@ -51,10 +34,6 @@ void readWindows(benchmark::State& state, const File& f) {
     }
 }
 
-void intClassic(benchmark::State& state, const File& f) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kova::GPPI(f.layout.lastSection, f.layout.intEntry, 0, f.path));
-}
 void intWindows(benchmark::State& state, const File& f) {
     for (auto _ : state)
         benchmark::DoNotOptimize(GetPrivateProfileIntA(
@@ -62,11 +41,7 @@ void intWindows(benchmark::State& state, const File& f) {
 }
 
 void namesClassic(benchmark::State& state, const File& f) {
-    std::string names;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.shortListSection, "", "?", names, f.path);
-        benchmark::DoNotOptimize(names);
-    }
+    listClassic(state, f, f.layout.shortListSection, false);
 }
 void namesWindows(benchmark::State& state, const File& f) {
     auto& buffer = windowsBuffer();
@@ -78,11 +53,7 @@ void namesWindows(benchmark::State& state, const File& f) {
 }
 
 void sectionClassic(benchmark::State& state, const File& f) {
-    std::string lines;
-    for (auto _ : state) {
-        kova::GPPS(f.layout.shortListSection, "", "", lines, f.path);
-        benchmark::DoNotOptimize(lines);
-    }
+    listClassic(state, f, f.layout.shortListSection, true);
 }
 void sectionWindows(benchmark::State& state, const File& f) {
     auto& buffer = windowsBuffer();
@@ -109,15 +80,6 @@ void sectionNamesWindows(benchmark::State& state, const File& f) {
     }
 }
 
-// Rewrites an entry with values of the same length in turn, so the file keeps its size.
-void writeClassic(benchmark::State& state, const File& f) {
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        kova::WPPS(f.layout.firstSection, f.layout.replaceEntry,
-                   flip ? f.layout.equalValue : f.layout.replaceValue, f.path);
-    }
-}
 void writeWindows(benchmark::State& state, const File& f) {
     bool flip = false;
     for (auto _ : state) {
@@ -227,13 +189,5 @@ int main(int argc, char** argv) {
                     [copy, peer](benchmark::State& state) { writePeer(state, *copy, peer); }));
             }
     }
-    // The faces of one job are compared with one another: interleaving their repetitions
-    // spreads the noise of a busy machine over all of them alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    argc = static_cast<int>(args.size());
-    benchmark::Initialize(&argc, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runInterleaved(argc, argv);
 }
