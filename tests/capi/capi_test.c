@@ -5,20 +5,12 @@
 
 #include <kova/kova.h>
 
+#include "check.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            printf("%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);                         \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
 
 static const char* file = "capi.ini";
 

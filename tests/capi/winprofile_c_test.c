@@ -4,19 +4,11 @@
 
 #include <kova/winprofile.h>
 
+#include "check.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            printf("%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);                         \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (0)
 
 static const char* file = "ported.ini";
 
