@@ -169,9 +169,7 @@ int main(int argc, char** argv) {
     else
         std::cout << "crudini not found (Debian: crudini), timing kova alone\n";
 
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
-                                    parent ? parent : "");
+    const kovatest::TempDirectory scratch = scratchDirectory();
     const char* slowRunsText = std::getenv("KOVA_CLI_BENCH_SLOW_RUNS");
     const int slowRuns = slowRunsText ? std::max(1, std::atoi(slowRunsText)) : 1;
     const char* noGib = std::getenv("KOVA_CLI_BENCH_NO_GIB");

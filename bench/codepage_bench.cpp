@@ -122,9 +122,7 @@ void scanFolded(benchmark::State& state, const Fixture& fixture) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
-                                    parent ? parent : "");
+    const kovatest::TempDirectory scratch = scratchDirectory();
 
     std::vector<Fixture> fixtures;
     const fs::path ascii = scratch.path() / "ascii-100MiB.ini";

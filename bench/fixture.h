@@ -6,11 +6,23 @@
 // scratch directory.
 #pragma once
 
+#include "tests/support/temp_directory.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kova_bench {
+
+// A fresh directory for a run's fixtures, named prefix-XXXXXX under $KOVA_BENCH_DIR (else the
+// system's temporary directory), removed with everything in it when it goes.
+inline kovatest::TempDirectory scratchDirectory(std::string_view prefix = "kova-bench") {
+    const char* parent = std::getenv("KOVA_BENCH_DIR");
+    return kovatest::TempDirectory(prefix, kovatest::TempDirectory::Enter::no,
+                                   parent ? parent : "");
+}
 
 enum class Shape { dense, config };
 // "dense", "config".

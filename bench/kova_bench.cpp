@@ -490,9 +490,7 @@ int main(int argc, char** argv) {
 
     for (const auto& skipped : skippedPeers())
         std::cout << skipped << "\n";
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
-                                    parent ? parent : "");
+    const kovatest::TempDirectory scratch = scratchDirectory();
 
     std::vector<Fixture> fixtures;
     for (Shape shape : {Shape::dense, Shape::config}) {

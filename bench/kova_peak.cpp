@@ -92,9 +92,7 @@ std::string mib(std::optional<long> kib) {
 }
 
 int drive(std::uint64_t bytes, bool all) {
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory scratch("kova-bench", kovatest::TempDirectory::Enter::no,
-                                    parent ? parent : "");
+    const kovatest::TempDirectory scratch = scratchDirectory();
     const fs::path pristine = scratch.path() / ("profile-" + sizeLabel(bytes) + ".ini");
     const fs::path work = scratch.path() / "work.ini";
     const std::string size = std::to_string(bytes);

@@ -81,9 +81,7 @@ void writeProfile(benchmark::State& state, const File& f) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory dir("kova-bench", kovatest::TempDirectory::Enter::no,
-                                    parent ? parent : "");
+    const kovatest::TempDirectory dir = scratchDirectory();
     std::vector<File> files;
     for (const std::uint64_t bytes : {4 * KiB, 1 * MiB}) {
         File f{

@@ -116,9 +116,7 @@ void writePeer(benchmark::State& state, const File& f, const Peer& peer) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
-    const char* parent = std::getenv("KOVA_BENCH_DIR");
-    kovatest::TempDirectory dir("kova-winprofile-bench", kovatest::TempDirectory::Enter::no,
-                                parent ? parent : "");
+    const kovatest::TempDirectory dir = scratchDirectory("kova-winprofile-bench");
     // Writes are timed as the calls make them by default, with the journal's fsyncs.
     std::vector<File> files;
     for (const std::uint64_t bytes : {4 * KiB, 256 * KiB, 1 * MiB, 16 * MiB}) {
