@@ -12,10 +12,12 @@
 
 namespace {
 
+// The help text around the number of pages.
+constexpr const char* helpUsage = "Usage: kovademo [--help | --version]\n"
+                                  "\n"
+                                  "kovademo is the Korvane tutorial: ";
 constexpr const char* helpText =
-    "Usage: kovademo [--help | --version]\n"
-    "\n"
-    "kovademo is the Korvane tutorial: 35 full-screen pages that explain the profile (.INI)\n"
+    " full-screen pages that explain the profile (.INI)\n"
     "functions of the Korvane library and run each call they explain.\n"
     "\n"
     "Keys:\n"
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
         const bool version = std::strcmp(argv[1], "--version") == 0;
         if (argc == 2 && (help || version)) {
             if (help)
-                std::fputs(helpText, stdout);
+                std::printf("%s%zu%s", helpUsage, kovademo::pageTable().size(), helpText);
             else
                 std::printf("kovademo %s\n", KOVADEMO_VERSION);
             if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;

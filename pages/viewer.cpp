@@ -14,8 +14,8 @@ namespace {
 
 // A result page: its title bar over the listing, drawn without clearing the body first
 // (the viewer clears it).
-void resultPage(Shell& s, std::int16_t page) {
-    drawTitleBar(s.screen, s.state.colours, pageTitle(page));
+void resultPage(Shell& s) {
+    drawTitleBar(s.screen, s.state.colours, pageTitle(s.state.currentPage));
     showProfileFile(s);
 }
 
@@ -60,11 +60,11 @@ void showProfileFile(Shell& s) {
 }
 
 void page7(Shell& s) {
-    resultPage(s, 7);
+    resultPage(s);
 }
 
 void page10(Shell& s) {
-    resultPage(s, 10);
+    resultPage(s);
     note(s,
          {"", "", "Notice that the entry names 'First' and 'Second' are used twice.  This is",
           "not a problem, since they are under two different sections, making them unique."},
@@ -72,20 +72,20 @@ void page10(Shell& s) {
 }
 
 void page17(Shell& s) {
-    resultPage(s, 17);
+    resultPage(s);
 }
 void page20(Shell& s) {
-    resultPage(s, 20);
+    resultPage(s);
 }
 void page23(Shell& s) {
-    resultPage(s, 23);
+    resultPage(s);
 }
 void page27(Shell& s) {
-    resultPage(s, 27);
+    resultPage(s);
 }
 
 void page31(Shell& s) {
-    resultPage(s, 31);
+    resultPage(s);
     note(s,
          {"Note:  The entry string for 'Password' appears to be a hex dump, but it doesn't",
           "       even come CLOSE to matching the ASCII codes for 'Blue fish swim fast.'!"},

@@ -14,11 +14,11 @@ constexpr std::size_t pageColumn = 68; // where "│ 12 of 35" begins
 
 } // namespace
 
-std::string statusText(std::int16_t page) {
+std::string statusText(std::int16_t page, std::int16_t lastPage) {
     std::string status(zoneText);
     status.resize(screenColumns, ' ');
     char counter[16];
-    std::snprintf(counter, sizeof counter, "%2d of %2d", page, pageCount);
+    std::snprintf(counter, sizeof counter, "%2d of %2d", page, lastPage);
     const std::string tail = kovaterm::toCp437("│ ") + counter;
     status.replace(pageColumn - 1, tail.size(), tail);
     status.resize(screenColumns, ' ');
@@ -58,9 +58,9 @@ std::int16_t pollInput(Shell& shell, const NavigationKeys& keys, const HotZones&
     return mouseStep(shell.screen, shell.mouse, shell.state.colours.statusBar, zones, status);
 }
 
-std::int16_t waitForNavigation(Shell& shell) {
+std::int16_t waitForNavigation(Shell& shell, std::int16_t lastPage) {
     ShellState& state = shell.state;
-    const std::string status = statusText(state.currentPage);
+    const std::string status = statusText(state.currentPage, lastPage);
     const HotZones zones = hotZones(status);
     drawStatusLine(shell.screen, shell.mouse, state.colours.statusBar, status);
     const NavigationKeys keys = navigationKeys();
