@@ -1,4 +1,4 @@
-// The status line, its hot zones, the navigation keys and the wait for the next page.
+// The status line, its hot zones, the keys of the bindings and the wait for the next page.
 #include <gtest/gtest.h>
 
 #include "shell/navigation.h"
@@ -50,7 +50,7 @@ TEST_F(NavigationTest, HotZonesStopAtFiveAndAtAnUnclosedBracket) {
     EXPECT_EQ(open[1].start, 0);
 }
 
-// Keys matched case-sensitively where they must be upper-cased, or other keys acting.
+// Alt+F2 and Alt+F10 not acting as PageUp and PageDown, or other keys acting.
 TEST_F(NavigationTest, PollTurnsKeysIntoZoneIndices) {
     const struct {
         std::string key;
@@ -71,7 +71,7 @@ TEST_F(NavigationTest, PollTurnsKeysIntoZoneIndices) {
     const std::string status = statusText(4, 35);
     for (const auto& c : cases) {
         press(c.key);
-        EXPECT_EQ(pollInput(shell, navigationKeys(), hotZones(status), status), c.index)
+        EXPECT_EQ(pollInput(shell, hotZones(status), status), c.index)
             << "key of " << c.key.size() << " bytes";
     }
 }
