@@ -5,7 +5,6 @@
 #include "pages/pagesteps.h"
 #include "pages/ppsdisp.h"
 #include "pages/textlines.h"
-#include "platform/fileio.h"
 #include "shell/samples.h"
 #include "shell/textforms.h"
 
@@ -19,13 +18,9 @@ void resultPage(Shell& s) {
     showProfileFile(s);
 }
 
-// Opening for update creates a missing file empty and leaves an existing one unchanged.
-void ensureExists(const ShellIo& io, const std::string& name) {
-    namespace fileio = kova::fileio;
-    const int file = freeFileNumber(io, "create", name);
-    if (const fileio::Status failure = fileio::openForUpdate(file, name))
-        fileFailure(io, "create", name, failure);
-    fileio::closeFile(file);
+// Holding a file creates it empty when it is missing and leaves an existing one unchanged.
+void holdCreating(const ShellIo& io, std::string& name) {
+    if (kova::openProfile(name) != -1) fileFailure(io, "create", name, kova::errorFlag());
 }
 
 void note(Shell& s, std::initializer_list<std::string_view> lines, End lastEnd) {
@@ -48,12 +43,9 @@ void showProfileFile(Shell& s) {
     s.screen.print(" now looks like this:");
     useColours(s.screen, roles.highlight);
 
-    // The listing reads the file by other means, so the library lets go of it first and
-    // takes it up again afterwards.
-    kova::closeProfile();
-    ensureExists(s.io, state.testFile);
+    // The library holds the file (created when missing) and lists it from the first line.
+    holdCreating(s.io, state.testFile);
     forEachTextLine(s.io, state.testFile, [&s](const std::string& line) { s.screen.print(line); });
-    kova::openProfile(state.testFile);
 
     useColours(s.screen, roles.main);
     showMouse(s.mouse);

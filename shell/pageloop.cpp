@@ -1,20 +1,11 @@
 #include "shell/pageloop.h"
 
-#include "platform/fileio.h"
 #include "shell/navigation.h"
 #include "shell/ppsdemo.h"
 #include "shell/settings.h"
 
 namespace kovademo {
 namespace {
-
-// A file that cannot be emptied (read-only, or an unwritable directory) is left as it is:
-// the pages then show what the library makes of it.
-void emptyTestFile(const std::string& name) {
-    namespace fileio = kova::fileio;
-    const int file = fileio::nextFreeFile();
-    if (file != 0 && fileio::openForTextWrite(file, name) == 0) fileio::closeFile(file);
-}
 
 void stepsBefore(ShellState& state, ShellSteps steps) {
     if (has(steps, ShellSteps::holdSettingsFile)) {
@@ -26,8 +17,10 @@ void stepsBefore(ShellState& state, ShellSteps steps) {
 
 void stepsAfter(ShellState& state, ShellSteps steps) {
     if (has(steps, ShellSteps::emptyScratchFile)) {
+        // A file that cannot be emptied (read-only, or an unwritable directory) is left as
+        // it is: the pages then show what the library makes of it.
         kova::closeProfile();
-        emptyTestFile(state.testFile);
+        kova::emptyFile(state.testFile);
     }
 }
 
