@@ -4,7 +4,7 @@
 
 #include <kova/kovad.h>
 
-#include <array>
+#include <vector>
 
 namespace kova {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::size_t lineBlockLength = 64 * 1024;
 
 // Splits the bytes of the file open as file into lines for show.
 Status handLines(int file, const std::function<void(const std::string&)>& show) {
-    std::array<char, lineBlockLength> block;
+    std::vector<char> block(lineBlockLength); // on the heap: callers may run on small stacks
     std::string line;
     bool tooLong = false;
     bool afterCr = false; // the last byte seen was a CR, so an LF next belongs to it
