@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kova;
@@ -208,28 +207,32 @@ TEST_F(TextFile, EmptyFileWorksOnTheHeldFileAndJoinsItsBatch) {
     EXPECT_EQ(readFile(fileName), "");
 }
 
-// A write killed in the middle of its move: the torn file and its whole journal.
-void killMiddleOfMove(const std::string& before) {
+bool isTheFile(int fd) {
+    struct stat open {};
+    struct stat named {};
+    return fstat(fd, &open) == 0 && stat(fileName.c_str(), &named) == 0 &&
+           open.st_ino == named.st_ino;
+}
+
+// Leaves the file torn and its whole journal beside it: from the third write into the file
+// on, every write to it fails as on a failing disk, the failed write's own rollback too.
+void tearWithTheJournalLeft(const std::string& before) {
     writeFile(fileName, before);
     detail::blockLengths().move = 16;
-    const pid_t child = fork();
-    if (child == 0) {
-        static int fileWrites = 0;
-        fileio::systemCalls().pwrite = [](int fd, const void* buffer, size_t n, off_t offset) {
-            struct stat status {};
-            fstat(fd, &status);
-            struct stat file {};
-            stat(fileName.c_str(), &file);
-            if (status.st_ino == file.st_ino && ++fileWrites == 3) _exit(0);
-            return fileio::realSystemCalls().pwrite(fd, buffer, n, offset);
-        };
-        setDurability(Durability::consistent);
-        WPPS("A", "y", "a new entry", fileName);
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    static int fileWrites = 0;
+    fileWrites = 0;
+    fileio::systemCalls().pwrite = [](int fd, const void* buffer, size_t n,
+                                      off_t offset) -> ssize_t {
+        if (isTheFile(fd) && ++fileWrites >= 3) {
+            errno = EIO;
+            return -1;
+        }
+        return fileio::realSystemCalls().pwrite(fd, buffer, n, offset);
+    };
+    setDurability(Durability::consistent);
+    EXPECT_EQ(WPPS("A", "y", "a new entry", fileName), 0);
+    fileio::resetSystemCalls();
+    detail::blockLengths() = detail::BlockLengths{};
     ASSERT_NE(readFile(fileName), before);
     ASSERT_TRUE(fileExists(fileName + "-journal"));
 }
@@ -241,18 +244,18 @@ std::string longTail() {
     return text + "\r\n";
 }
 
-// Catches a listing of a torn file, or an emptied file that a journal left by a killed
+// Catches a listing of a torn file, or an emptied file that a journal left by a failed
 // write brings back afterwards.
 TEST_F(TextFile, AJournalLeftBesideTheFileIsRolledBackFirst) {
     const std::string before = longTail();
-    killMiddleOfMove(before);
+    tearWithTheJournalLeft(before);
     std::string listed;
     readTextLines(fileName, [&listed](const std::string& line) { listed += line + "\r\n"; });
     EXPECT_EQ(listed, before);
     EXPECT_EQ(readFile(fileName), before);
     EXPECT_FALSE(fileExists(fileName + "-journal"));
 
-    killMiddleOfMove(before);
+    tearWithTheJournalLeft(before);
     EXPECT_EQ(emptyFile(fileName), -1);
     std::string value;
     GPPS("A", "x", "", value, fileName);
