@@ -8,15 +8,15 @@ namespace kovademo {
 namespace {
 
 void stepsBefore(ShellState& state, ShellSteps steps) {
-    if (has(steps, ShellSteps::holdSettingsFile)) {
+    if (hasStep(steps, ShellSteps::holdSettingsFile)) {
         kova::openProfile(state.settingsFile);
         if (kova::GPPI("Main", "Forecolor", -1, state.settingsFile) == -1) saveSettings(state);
     }
-    if (has(steps, ShellSteps::holdScratchFile)) kova::openProfile(state.testFile);
+    if (hasStep(steps, ShellSteps::holdScratchFile)) kova::openProfile(state.testFile);
 }
 
 void stepsAfter(ShellState& state, ShellSteps steps) {
-    if (has(steps, ShellSteps::emptyScratchFile)) {
+    if (hasStep(steps, ShellSteps::emptyScratchFile)) {
         // A file that cannot be emptied (read-only, or an unwritable directory) is left as
         // it is: the pages then show what the library makes of it.
         kova::closeProfile();

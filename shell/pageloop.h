@@ -28,7 +28,7 @@ enum class ShellSteps : std::uint8_t {
 constexpr ShellSteps operator|(ShellSteps a, ShellSteps b) {
     return ShellSteps(std::uint8_t(a) | std::uint8_t(b));
 }
-constexpr bool has(ShellSteps steps, ShellSteps step) {
+constexpr bool hasStep(ShellSteps steps, ShellSteps step) {
     return (std::uint8_t(steps) & std::uint8_t(step)) != 0;
 }
 
