@@ -4,35 +4,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pages/ppsdisp.h"
 #include "platform/mousedriver.h"
 #include "platform/terminal.h"
+#include "shell/keybindings.h"
 #include "shell/ppsdemo.h"
 
 namespace {
 
-constexpr const char* helpText =
-    "Usage: kovademo [--help | --version]\n"
-    "\n"
-    "kovademo is the Korvane tutorial: 35 full-screen pages that explain the profile (.INI)\n"
-    "functions of the Korvane library and run each call they explain.\n"
-    "\n"
-    "Keys:\n"
-    "  PageDown, Alt+F10   next page\n"
-    "  PageUp, Alt+F2      previous page\n"
-    "  Esc                 quit (Ctrl-C, SIGTERM and SIGHUP quit the same way)\n"
-    "\n"
-    "Mouse: click <Esc=Quit>, <PageUp=Previous> or <PageDown=Next> on the bottom row.\n"
-    "\n"
-    "Files, in the directory kovademo is started in:\n"
-    "  kovademo.ini   the screen colours and the last page viewed (edit it to change the\n"
-    "                 colours; the next run resumes on that page)\n"
-    "  test.ini       the scratch file that the pages write and read; emptied whenever\n"
-    "                 page 1 is shown\n"
-    "\n"
-    "The terminal must be at least 80x25; a UTF-8 locale shows the line-drawing\n"
-    "characters.\n";
+// --help: the usage, the number of pages, the key bindings and the files.
+std::string helpText() {
+    return "Usage: kovademo [--help | --version]\n"
+           "\n"
+           "kovademo is the Korvane tutorial: " +
+           std::to_string(kovademo::pageTable().size()) +
+           " full-screen pages that explain the profile (.INI)\n"
+           "functions of the Korvane library and run each call they explain.\n"
+           "\n" +
+           kovademo::keyHelp() +
+           "\n"
+           "Files, in the directory kovademo is started in:\n"
+           "  kovademo.ini   the screen colours and the last page viewed (edit it to change the\n"
+           "                 colours; the next run resumes on that page)\n"
+           "  test.ini       the scratch file that the pages write and read; emptied whenever\n"
+           "                 page 1 is shown\n"
+           "\n"
+           "The terminal must be at least 80x25; a UTF-8 locale shows the line-drawing\n"
+           "characters.\n";
+}
 
 } // namespace
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         const bool version = std::strcmp(argv[1], "--version") == 0;
         if (argc == 2 && (help || version)) {
             if (help)
-                std::fputs(helpText, stdout);
+                std::fputs(helpText().c_str(), stdout);
             else
                 std::printf("kovademo %s\n", KOVADEMO_VERSION);
             if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;

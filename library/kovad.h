@@ -25,6 +25,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <kova/export.h>
 #include <string>
 #include <vector>
@@ -475,5 +476,35 @@ KOVA_API std::int16_t WPPSE(const std::string& section, const std::string& entry
 KOVA_API std::int16_t GPPSE(const std::string& section, const std::string& entry,
                             const std::string& defaultText, const std::string& cipher,
                             std::string& returnval, const std::string& filename);
+
+// ---------------------------------------------------------------------------------------
+// Whole files, for programs that show or reset one
+
+// Hands every line of filename to line, in file order, without its line end: a line ends at
+// CR LF, at a bare LF or at a bare CR, and a last line without a line end is handed over as
+// well (an empty file has no line). The file is read block by block, so memory stays that of
+// one block and the longest line, whatever the file's length. Reads filename itself, also
+// while another file is held, and never creates it. As GPPS does, the call locks the file
+// (shared) for as long as it runs and first rolls back a journal that an unfinished write
+// left; line is called under that lock, so it should not call the library on the same file
+// (its writes would wait for the lock). An exception that line throws leaves the call, the
+// file closed and unlocked.
+// Result: -1 when every line was handed over, 0 on failure: 53 for a missing file (also one
+// in a missing directory), 52 for "" or a bad name, 75 for a directory or other non-regular
+// file (a FIFO is never opened), 70 when reading is refused or the lock's wait runs out, 14
+// at a line past 32767 bytes (the lines before it have been handed over), or the error of a
+// failed read.
+KOVA_API std::int16_t readTextLines(const std::string& filename,
+                                    const std::function<void(const std::string&)>& line);
+
+// Empties filename: cuts it to length 0, creating it empty when missing. It is one write as
+// WPPS makes them: under the file's exclusive lock, after the rollback of a journal that an
+// unfinished write left, with the file's bytes saved in its journal first under durable and
+// consistent, so that a failure or a crash leaves the file as it was. While a file is held
+// the call empties the held file (whatever filename it is given) and joins the batch that
+// runs on it. Result: -1 when the file is empty afterwards, 0 on failure: a read-only file
+// (70, unchanged), or the failure of the open (52, 75, 76 as for openProfile), the lock,
+// the journal or the cut.
+KOVA_API std::int16_t emptyFile(const std::string& filename);
 
 } // namespace kova

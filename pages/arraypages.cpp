@@ -88,7 +88,7 @@ void printSuccess(Shell& s, std::int16_t success) {
 
 void page22(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 22);
+    beginPage(s);
     say(s, c.main, "Now let's assume you have a string array that you would like to store under");
     say(s, c.main, "a single entry name.  With KOVA, this is a simple task.  Use the WPPSA%");
     say(s, c.main, "(Write Private Profile String Array) function.  WPPSA% looks like this:");
@@ -121,7 +121,7 @@ void page22(Shell& s) {
 
 void page24(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 24);
+    beginPage(s);
     say(s, c.main, "Now that we have successfully written a string array, let's read it back.");
     say(s, c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(s, c.main, "use the GPPSAD% (Get Private Profile String Array Dynamic) function, which");
@@ -144,7 +144,7 @@ void page24(Shell& s) {
 
 void page25(Shell& s, kova::BoundedArray<std::string>& staticpet) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 25);
+    beginPage(s);
     say(s, c.main,
         "Now let's assume we have a static string array, staticpet$(10).  We'll use the");
     say(s, c.main,
@@ -166,9 +166,14 @@ void page25(Shell& s, kova::BoundedArray<std::string>& staticpet) {
     endPage(s);
 }
 
+void page25(Shell& s) {
+    static kova::BoundedArray<std::string> staticpet(0, 10, kova::ArrayKind::Static);
+    page25(s, staticpet);
+}
+
 void page26(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 26);
+    beginPage(s);
     say(s, c.main, "Now let's assume you have an integer array that you would like to store under");
     say(s, c.main,
         "a single entry name.  This is just as easy as writing a string array.  Use the");
@@ -197,7 +202,7 @@ void page26(Shell& s) {
 
 void page28(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 28);
+    beginPage(s);
     say(s, c.main, "Now that we have successfully written an integer array, let's read it back.");
     say(s, c.main, "Data can be read into dynamic or static arrays.  In this example, we'll");
     say(s, c.main, "use the GPPIAD% (Get Private Profile Integer Array Dynamic) function, which");
@@ -220,7 +225,7 @@ void page28(Shell& s) {
 
 void page29(Shell& s, kova::BoundedArray<std::int16_t>& staticset) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 29);
+    beginPage(s);
     say(s, c.main,
         "Now let's assume we have a static integer array, staticset%(10).  We'll use the");
     say(s, c.main,
@@ -241,6 +246,11 @@ void page29(Shell& s, kova::BoundedArray<std::int16_t>& staticset) {
     printArrayResults(s, count, staticset, "UBOUND(staticset%) =");
     printStaticNote(s, "GPPIAS%");
     endPage(s);
+}
+
+void page29(Shell& s) {
+    static kova::BoundedArray<std::int16_t> staticset(0, 10, kova::ArrayKind::Static);
+    page29(s, staticset);
 }
 
 } // namespace kovademo

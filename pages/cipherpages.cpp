@@ -62,7 +62,7 @@ void page30(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string cipher = "amber:wind";
     const std::string pstring = "Blue fish swim fast.";
-    beginPage(s, 30);
+    beginPage(s);
     say(s, c.main, "Now let's write the string 'Blue fish swim fast' using 'amber:wind' as a");
     say(s, c.main, "cipher code to encrypt the entry string and write it to the INI file.  We'll");
     say(s, c.main, "use the WPPSE% (Write Private Profile String Encrypted) function, which looks");
@@ -93,7 +93,7 @@ void page30(Shell& s) {
 }
 
 void page32(Shell& s) {
-    beginPage(s, 32);
+    beginPage(s);
     printReadPage(s, "Now that we've written an encrypted string to the file, let's see if we can",
                   "retrieve the value for 'Password' under 'Private', using the GPPSE%",
                   "amber;wind",
@@ -106,7 +106,7 @@ void page32(Shell& s) {
 
 void page33(Shell& s) {
     const ColourPair& main = roles(s).main;
-    beginPage(s, 33);
+    beginPage(s);
     printReadPage(s, "Now lets try to retrieve the value for 'Password' under 'Private',",
                   "only this time, using the proper cipher$ value with the GPPSE%", "amber:wind",
                   "RESULTS:");

@@ -51,7 +51,7 @@ void printSectionListing(Shell& s, const std::string& defaultText) {
 void page5(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string defaultText = " 3.1415926";
-    beginPage(s, 5);
+    beginPage(s);
     say(s, c.main, "Lets start by trying to read information from an INI file that may or may not");
     say(s, c.main, "exist, which may or may not contain the information we want.");
     say(s, c.main, "To do this, we'll use the GPPS% (Get Private Profile String) function.");
@@ -87,7 +87,7 @@ void page5(Shell& s) {
 void page6(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string& file = s.state.testFile;
-    beginPage(s, 6);
+    beginPage(s);
     say(s, c.main, "Now let's write some information to the INI file, using the WPPS%");
     say(s, c.main, "(Write Private Profile String) function, which looks like this:");
     printDeclaration(s, "WPPS%(section$, entry$, pstring$, filename$)", "Here's how it works:");
@@ -112,7 +112,7 @@ void page8(Shell& s) {
     const std::string section = "Animals";
     const std::string entry = "First";
     const std::string defaultText = "ferrets";
-    beginPage(s, 8);
+    beginPage(s);
     say(s, c.main, "Now that we've written to the file, let's see if we can retrieve the value");
     say(s, c.main, "for 'First' under 'Animals', using GPPS% (Get Private Profile String).");
     say(s, c.main, "");
@@ -144,7 +144,7 @@ void page8(Shell& s) {
 void page9(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string& file = s.state.testFile;
-    beginPage(s, 9);
+    beginPage(s);
     say(s, c.main,
         "But what if we need to store an integer value?  No problem, we'll use the WPPI%");
     say(s, c.main, "(Write Private Profile Integer) function, which looks like this:");
@@ -169,7 +169,7 @@ void page11(Shell& s) {
     const std::string section = "Numbers";
     const std::string entry = "First";
     const std::int16_t defaultValue = 75;
-    beginPage(s, 11);
+    beginPage(s);
     say(s, c.main, "Now, let's say your program needs the value for 'First' under 'Numbers'.");
     say(s, c.main, "To do this, we'll use the GPPI% (Get Private Profile Integer) function, which");
     say(s, c.main, "looks like this:");
@@ -196,7 +196,7 @@ void page11(Shell& s) {
 
 void page12(Shell& s) {
     const ColourPair& main = roles(s).main;
-    beginPage(s, 12);
+    beginPage(s);
     say(s, main, "If you want to read an entire section, you can call GPPS% with a NULL entry$");
     say(s, main, "and a NULL default$.  With a NULL entry$, GPPS% returns the number of");
     say(s, main, "entries in section$ rather than the number of characters copied from the file.");
@@ -209,7 +209,7 @@ void page12(Shell& s) {
 
 void page13(Shell& s) {
     const ColourPair& main = roles(s).main;
-    beginPage(s, 13);
+    beginPage(s);
     say(s, main, "If you only want the entry names, call GPPS% with NULL entry$ and anything");
     say(s, main, "other than NULL in default$.  Entries are separated by a carriage return.");
     say(s, main, "");
@@ -220,7 +220,7 @@ void page13(Shell& s) {
 
 void page14(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 14);
+    beginPage(s);
     say(s, c.main, "Suppose you wanted just the entry names or strings, but without the carriage");
     say(s, c.main, "returns?  No problem.  Use getNextEntry$.");
     say(s, c.main, "getNextEntry$ looks like this:  ", End::None);
@@ -240,7 +240,7 @@ void page14(Shell& s) {
 
 void page15(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 15);
+    beginPage(s);
     say(s, c.main, "The following is an example of how to use getNextEntry$ in conjunction with");
     say(s, c.main, "GPPS% to obtain all entries and entry strings of the 'Animals' section.");
     say(s, c.main, "");

@@ -38,7 +38,7 @@ void printLooksLike(Shell& s, std::string_view name, std::string_view declaratio
 
 void page16(Shell& s) {
     const ColourRoles& c = roles(s);
-    beginPage(s, 16);
+    beginPage(s);
     say(s, c.main, "Now let's say you had three variables, 'p1$', 'p2$', and 'p3$', and you");
     say(s, c.main,
         "want to store them all under the same entry, 'Pets' under section, 'Animals'. ");
@@ -70,7 +70,7 @@ void page16(Shell& s) {
 void page18(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string slash = "/";
-    beginPage(s, 18);
+    beginPage(s);
     say(s, c.main,
         "Now that we have written the strings to the entry 'Pets', let's retrieve them.");
     say(s, c.main, "To accomplish this, we will use the function getNextStr$ after calling GPPS%.");
@@ -113,7 +113,7 @@ void page18(Shell& s) {
 void page19(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string comma = ",";
-    beginPage(s, 19);
+    beginPage(s);
     say(s, c.main, "Now let's store four integer variables, 'n1%' through 'n4%', the same");
     say(s, c.main, "way we did the last strings -- under one entry.  We'll use 'First Set' as the");
     say(s, c.main, "entry name and place it under the 'Numbers' section.");
@@ -142,7 +142,7 @@ void page19(Shell& s) {
 void page21(Shell& s) {
     const ColourRoles& c = roles(s);
     const std::string comma = ",";
-    beginPage(s, 21);
+    beginPage(s);
     say(s, c.main, "Now that we have the integers in the entry 'First Set', let's retrieve them.");
     say(s, c.main, "To accomplish this, we will use the function getNextInt% after calling GPPS%.");
     printLooksLike(s, "getNextInt%", "getNextInt%(source$, delim$)");

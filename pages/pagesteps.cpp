@@ -6,10 +6,10 @@
 
 namespace kovademo {
 
-void beginPage(Shell& s, std::int16_t page) {
+void beginPage(Shell& s) {
     hideMouse(s.mouse);
     s.screen.clearTextArea();
-    drawTitleBar(s.screen, s.state.colours, pageTitle(page));
+    drawTitleBar(s.screen, s.state.colours, pageTitle(s.state.currentPage));
 }
 
 void endPage(Shell& s) {

@@ -10,8 +10,8 @@ namespace kovademo {
 
 // The opening steps of a page routine: hide the pointer, clear the body (rows 2-24) in the
 // current background and draw the page's title bar; leaves the Main colours selected and
-// the cursor at row 2, column 1.
-void beginPage(Shell& s, std::int16_t page);
+// the cursor at row 2, column 1. The title is that of the shell's current page.
+void beginPage(Shell& s);
 // The closing step: show the pointer again.
 void endPage(Shell& s);
 

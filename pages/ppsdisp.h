@@ -1,4 +1,4 @@
-// The tutorial's 35 pages, as the page loop runs them.
+// The tutorial's pages, as the page loop runs them.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,11 @@
 
 namespace kovademo {
 
-// The title of page 1..35 exactly as its title bar shows it; "" for other numbers.
-std::string_view pageTitle(std::int16_t page);
+// Every page in its order, for runDemo.
+PageTable pageTable();
 
-// The routine of every page by its number, for runDemo.
-const PageTable& pageTable();
+// The title of page 1..pageTable().size() exactly as its title bar shows it; "" for other
+// numbers.
+std::string_view pageTitle(std::int16_t page);
 
 } // namespace kovademo

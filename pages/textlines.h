@@ -1,10 +1,11 @@
-// Reading a whole text file line by line for the pages that list a file.
+// Reading a whole text file line by line for the pages that list a file, through the
+// library, and the end of the program when a file of the tutorial cannot be used.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "platform/fileio.h"
 #include "shell/shellio.h"
 
 namespace kovademo {
@@ -15,11 +16,8 @@ namespace kovademo {
 void forEachTextLine(const ShellIo& io, const std::string& name,
                      const std::function<void(const std::string&)>& show);
 
-// Ends the program with "cannot <action> <name>: <reason for the status>".
+// Ends the program with "cannot <action> <name>: <reason for the library's error number>".
 [[noreturn]] void fileFailure(const ShellIo& io, const char* action, const std::string& name,
-                              kova::fileio::Status failure);
-
-// A file number to open a file under, or the end of the program when none is free.
-int freeFileNumber(const ShellIo& io, const char* action, const std::string& name);
+                              std::int16_t error);
 
 } // namespace kovademo

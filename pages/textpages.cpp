@@ -27,7 +27,7 @@ void keywordLine(Shell& s, std::string_view text) {
 
 void page1(Shell& s) {
     useColours(s.screen, roles(s).main);
-    beginPage(s, 1);
+    beginPage(s);
     printIn(s, roles(s).highlight, "                 NOW INCLUDES BUILT-IN STRING ENCRYPTION!");
     for (std::string_view line : {
              "The Korvane is a FAST, EFFICIENT, COMPACT, and EASY TO USE library of",
@@ -60,7 +60,7 @@ void page1(Shell& s) {
 }
 
 void page2(Shell& s) {
-    beginPage(s, 2);
+    beginPage(s);
     for (std::string_view line : {
              "If you are not familiar with the profile (INI) files of Microsoft Windows,",
              "here is a brief overview of how they are put together.",
@@ -87,7 +87,7 @@ void page2(Shell& s) {
 
 void page3(Shell& s) {
     const ShellState& state = s.state;
-    beginPage(s, 3);
+    beginPage(s);
     useColours(s.screen, roles(s).special);
     forEachTextLine(s.io, state.settingsFile, [&s](const std::string& line) {
         // A line that begins with a byte of 128 or more is left out of the listing.
@@ -103,7 +103,7 @@ void page3(Shell& s) {
 }
 
 void page4(Shell& s) {
-    beginPage(s, 4);
+    beginPage(s);
     for (std::string_view line : {
              "Your program need not open profile files as text files, since the Korvane",
              "provides functions for reading from and writing to them directly: a call",
@@ -135,7 +135,7 @@ void page4(Shell& s) {
 }
 
 void page34(Shell& s) {
-    beginPage(s, 34);
+    beginPage(s);
     mainLine(s, "To utilize the KOVA libraries in your program development, you must start the");
     mainLine(s, "Visual Basic for DOS environment with the following syntax:", End::None);
     printIn(s, roles(s).sampleCode, " VBDOS /L KOVA", End::None);
@@ -166,7 +166,7 @@ void page34(Shell& s) {
 }
 
 void page35(Shell& s) {
-    beginPage(s, 35);
+    beginPage(s);
     for (std::string_view line : {
              "Users of the Korvane must accept this disclaimer of warranty:",
              "",

@@ -5,7 +5,6 @@
 #include "pages/pagesteps.h"
 #include "pages/ppsdisp.h"
 #include "pages/textlines.h"
-#include "platform/fileio.h"
 #include "shell/samples.h"
 #include "shell/textforms.h"
 
@@ -14,18 +13,14 @@ namespace {
 
 // A result page: its title bar over the listing, drawn without clearing the body first
 // (the viewer clears it).
-void resultPage(Shell& s, std::int16_t page) {
-    drawTitleBar(s.screen, s.state.colours, pageTitle(page));
+void resultPage(Shell& s) {
+    drawTitleBar(s.screen, s.state.colours, pageTitle(s.state.currentPage));
     showProfileFile(s);
 }
 
-// Opening for update creates a missing file empty and leaves an existing one unchanged.
-void ensureExists(const ShellIo& io, const std::string& name) {
-    namespace fileio = kova::fileio;
-    const int file = freeFileNumber(io, "create", name);
-    if (const fileio::Status failure = fileio::openForUpdate(file, name))
-        fileFailure(io, "create", name, failure);
-    fileio::closeFile(file);
+// Holding a file creates it empty when it is missing and leaves an existing one unchanged.
+void holdCreating(const ShellIo& io, std::string& name) {
+    if (kova::openProfile(name) != -1) fileFailure(io, "create", name, kova::errorFlag());
 }
 
 void note(Shell& s, std::initializer_list<std::string_view> lines, End lastEnd) {
@@ -48,23 +43,20 @@ void showProfileFile(Shell& s) {
     s.screen.print(" now looks like this:");
     useColours(s.screen, roles.highlight);
 
-    // The listing reads the file by other means, so the library lets go of it first and
-    // takes it up again afterwards.
-    kova::closeProfile();
-    ensureExists(s.io, state.testFile);
+    // The library holds the file (created when missing) and lists it from the first line.
+    holdCreating(s.io, state.testFile);
     forEachTextLine(s.io, state.testFile, [&s](const std::string& line) { s.screen.print(line); });
-    kova::openProfile(state.testFile);
 
     useColours(s.screen, roles.main);
     showMouse(s.mouse);
 }
 
 void page7(Shell& s) {
-    resultPage(s, 7);
+    resultPage(s);
 }
 
 void page10(Shell& s) {
-    resultPage(s, 10);
+    resultPage(s);
     note(s,
          {"", "", "Notice that the entry names 'First' and 'Second' are used twice.  This is",
           "not a problem, since they are under two different sections, making them unique."},
@@ -72,20 +64,20 @@ void page10(Shell& s) {
 }
 
 void page17(Shell& s) {
-    resultPage(s, 17);
+    resultPage(s);
 }
 void page20(Shell& s) {
-    resultPage(s, 20);
+    resultPage(s);
 }
 void page23(Shell& s) {
-    resultPage(s, 23);
+    resultPage(s);
 }
 void page27(Shell& s) {
-    resultPage(s, 27);
+    resultPage(s);
 }
 
 void page31(Shell& s) {
-    resultPage(s, 31);
+    resultPage(s);
     note(s,
          {"Note:  The entry string for 'Password' appears to be a hex dump, but it doesn't",
           "       even come CLOSE to matching the ASCII codes for 'Blue fish swim fast.'!"},

@@ -1,6 +1,5 @@
 #include "shell/pageloop.h"
 
-#include "platform/fileio.h"
 #include "shell/navigation.h"
 #include "shell/ppsdemo.h"
 #include "shell/settings.h"
@@ -8,60 +7,51 @@
 namespace kovademo {
 namespace {
 
-// Every pass through the tutorial starts from an empty scratch file. A file that cannot
-// be emptied (read-only, or an unwritable directory) is left as it is: the pages then
-// show what the library makes of it.
-void emptyTestFile(const std::string& name) {
-    namespace fileio = kova::fileio;
-    const int file = fileio::nextFreeFile();
-    if (file != 0 && fileio::openForTextWrite(file, name) == 0) fileio::closeFile(file);
+void stepsBefore(ShellState& state, ShellSteps steps) {
+    if (hasStep(steps, ShellSteps::holdSettingsFile)) {
+        kova::openProfile(state.settingsFile);
+        if (kova::GPPI("Main", "Forecolor", -1, state.settingsFile) == -1) saveSettings(state);
+    }
+    if (hasStep(steps, ShellSteps::holdScratchFile)) kova::openProfile(state.testFile);
 }
 
-// Runs the shell's action and the routine of one page; false when the number names no
-// page, which ends the loop. Page 1 (which also empties the scratch file) and page 35 run
-// only when the user did not stay on them; page 3 lists the settings file, written first
-// when it has no colours yet; from page 5 on the library holds the scratch file.
-bool runPageStep(Shell& shell, const PageTable& pages, std::int16_t page) {
+void stepsAfter(ShellState& state, ShellSteps steps) {
+    if (hasStep(steps, ShellSteps::emptyScratchFile)) {
+        // A file that cannot be emptied (read-only, or an unwritable directory) is left as
+        // it is: the pages then show what the library makes of it.
+        kova::closeProfile();
+        kova::emptyFile(state.testFile);
+    }
+}
+
+// Runs the shell's steps and the routine of the current page; false when its number
+// names no page or the page has no routine, which ends the loop.
+bool runPageStep(Shell& shell, PageTable pages) {
     ShellState& state = shell.state;
-    if (page < 1 || page > pageCount || !pages[static_cast<std::size_t>(page)]) {
+    const std::int16_t number = state.currentPage;
+    if (number < 1 || static_cast<std::size_t>(number) > pages.size() ||
+        !pages[static_cast<std::size_t>(number - 1)].routine) {
         kova::closeProfile();
         return false;
     }
-    const PageRoutine routine = pages[static_cast<std::size_t>(page)];
-    switch (page) {
-    case 1:
-        if (state.previousPage != 1) {
-            routine(shell);
-            kova::closeProfile();
-            emptyTestFile(state.testFile);
-        }
-        return true;
-    case 3:
-        kova::openProfile(state.settingsFile);
-        if (kova::GPPI("Main", "Forecolor", -1, state.settingsFile) == -1) saveSettings(state);
-        break;
-    case 5:
-        kova::openProfile(state.testFile);
-        break;
-    case 35:
-        if (state.previousPage == 35) return true;
-        break;
-    default:
-        break;
-    }
-    routine(shell);
+    if (number == state.previousPage) return true; // the move stayed on this page
+    const Page& page = pages[static_cast<std::size_t>(number - 1)];
+    stepsBefore(state, page.steps);
+    page.routine(shell);
+    stepsAfter(state, page.steps);
     return true;
 }
 
 } // namespace
 
-void runPageLoop(Shell& shell, const PageTable& pages) {
+void runPageLoop(Shell& shell, PageTable pages) {
     ShellState& state = shell.state;
+    const auto lastPage = static_cast<std::int16_t>(pages.size());
     while (state.currentPage > 0) {
-        if (!runPageStep(shell, pages, state.currentPage)) break;
+        if (!runPageStep(shell, pages)) break;
         state.previousPage = state.currentPage;
-        state.currentPage = waitForNavigation(shell);
-        if (state.currentPage > pageCount) state.currentPage = pageCount;
+        state.currentPage = waitForNavigation(shell, lastPage);
+        if (state.currentPage > lastPage) state.currentPage = lastPage;
     }
 }
 

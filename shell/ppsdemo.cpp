@@ -40,7 +40,7 @@ void exitSequence(Shell& shell) {
 
 } // namespace
 
-int runDemo(Shell& shell, const PageTable& pages) {
+int runDemo(Shell& shell, PageTable pages) {
     startUp(shell);
     runPageLoop(shell, pages);
     exitSequence(shell);

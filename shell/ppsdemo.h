@@ -15,8 +15,7 @@
 
 namespace kovademo {
 
-// State that lives for the whole run. The pages only read it, except the two arrays,
-// which pages 25 and 29 fill.
+// State that lives for the whole run. The pages only read it.
 struct ShellState {
     ColourRoles colours;
     std::string testFile = "test.ini";
@@ -24,8 +23,6 @@ struct ShellState {
     std::string quoteChar = "\"";
     std::int16_t currentPage = 1;
     std::int16_t previousPage = 0;
-    kova::BoundedArray<std::string> staticStrings{0, 10, kova::ArrayKind::Static};
-    kova::BoundedArray<std::int16_t> staticInts{0, 10, kova::ArrayKind::Static};
 };
 
 // Everything a run works on, handed to every shell step and page routine: the state, the
@@ -39,6 +36,6 @@ struct Shell {
 
 // Start-up, the page loop over the given pages and the exit sequence; returns the process
 // exit status.
-int runDemo(Shell& shell, const PageTable& pages);
+int runDemo(Shell& shell, PageTable pages);
 
 } // namespace kovademo

@@ -25,6 +25,7 @@ using LivePageScreen = PageBodyTest;
 
 // Fault: a writing page with a wrong text, colour or result, or a last row that scrolls.
 TEST_F(LivePageScreen, Page6WritesTwoEntriesAndShowsBothResults) {
+    shell.state.currentPage = 6;
     kovademo::page6(shell);
     expectPage(
         "Korvane:  Writing a string to an INI file", 19,
@@ -64,6 +65,7 @@ TEST_F(LivePageScreen, Page6WritesTwoEntriesAndShowsBothResults) {
 TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
     writeFile("test.ini", "[Animals]\r\nFirst=armadillo\r\nSecond=buffalo\r\n"
                           "Pets=dogs/cats/birds\r\n\r\n");
+    shell.state.currentPage = 18;
     kovademo::page18(shell);
     expectPage(
         "Korvane:  Retrieving a multiple string entry", 18,
@@ -105,6 +107,7 @@ TEST_F(LivePageScreen, Page18SplitsThePetsEntryIntoZones) {
 TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
     writeFile("test.ini", "[Numbers]\r\nFirst= 25\r\nSecond= 50\r\nFirst Set= 1, 2, 3, 4\r\n\r\n");
     kova::BoundedArray<std::int16_t> staticset(0, 10, kova::ArrayKind::Static);
+    shell.state.currentPage = 29;
     kovademo::page29(shell, staticset);
     expectPage(
         "Korvane:  Retrieving a static integer array from one entry", 11,
@@ -148,6 +151,7 @@ TEST_F(LivePageScreen, Page29FillsTheStaticArrayUpToColumn80) {
 TEST_F(LivePageScreen, Page33DeciphersWithTheRightKey) {
     ASSERT_EQ(kova::WPPSE("Private", "Password", "amber:wind", "Blue fish swim fast.", "test.ini"),
               -1);
+    shell.state.currentPage = 33;
     kovademo::page33(shell);
     expectPage(
         "Korvane:  Reading an encrypted string from an INI file", 13,

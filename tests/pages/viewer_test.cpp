@@ -103,6 +103,7 @@ TEST_F(ViewerTest, UnwritableDirectoryEndsTheResultPageWithAMessage) {
     if (probe) GTEST_SKIP() << "/proc takes new files here";
     fs::current_path("/proc");
     try {
+        shell.state.currentPage = 7;
         page7(shell);
         ADD_FAILURE() << "listed a file that cannot exist";
     } catch (const FatalError& error) {

@@ -1,4 +1,4 @@
-// The status line, its hot zones, the navigation keys and the wait for the next page.
+// The status line, its hot zones, the keys of the bindings and the wait for the next page.
 #include <gtest/gtest.h>
 
 #include "shell/navigation.h"
@@ -17,14 +17,14 @@ const std::string zones = " <Esc=Quit> <PageUp=Previous> <PageDown=Next> ";
 // line not the code page 437 byte.
 TEST_F(NavigationTest, StatusTextHoldsTheZonesAndThePageCounter) {
     const std::string gap(67 - zones.size(), ' ');
-    EXPECT_EQ(statusText(7), zones + gap + "\xB3  7 of 35   ");
-    EXPECT_EQ(statusText(12), zones + gap + "\xB3 12 of 35   ");
-    EXPECT_EQ(statusText(35).size(), 80u);
+    EXPECT_EQ(statusText(7, 35), zones + gap + "\xB3  7 of 35   ");
+    EXPECT_EQ(statusText(12, 35), zones + gap + "\xB3 12 of 35   ");
+    EXPECT_EQ(statusText(35, 35).size(), 80u);
 }
 
 // Zone columns off by one, zones run together, or unfilled entries that match a column.
 TEST_F(NavigationTest, HotZonesAreFoundFromTheStatusText) {
-    const HotZones found = hotZones(statusText(7));
+    const HotZones found = hotZones(statusText(7, 35));
     const struct {
         int start, end;
         const char* text;
@@ -50,7 +50,7 @@ TEST_F(NavigationTest, HotZonesStopAtFiveAndAtAnUnclosedBracket) {
     EXPECT_EQ(open[1].start, 0);
 }
 
-// Keys matched case-sensitively where they must be upper-cased, or other keys acting.
+// Alt+F2 and Alt+F10 not acting as PageUp and PageDown, or other keys acting.
 TEST_F(NavigationTest, PollTurnsKeysIntoZoneIndices) {
     const struct {
         std::string key;
@@ -68,10 +68,10 @@ TEST_F(NavigationTest, PollTurnsKeysIntoZoneIndices) {
         {"\r", -1},
         {"", -1},
     };
-    const std::string status = statusText(4);
+    const std::string status = statusText(4, 35);
     for (const auto& c : cases) {
         press(c.key);
-        EXPECT_EQ(pollInput(shell, navigationKeys(), hotZones(status), status), c.index)
+        EXPECT_EQ(pollInput(shell, hotZones(status), status), c.index)
             << "key of " << c.key.size() << " bytes";
     }
 }
@@ -93,7 +93,7 @@ TEST_F(NavigationTest, WaitTurnsTheChoiceIntoThePageNumber) {
         for (const std::string& key : c.keys)
             press(key);
         shell.state.currentPage = c.page;
-        EXPECT_EQ(waitForNavigation(shell), c.next) << "page " << c.page;
+        EXPECT_EQ(waitForNavigation(shell, 35), c.next) << "page " << c.page;
         EXPECT_EQ(shell.screen.fore(), shell.state.colours.main.fore);
         EXPECT_EQ(shell.screen.back(), shell.state.colours.main.back);
     }
@@ -110,7 +110,7 @@ TEST_F(NavigationTest, WaitDrawsTheStatusLine) {
         EXPECT_EQ(colourRow(25), gap + std::string(10, 'B') + gap + std::string(17, 'B') + gap +
                                      std::string(15, 'B') + std::string(22, '7') + "B7BB7BB7BB777");
     });
-    waitForNavigation(shell);
+    waitForNavigation(shell, 35);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the shell's own steps around them, with stand-in pages that only record their call.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include <kova/kovad.h>
 
+#include "pages/ppsdisp.h"
 #include "shell/ppsdemo.h"
 #include "tests/support/shelltest.h"
 
@@ -34,11 +36,12 @@ template <int N> void recordingPage(Shell& s) {
     calls.push_back({N, s.state.previousPage});
 }
 
-template <int... N> PageTable tableOf(std::integer_sequence<int, N...>) {
-    return PageTable{nullptr, recordingPage<N + 1>...};
+// The tutorial's own rows, each with a stand-in routine that records its call.
+template <std::size_t... N> std::vector<Page> recordingRows(std::index_sequence<N...>) {
+    const PageTable real = pageTable();
+    return {Page{real[N].title, recordingPage<int(N) + 1>, real[N].steps}...};
 }
-
-const PageTable recordingTable = tableOf(std::make_integer_sequence<int, pageCount>{});
+const std::vector<Page> recordingTable = recordingRows(std::make_index_sequence<35>{});
 
 class PageLoopTest : public ShellTest {
   protected:
@@ -46,7 +49,7 @@ class PageLoopTest : public ShellTest {
         ShellTest::SetUp();
         calls.clear();
     }
-    int run(const PageTable& pages) {
+    int run(PageTable pages) {
         const int status = runDemo(shell, pages);
         EXPECT_TRUE(scriptFinished()) << "the shell quit with scripted keys left";
         return status;
@@ -86,8 +89,8 @@ TEST_F(PageLoopTest, RunsTheTableEntryOfEachPageItMovesTo) {
 // scratch file is emptied after page 1's routine, whatever the routine is.
 TEST_F(PageLoopTest, PageOneStepEmptiesTheScratchFileAfterTheRoutine) {
     writeFile("test.ini", "[Old]\r\nx=1\r\n");
-    PageTable pages = recordingTable;
-    pages[1] = [](Shell&) { EXPECT_EQ(readFile("test.ini"), "[Old]\r\nx=1\r\n"); };
+    std::vector<Page> pages = recordingTable;
+    pages[0].routine = [](Shell&) { EXPECT_EQ(readFile("test.ini"), "[Old]\r\nx=1\r\n"); };
     press(esc);
     run(pages);
     EXPECT_EQ(readFile("test.ini"), "");
@@ -96,13 +99,40 @@ TEST_F(PageLoopTest, PageOneStepEmptiesTheScratchFileAfterTheRoutine) {
 // Catches a page with no routine being skipped or crashing instead of ending the loop,
 // and the settings not saved on that way out.
 TEST_F(PageLoopTest, APageWithoutARoutineEndsTheTutorial) {
-    PageTable pages = recordingTable;
-    pages[3] = nullptr;
+    std::vector<Page> pages = recordingTable;
+    pages[2].routine = nullptr;
     writeFile("kovademo.ini", "[Main]\r\nPage Number=2\r\n");
     press(pageDown); // to page 3, which has no routine
     EXPECT_EQ(run(pages), 0);
     EXPECT_EQ(calls, (std::vector<Call>{{2, 0}}));
     EXPECT_EQ(savedPage(), " 2" + comment);
+}
+
+// Catches steps or the page count tied to page numbers instead of the table: in a table
+// of three pages, the second empties the scratch file and the third holds it, the status
+// line counts three pages and PageDown on the third stays there.
+TEST_F(PageLoopTest, StepsAndThePageCountComeFromTheTable) {
+    writeFile("test.ini", "[Old]\r\nx=1\r\n");
+    const Page pages[] = {
+        {"one", recordingPage<1>},
+        {"two", recordingPage<2>, ShellSteps::emptyScratchFile},
+        {"three",
+         [](Shell& s) {
+             recordingPage<3>(s);
+             // The held file answers for whatever file a call names.
+             kova::WPPS("New", "y", "2", "elsewhere.ini");
+         },
+         ShellSteps::holdScratchFile},
+    };
+    press(pageDown, [this] { EXPECT_EQ(readFile("test.ini"), "[Old]\r\nx=1\r\n"); });
+    press(pageDown, [this] { EXPECT_EQ(readFile("test.ini"), ""); });
+    press(pageDown, [this] { EXPECT_EQ(screenRow(25).substr(67), "│  3 of  3"); });
+    press(esc);
+    run(pages);
+    EXPECT_EQ(calls, (std::vector<Call>{{1, 0}, {2, 1}, {3, 2}}));
+    EXPECT_EQ(readFile("test.ini"), "[New]\r\ny=2\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists("elsewhere.ini"));
+    EXPECT_EQ(savedPage(), " 3" + comment);
 }
 
 } // namespace
