@@ -110,8 +110,12 @@ Options:
   --int              get/set a 16-bit integer (-32768..32767); fractions round half to
                      even; a missing, empty or out-of-range value is an error
   --cipher KEY       get/set an enciphered entry (hex text in the file); only the first
-                     ten characters of KEY count
-  --cipher-file F    the same, with the key read from the first line of file F
+                     ten characters of KEY count. It hides the text from a casual look
+                     but is no encryption: anyone with the file can recover the values.
+                     Keep real secrets out of profile files (or encrypt them with a real
+                     tool, such as gpg, before writing)
+  --cipher-file F    the same, with the key read from the first line of file F, so that
+                     the key stays out of the process list; the text is no better hidden
   --list DELIM       get prints the items of an array entry one a line; set takes the
                      items as the remaining arguments (with --int: integers)
   --format FORMAT    get FILE [SECTION] and names: lines (default), sh, json or ini.

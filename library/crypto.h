@@ -1,5 +1,12 @@
 // The string cipher behind WPPSE and GPPSE: a byte-wise exclusive-or with a short key
 // text derived from the first ten characters of the caller's key, stored as hex text.
+//
+// The cipher hides text from a casual look at the file; it is not encryption. Anyone who
+// can read the file can recover the values: the key text is at most eleven characters,
+// used over and over, so a few known or guessed characters of one value give it away, and
+// with it every value enciphered with the same key. Keep real secrets (passwords, tokens)
+// out of profile files, or encrypt them with a real tool, such as a key store or gpg,
+// before writing them. The cipher stays as it is, since stored files rely on it.
 #pragma once
 
 #include <cstdint>

@@ -70,6 +70,11 @@ KOVA_API int16_t kova_wpps(const char* section, const char* entry, const char* p
                            const char* filename);
 KOVA_API int16_t kova_wppi(const char* section, const char* entry, int16_t pint,
                            const char* filename);
+/* GPPSE(), WPPSE(): entries enciphered with a key. The cipher hides text from a casual look
+ * at the file; it is not encryption. Anyone who can read the file can recover the values:
+ * a few known or guessed characters of one value are enough to decipher every value
+ * enciphered with the same key. Keep real secrets (passwords, tokens) out of profile files,
+ * or encrypt them with a real tool, such as a key store or gpg, before writing them. */
 KOVA_API int16_t kova_gppse(const char* section, const char* entry, const char* default_text,
                             const char* cipher, char* buffer, size_t size, size_t* length,
                             const char* filename);

@@ -457,6 +457,12 @@ KOVA_API std::int16_t GPPIAS(const std::string& section, const std::string& entr
 // upper-case hex digits per character, so the file stays plain text. Only the first ten
 // characters of cipher count; a shorter key counts as padded with blanks, a NUL in it as a
 // blank. Nothing checks the key: a wrong one gives other text of the same length.
+//
+// The cipher hides text from a casual look at the file; it is not encryption. Anyone who
+// can read the file can recover the values: a few known or guessed characters of one value
+// give away the key text, and with it every value enciphered with the same key. Keep real
+// secrets (passwords, tokens) out of profile files, or encrypt them with a real tool, such
+// as a key store or gpg, before writing them.
 
 // Writes pstring enciphered, as WPPS does (creating the file, section or entry when
 // missing). -1 when written; 0 on any failure of WPPS, and 0 without writing, with error
