@@ -11,7 +11,8 @@
 #   -DCAPI_TEST=...        the C test program (tests/capi/capi_test.c)
 #   -DCLI=ON|OFF           whether the kova command was built (then it and its manual page
 #                          must be installed, and the installed command must run)
-#   -DWINPROFILE_TEST=...  the C test of the Windows profile functions
+#   -DWINPROFILE_TEST=...  the C test of the Windows profile functions (its two other files
+#                          are beside it)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -64,7 +65,9 @@ run(${C_COMPILER} -std=c99 ${flags} ${CAPI_TEST} -o capi-pc ${pc_flags})
 file(MAKE_DIRECTORY ${work}/capi)
 run(${work}/capi-pc ${work}/capi)
 # The Windows profile functions' header is installed too, and their C test builds against it.
-run(${C_COMPILER} -std=c99 ${flags} ${WINPROFILE_TEST} -o winprofile-pc ${pc_flags})
+get_filename_component(capi_dir ${WINPROFILE_TEST} DIRECTORY)
+run(${C_COMPILER} -std=c99 ${flags} ${WINPROFILE_TEST} ${capi_dir}/winprofile_own_types.c
+    ${capi_dir}/winprofile_no_types.c -o winprofile-pc ${pc_flags})
 file(MAKE_DIRECTORY ${work}/winprofile)
 run(${work}/winprofile-pc ${work}/winprofile)
 
