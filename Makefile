@@ -45,7 +45,7 @@ demo:
 package:
 	@scripts/setup.sh package
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DKOVA_BUILD_TESTS=OFF
+	    -DKOVA_PC_RELOCATABLE=OFF -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
 
