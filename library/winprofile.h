@@ -55,7 +55,8 @@
  * is an absolute path, else $HOME/.config/kova. The last two are the user's own: the first
  * write creates the missing directory (and its parents, mode 0700); a directory that was set
  * or named by $KOVA_WINDOWS_DIR is never created, so a write into a missing one fails with
- * error 76. With none of these (no HOME), reads give the default and writes fail with 76.
+ * error 76. With none of these (no HOME), reads give the default and writes fail, both
+ * leaving error 76.
  *
  * ---- Results ------------------------------------------------------------------------------
  * Strings out go to (buffer, size). A lookup (app and key both given) copies the value and
