@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 printf '[App]\r\nName=x\r\nNumber=2\r\n[My Section]\r\nKey=1\r\n[a:b]\r\nz=1\r\n' >app.ini
 cp -- app.ini -dash.ini
+printf '[\xc3\xa9t\xc3\xa9]\r\nk=1\r\n' >summer.ini
 failures=0
 expect() {
     COMP_LINE=$1 COMP_POINT=${#1} COMPREPLY=()
@@ -38,6 +39,10 @@ expect "kova --int get app.ini App N" "Name|Number"
 expect "kova get --encoding cp437 app.ini app N" "Name|Number"
 expect "kova get app.ini a:" "b"
 expect "kova get -- -dash.ini A" "App"
+# The options that change how names match go along to the reading of the file.
+expect "kova get --encoding utf8 summer.ini $(printf '\xc3\x89T\xc3\x89') " "k"
+expect "kova get --encoding=utf8 summer.ini $(printf '\xc3\x89T\xc3\x89') " "k"
+expect "kova get --encoding=cp437 summer.ini $(printf '\xc3\x89T\xc3\x89') " ""
 # A value of an option is not a name; a file option's value is a file.
 expect "kova get app.ini App --default " ""
 expect "kova get --cipher-file app" "app.ini"
@@ -45,5 +50,5 @@ expect "kova get --cipher-file app" "app.ini"
 expect "kova get missing.ini " ""
 expect "kova get app.ini App Name " ""
 cmp -s -- app.ini -dash.ini || { echo "app.ini changed"; ((++failures)); }
-[[ $(ls) == $'-dash.ini\napp.ini' ]] || { echo "files made: $(ls)"; ((++failures)); }
+[[ $(ls) == $'-dash.ini\napp.ini\nsummer.ini' ]] || { echo "files made: $(ls)"; ((++failures)); }
 exit $((failures != 0))
