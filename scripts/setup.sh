@@ -45,6 +45,11 @@ for goal in "$@"; do
     esac
 done
 
+if ! command -v dpkg-query >/dev/null; then
+    echo "scripts/setup.sh: no dpkg here; the build goes on with what this machine has" >&2
+    exit 0
+fi
+
 missing=()
 while read -r package goals; do
     [[ -n $package ]] || continue
