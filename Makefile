@@ -1,6 +1,8 @@
 # Thin wrapper over CMake. `make demo` builds and starts the tutorial, `make test` builds
-# and runs every test. SANITIZE=1 builds with ASan and UBSan into build-sanitize/,
+# and runs every test; each first installs the Debian packages it needs that are missing
+# (scripts/setup.sh). SANITIZE=1 builds with ASan and UBSan into build-sanitize/,
 # SANITIZE=thread the library and its tests with ThreadSanitizer into build-tsan/.
+# `make package` makes the Debian packages in build-package/.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -16,29 +18,46 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo bench bench-faces bench-windows bench-durability stress fuzz clean
+.PHONY: all build test demo package package-check bench bench-faces bench-windows \
+        bench-durability stress fuzz clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@scripts/setup.sh test
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DKOVA_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The tutorial alone (the tests are left to `make test`), showing only the compiler's
-# progress, warnings and errors.
+# The tutorial alone, configured without the tests (no GoogleTest needed; `make test` turns
+# them on again in the same build directory), showing only the compiler's progress, warnings
+# and errors.
 demo:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) --log-level=WARNING > /dev/null
+	@scripts/setup.sh demo
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DKOVA_BUILD_TESTS=OFF --log-level=WARNING > /dev/null
 	@MAKEFLAGS=--no-print-directory cmake --build $(BUILD) -j $(JOBS) --target kovademo
 	@$(BUILD)/kovademo
+
+# The Debian packages libkova1, libkova-dev, kova and kovademo, from a Release build for
+# /usr in build-package/; package-check unpacks them into a scratch root and uses them there.
+package:
+	@scripts/setup.sh package
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DKOVA_PC_RELOCATABLE=OFF -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+
+package-check: package
+	tests/package/check_debs.sh build-package
 
 # Release build of the benchmarks into build-bench/, then the timings (their output in
 # build-bench/bench-output.txt, the medians in build-bench/bench-data.tsv and, with gnuplot,
 # the plots build-bench/scaling-*.svg) and the peak memory on a 1 GiB file. Fixtures are
 # generated under build-bench/ and removed afterwards.
 bench:
+	@scripts/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench \
@@ -56,18 +75,21 @@ bench:
 
 # The classic calls, kova::Profile and the C interface timed side by side (Release build).
 bench-faces:
+	@scripts/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_profile_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_profile_bench
 
 # The Windows profile functions against the classic calls, inih and SimpleIni (Release build).
 bench-windows:
+	@scripts/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_winprofile_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_winprofile_bench
 
 # What the journal and the locks cost at each durability level, then peak memory on 1 GiB.
 bench-durability:
+	@scripts/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_durability_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_durability_bench
@@ -84,6 +106,7 @@ stress: build
 # input that fails is saved in build-fuzz/ as crash-<hash>.
 FUZZ_SECONDS ?= 240
 fuzz:
+	@scripts/setup.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKOVA_BUILD_FUZZ=ON -DKOVA_BUILD_TESTS=OFF -DKOVA_BUILD_DEMO=OFF
 	cmake --build build-fuzz -j $(JOBS) --target profile_fuzz
@@ -93,4 +116,4 @@ fuzz:
 	    build-fuzz/corpus tests/fuzz/corpus
 
 clean:
-	rm -rf build build-sanitize build-tsan build-shared build-bench build-fuzz
+	rm -rf build build-sanitize build-tsan build-shared build-bench build-fuzz build-package

@@ -127,7 +127,7 @@ Options:
   --encoding CODEPAGE
                      how names match without regard to case: utf8 (a-z and the Latin-1
                      letters written in UTF-8) or cp437 (a-z and the accented letters of
-                     code page 850). The default is utf8 when the locale's character set
+                     code page 437). The default is utf8 when the locale's character set
                      is UTF-8 (LC_ALL, LC_CTYPE, LANG) and cp437 otherwise.
   --durability LEVEL
                      set/del/merge: what a write survives. durable (the default): a

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,10 +22,22 @@ using kova::detail::FilePos;
 std::mutex directoryMutex;
 std::string windowsDirectory; // guarded by directoryMutex
 
-// The path a call opens for file (see the header: a bare name goes into the directory).
-std::string resolve(const char* file) {
-    std::string name = file ? file : "win.ini";
-    if (name.find('/') != std::string::npos) return name;
+// The file a call opens. problem is set when there is none: 52 for the name "", 76 when
+// there is no Windows directory; ownDirectory is the user's default Windows directory, made
+// by the first write that needs it.
+struct Path {
+    std::string name;
+    kova::detail::Status problem = kova::detail::status::ok;
+    std::string ownDirectory;
+
+    static Path of(std::string name, std::string ownDirectory = {}) {
+        return {std::move(name), kova::detail::status::ok, std::move(ownDirectory)};
+    }
+    static Path none(kova::detail::Status problem) { return {{}, problem, {}}; }
+};
+
+// The directory that kova_set_windows_directory() set, else $KOVA_WINDOWS_DIR; "" for none.
+std::string chosenDirectory() {
     std::string directory;
     {
         const std::lock_guard<std::mutex> lock(directoryMutex);
@@ -33,9 +47,60 @@ std::string resolve(const char* file) {
         const char* variable = std::getenv("KOVA_WINDOWS_DIR");
         if (variable) directory = variable;
     }
-    if (directory.empty()) return name;
+    return directory;
+}
+
+std::string inDirectory(std::string directory, const std::string& name) {
     if (directory.back() != '/') directory += '/';
     return directory + name;
+}
+
+// win.ini in the Windows directory (see the header).
+Path winIni() {
+    if (std::string directory = chosenDirectory(); !directory.empty())
+        return Path::of(inDirectory(directory, "win.ini"));
+    std::string own;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config && config[0] == '/')
+        own = std::string(config) + "/kova";
+    else if (home && home[0] != '\0')
+        own = std::string(home) + "/.config/kova";
+    if (own.empty()) return Path::none(kova::detail::err::pathNotFound);
+    return Path::of(inDirectory(own, "win.ini"), own);
+}
+
+// The path a call opens for file (see the header: a bare name goes into the directory).
+Path resolve(const char* file) {
+    if (!file) return winIni();
+    std::string name = file;
+    if (name.empty()) return Path::none(kova::detail::err::badFileName);
+    if (name.find('/') != std::string::npos) return Path::of(name);
+    const std::string directory = chosenDirectory();
+    if (directory.empty()) return Path::of(name);
+    return Path::of(inDirectory(directory, name));
+}
+
+// Makes directory and its missing parents, each with mode 0700.
+void makeOwnDirectory(const std::string& directory) {
+    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string part = directory.substr(0, slash);
+        if (!part.empty()) ::mkdir(part.c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+}
+
+// A write into path: the user's own Windows directory is made when the write found it
+// missing, and the write tried once more.
+template <typename Write>
+kova::detail::Status writeTo(const Path& path, Write write) {
+    if (path.problem) return path.problem;
+    kova::detail::Status status = write(path.name);
+    if (status == kova::detail::err::pathNotFound && !path.ownDirectory.empty()) {
+        makeOwnDirectory(path.ownDirectory);
+        status = write(path.name);
+    }
+    return status;
 }
 
 bool holdsLineEnd(std::string_view text) {
@@ -250,14 +315,36 @@ std::vector<std::string_view> splitLines(const char* string) {
 } // namespace
 
 // Each function below clears the error flag on entry and records the status of its work
-// once, as the classic public functions do.
+// once, as the classic public functions do. A path without a file reads as a missing file
+// and leaves its problem in the flag.
 namespace {
 
-uint32_t listing(const std::string& path, const char* app, bool namesOnly, char* buffer,
+uint32_t listing(const Path& path, const char* app, bool namesOnly, char* buffer,
                  uint32_t size) {
     uint32_t result = 0;
-    kova::detail::recordError(list(path, app, namesOnly, buffer, size, result));
+    if (path.problem) {
+        kova::detail::recordError(path.problem);
+        ListBuffer out(buffer, size);
+        return out.finish();
+    }
+    kova::detail::recordError(list(path.name, app, namesOnly, buffer, size, result));
     return result;
+}
+
+// The value of key, as lookUp: failed when the file could not be read (its status recorded);
+// a path without a file reads as a missing one.
+enum class Lookup { present, absent, failed };
+Lookup find(const Path& path, const char* app, const char* key, std::string& value) {
+    if (path.problem) {
+        kova::detail::recordError(path.problem);
+        return Lookup::absent;
+    }
+    bool present = false;
+    if (auto failure = lookUp(path.name, app, key, value, present)) {
+        kova::detail::recordError(failure);
+        return Lookup::failed;
+    }
+    return present ? Lookup::present : Lookup::absent;
 }
 
 int written(kova::detail::Status status) {
@@ -265,56 +352,42 @@ int written(kova::detail::Status status) {
     return status == kova::detail::status::ok ? 1 : 0;
 }
 
-} // namespace
-
-extern "C" {
-
-uint32_t GetPrivateProfileStringA(const char* app, const char* key, const char* def, char* buffer,
-                                  uint32_t size, const char* file) {
+uint32_t getString(const char* app, const char* key, const char* def, char* buffer,
+                   uint32_t size, const Path& path) {
     kova::detail::clearError();
-    const std::string path = resolve(file);
     if (!app) return listing(path, nullptr, true, buffer, size);
     if (!key) return listing(path, app, true, buffer, size);
     std::string value;
-    bool found = false;
-    if (auto failure = lookUp(path, app, key, value, found)) {
-        kova::detail::recordError(failure);
+    switch (find(path, app, key, value)) {
+    case Lookup::present:
+        return copyString(value, buffer, size);
+    case Lookup::failed:
         return copyString("", buffer, size);
+    case Lookup::absent:
+        break;
     }
-    if (found) return copyString(value, buffer, size);
     return copyString(withoutTrailingBlanks(def ? def : ""), buffer, size);
 }
 
-uint32_t GetPrivateProfileIntA(const char* app, const char* key, int32_t def, const char* file) {
+uint32_t getInt(const char* app, const char* key, int32_t def, const Path& path) {
     kova::detail::clearError();
     const auto fallback = static_cast<uint32_t>(def);
     if (!app || !key) return fallback;
     std::string value;
-    bool found = false;
-    if (auto failure = lookUp(resolve(file), app, key, value, found)) {
-        kova::detail::recordError(failure);
-        return fallback;
-    }
-    if (!found || value.empty()) return fallback;
+    if (find(path, app, key, value) != Lookup::present || value.empty()) return fallback;
     return windowsInteger(value);
 }
 
-uint32_t GetPrivateProfileSectionA(const char* app, char* buffer, uint32_t size, const char* file) {
+uint32_t getSection(const char* app, char* buffer, uint32_t size, const Path& path) {
     kova::detail::clearError();
     if (!app) {
         ListBuffer out(buffer, size);
         return out.finish();
     }
-    return listing(resolve(file), app, false, buffer, size);
+    return listing(path, app, false, buffer, size);
 }
 
-uint32_t GetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* file) {
-    kova::detail::clearError();
-    return listing(resolve(file), nullptr, true, buffer, size);
-}
-
-int WritePrivateProfileStringA(const char* app, const char* key, const char* string,
-                               const char* file) {
+int writeString(const char* app, const char* key, const char* string, const Path& path) {
     kova::detail::clearError();
     if (!app) {
         if (!key && !string) return 1; // the flush of a cache that does not exist
@@ -324,15 +397,124 @@ int WritePrivateProfileStringA(const char* app, const char* key, const char* str
     std::optional<std::string_view> value;
     if (key) entry = key;
     if (string) value = string;
-    return written(kova::detail::writeWindowsEntry(resolve(file), app, entry, value));
+    return written(writeTo(path, [&](const std::string& name) {
+        return kova::detail::writeWindowsEntry(name, app, entry, value);
+    }));
+}
+
+int writeSection(const char* app, const char* string, const Path& path) {
+    kova::detail::clearError();
+    if (!app) return written(kova::detail::err::illegalFunctionCall);
+    std::vector<std::string_view> lines;
+    if (string) lines = splitLines(string);
+    return written(writeTo(path, [&](const std::string& name) {
+        return kova::detail::writeWindowsSection(name, app, string ? &lines : nullptr);
+    }));
+}
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t GetPrivateProfileStringA(const char* app, const char* key, const char* def, char* buffer,
+                                  uint32_t size, const char* file) {
+    return getString(app, key, def, buffer, size, resolve(file));
+}
+
+uint32_t GetPrivateProfileIntA(const char* app, const char* key, int32_t def, const char* file) {
+    return getInt(app, key, def, resolve(file));
+}
+
+uint32_t GetPrivateProfileSectionA(const char* app, char* buffer, uint32_t size, const char* file) {
+    return getSection(app, buffer, size, resolve(file));
+}
+
+uint32_t GetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* file) {
+    kova::detail::clearError();
+    return listing(resolve(file), nullptr, true, buffer, size);
+}
+
+int WritePrivateProfileStringA(const char* app, const char* key, const char* string,
+                               const char* file) {
+    return writeString(app, key, string, resolve(file));
 }
 
 int WritePrivateProfileSectionA(const char* app, const char* string, const char* file) {
+    return writeSection(app, string, resolve(file));
+}
+
+int WritePrivateProfileStructA(const char* app, const char* key, const void* data, uint32_t size,
+                               const char* file) {
+    if (!data) return writeString(app, key, nullptr, resolve(file));
     kova::detail::clearError();
-    if (!app) return written(kova::detail::err::illegalFunctionCall);
-    if (!string) return written(kova::detail::writeWindowsSection(resolve(file), app, nullptr));
-    const std::vector<std::string_view> lines = splitLines(string);
-    return written(kova::detail::writeWindowsSection(resolve(file), app, &lines));
+    if (!app || !key || (static_cast<std::size_t>(size) + 1) * 2 > kova::detail::maxStringLength)
+        return written(kova::detail::err::illegalFunctionCall);
+    std::string digits;
+    digits.reserve((static_cast<std::size_t>(size) + 1) * 2);
+    unsigned sum = 0;
+    const auto put = [&](unsigned byte) {
+        digits += hexDigits[byte >> 4];
+        digits += hexDigits[byte & 15];
+    };
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (uint32_t i = 0; i < size; ++i) {
+        put(bytes[i]);
+        sum += bytes[i];
+    }
+    put(sum & 255);
+    return writeString(app, key, digits.c_str(), resolve(file));
+}
+
+int GetPrivateProfileStructA(const char* app, const char* key, void* data, uint32_t size,
+                             const char* file) {
+    kova::detail::clearError();
+    if (!app || !key || !data) return written(kova::detail::err::illegalFunctionCall);
+    std::string value;
+    if (find(resolve(file), app, key, value) != Lookup::present) return 0;
+    if (value.size() != (static_cast<std::size_t>(size) + 1) * 2)
+        return written(kova::detail::err::illegalFunctionCall);
+    std::vector<unsigned char> bytes(size + std::size_t{1});
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexValue(value[2 * i]);
+        const int low = hexValue(value[2 * i + 1]);
+        if (high < 0 || low < 0) return written(kova::detail::err::illegalFunctionCall);
+        bytes[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += bytes[i];
+    if ((sum & 255) != bytes[size]) return written(kova::detail::err::illegalFunctionCall);
+    if (size > 0) std::memcpy(data, bytes.data(), size);
+    return 1;
+}
+
+uint32_t GetProfileStringA(const char* app, const char* key, const char* def, char* buffer,
+                           uint32_t size) {
+    return getString(app, key, def, buffer, size, winIni());
+}
+
+uint32_t GetProfileIntA(const char* app, const char* key, int32_t def) {
+    return getInt(app, key, def, winIni());
+}
+
+uint32_t GetProfileSectionA(const char* app, char* buffer, uint32_t size) {
+    return getSection(app, buffer, size, winIni());
+}
+
+int WriteProfileStringA(const char* app, const char* key, const char* string) {
+    return writeString(app, key, string, winIni());
+}
+
+int WriteProfileSectionA(const char* app, const char* string) {
+    return writeSection(app, string, winIni());
 }
 
 void kova_set_windows_directory(const char* directory) {

@@ -1,7 +1,7 @@
 /* The Windows profile functions of the Korvane library, for code ported from Windows: the
- * six calls that read and write private profile (.INI) files, with their Windows names,
- * arguments and results, over the same in-place core as <kova/kovad.h>. C99 and C++; no
- * Windows header is needed.
+ * calls that read and write private profile (.INI) files and win.ini, with their Windows
+ * names, arguments and results, over the same in-place core as <kova/kovad.h>. C99 and C++;
+ * no Windows header is needed.
  *
  *     #include <kova/winprofile.h>
  *     char path[260];
@@ -10,6 +10,13 @@
  *
  * Unless KOVA_NO_WINDOWS_NAMES is defined before the header, the unsuffixed names
  * (GetPrivateProfileString and so on) are macros for the functions ending in A.
+ *
+ * The header declares the Windows type names these calls are written with (DWORD, UINT,
+ * BOOL, INT, LPCSTR, LPSTR, LPCTSTR, LPTSTR, LPVOID, TRUE and FALSE; TCHAR is char), so that
+ * DWORD n = GetPrivateProfileString(...) builds as it stands. It leaves them out when the
+ * including code has them already (a Windows header, seen by its guard _WINDEF_, _WINDOWS_
+ * or _MINWINDEF_, was included first) or defines KOVA_NO_WINDOWS_TYPES before the header.
+ * DWORD is 32 bits wide here, as on Windows (not unsigned long, which is 64 bits on Linux).
  *
  * ---- How the file is read -----------------------------------------------------------------
  * - Lines end in CR LF, LF or CR, mixed as they come. Blanks (spaces and tabs) at the start
@@ -34,9 +41,22 @@
  * ---- The file name ------------------------------------------------------------------------
  * A name with a "/" is used as it is. A bare name (no "/") is looked up in the directory set
  * by kova_set_windows_directory(), else in $KOVA_WINDOWS_DIR when that is set and not
- * empty, else in the current directory. A null file is "win.ini", looked up the same way.
- * Backslashes are ordinary bytes and names are case-sensitive, as Linux takes them. These
- * calls always open the file they name: a file held by kova::openProfile() is not used.
+ * empty, else in the current directory. Backslashes are ordinary bytes and names are
+ * case-sensitive, as Linux takes them. These calls always open the file they name: a file
+ * held by kova::openProfile() is not used.
+ * The empty name "" names no file: a read gives what it gives for a missing file (the
+ * default, the empty listing) and a write fails; both leave error 52 (bad file name).
+ *
+ * ---- win.ini and the Windows directory ----------------------------------------------------
+ * GetProfileString, GetProfileInt, GetProfileSection, WriteProfileString and
+ * WriteProfileSection, and the private calls given a null file, use win.ini in the Windows
+ * directory. On Linux that is the directory set by kova_set_windows_directory(), else
+ * $KOVA_WINDOWS_DIR when set and not empty, else $XDG_CONFIG_HOME/kova when XDG_CONFIG_HOME
+ * is an absolute path, else $HOME/.config/kova. The last two are the user's own: the first
+ * write creates the missing directory (and its parents, mode 0700); a directory that was set
+ * or named by $KOVA_WINDOWS_DIR is never created, so a write into a missing one fails with
+ * error 76. With none of these (no HOME), reads give the default and writes fail, both
+ * leaving error 76.
  *
  * ---- Results ------------------------------------------------------------------------------
  * Strings out go to (buffer, size). A lookup (app and key both given) copies the value and
@@ -69,6 +89,26 @@
 
 #include <kova/export.h>
 #include <stdint.h>
+
+#if !defined(KOVA_NO_WINDOWS_TYPES) && !defined(_WINDEF_) && !defined(_WINDOWS_) && \
+    !defined(_MINWINDEF_) && !defined(KOVA_WINDOWS_TYPES)
+#define KOVA_WINDOWS_TYPES
+typedef uint32_t DWORD;
+typedef unsigned int UINT;
+typedef int BOOL;
+typedef int INT;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef const char* LPCTSTR;
+typedef char* LPTSTR;
+typedef void* LPVOID;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -122,10 +162,36 @@ KOVA_API int WritePrivateProfileStringA(const char* app, const char* key, const 
  * on failure (app NULL included). */
 KOVA_API int WritePrivateProfileSectionA(const char* app, const char* string, const char* file);
 
-/* The directory in which bare file names are looked up, for the whole process and every
- * thread, as the Windows directory is (copied; NULL or "" goes back to $KOVA_WINDOWS_DIR or
- * the current directory). Safe to call from any thread at any time: a call already running
- * keeps the directory it started with. */
+/* Writes the size bytes at data as the value of key: two hexadecimal digits (0-9, A-F) for
+ * each byte in order, then two more for the checksum, the sum of the bytes modulo 256: the 4
+ * bytes 01 02 03 FF are written "010203FF05". data NULL erases the key (key
+ * NULL the section) as WritePrivateProfileString does with a NULL string; key NULL with data
+ * fails. A size whose digits would pass 32767 bytes fails with error 5. Result: nonzero on
+ * success, 0 on failure. */
+KOVA_API int WritePrivateProfileStructA(const char* app, const char* key, const void* data,
+                                        uint32_t size, const char* file);
+
+/* Reads what WritePrivateProfileStruct wrote into the size bytes at data. The value must
+ * hold exactly 2 * size + 2 hexadecimal digits (either case), and its checksum must match;
+ * otherwise, and for a missing file, section or key, the result is 0 and data is left as it
+ * was (error 5 for a value of the wrong length, a byte that is no digit or a wrong
+ * checksum). app, key or data NULL fails. Result: nonzero on success. */
+KOVA_API int GetPrivateProfileStructA(const char* app, const char* key, void* data,
+                                      uint32_t size, const char* file);
+
+/* The calls on win.ini in the Windows directory (see above), as the private calls with the
+ * same arguments. */
+KOVA_API uint32_t GetProfileStringA(const char* app, const char* key, const char* def,
+                                    char* buffer, uint32_t size);
+KOVA_API uint32_t GetProfileIntA(const char* app, const char* key, int32_t def);
+KOVA_API uint32_t GetProfileSectionA(const char* app, char* buffer, uint32_t size);
+KOVA_API int WriteProfileStringA(const char* app, const char* key, const char* string);
+KOVA_API int WriteProfileSectionA(const char* app, const char* string);
+
+/* The Windows directory, for the whole process and every thread: where bare file names are
+ * looked up and win.ini lives (copied; NULL or "" goes back to $KOVA_WINDOWS_DIR and the
+ * defaults above). Safe to call from any thread at any time: a call already running keeps
+ * the directory it started with. */
 KOVA_API void kova_set_windows_directory(const char* directory);
 
 #ifdef __cplusplus
@@ -139,6 +205,13 @@ KOVA_API void kova_set_windows_directory(const char* directory);
 #define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA
 #define WritePrivateProfileString WritePrivateProfileStringA
 #define WritePrivateProfileSection WritePrivateProfileSectionA
+#define GetPrivateProfileStruct GetPrivateProfileStructA
+#define WritePrivateProfileStruct WritePrivateProfileStructA
+#define GetProfileString GetProfileStringA
+#define GetProfileInt GetProfileIntA
+#define GetProfileSection GetProfileSectionA
+#define WriteProfileString WriteProfileStringA
+#define WriteProfileSection WriteProfileSectionA
 #endif
 
 #endif

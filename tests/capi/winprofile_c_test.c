@@ -1,5 +1,7 @@
-/* The Windows profile functions compiled as C and called by their unsuffixed names, as code
- * ported from Windows calls them. Run in a directory of its own (the first argument). */
+/* The Windows profile functions compiled as C and called by their unsuffixed names with the
+ * Windows types, as code ported from Windows calls them; the two other files of the program
+ * include the header after types of their own. Run in a directory of its own (the first
+ * argument). */
 #define _POSIX_C_SOURCE 200809L
 
 #include <kova/winprofile.h>
@@ -65,6 +67,56 @@ static void integers(void) {
     CHECK((int)GetPrivateProfileInt("N", "none", -7, file) == -7);
 }
 
+/* The Windows types as ported code holds the results; a struct written and read back. */
+struct Placement {
+    INT left, top;
+    UINT width, height;
+};
+static void windowsTypes(void) {
+    char text[16];
+    LPSTR buffer = text;
+    LPCSTR name = file;
+    LPCTSTR app = "Types";
+    struct Placement placement = {-10, 20, 640, 480};
+    struct Placement saved = {0, 0, 0, 0};
+    BOOL ok = WritePrivateProfileString(app, "Name", "typed", name);
+    DWORD n = GetPrivateProfileString(app, "Name", "", buffer, sizeof text, name);
+    UINT width;
+    CHECK(ok == TRUE);
+    CHECK(n == 5 && strcmp(buffer, "typed") == 0);
+    CHECK(sizeof(DWORD) == 4);
+    CHECK(WritePrivateProfileStruct(app, "Placement", &placement, sizeof placement, name) != FALSE);
+    CHECK(GetPrivateProfileStruct(app, "Placement", &saved, sizeof saved, name) == TRUE);
+    CHECK(saved.left == -10 && saved.top == 20 && saved.width == 640 && saved.height == 480);
+    CHECK(GetPrivateProfileStruct(app, "Placement", &saved, sizeof saved - 1, name) == FALSE);
+    width = GetPrivateProfileInt(app, "Width", 800, name);
+    CHECK(width == 800);
+    {
+        LPTSTR out = text;
+        CHECK(GetPrivateProfileString("section1", "name1", "default", out, sizeof text, "") == 7);
+        CHECK(strcmp(out, "default") == 0);
+    }
+}
+
+/* win.ini in the Windows directory, here the run's directory. */
+static void winIni(void) {
+    char buffer[32];
+    kova_set_windows_directory(".");
+    CHECK(WriteProfileString("intl", "sLanguage", "enu") != 0);
+    CHECK(GetProfileString("intl", "sLanguage", "", buffer, sizeof buffer) == 3);
+    CHECK(strcmp(buffer, "enu") == 0);
+    CHECK(GetProfileInt("intl", "iCountry", 1) == 1);
+    CHECK(WriteProfileSection("windows", "load=\0run=\0") != 0);
+    CHECK(GetProfileSection("windows", buffer, sizeof buffer) == 11);
+    CHECK(memcmp(buffer, "load=\0run=\0\0", 12) == 0);
+    CHECK(access("win.ini", F_OK) == 0);
+    remove("win.ini");
+    kova_set_windows_directory(NULL);
+}
+
+int ownTypesKept(void);
+int noTypesKept(void);
+
 /* A line end in any argument is refused and the file is left as it was. */
 static void refused(void) {
     char buffer[64];
@@ -84,6 +136,10 @@ int main(int argc, char** argv) {
     settingsRoundTrip();
     integers();
     refused();
+    windowsTypes();
+    winIni();
+    CHECK(ownTypesKept());
+    CHECK(noTypesKept());
     remove(file);
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The Windows profile functions against small files, byte for byte: one table of file,
 // call, buffer size, result, buffer bytes and file afterwards, each case with every block
-// length; then the file name rules, read-only files, missing directories and threads.
+// length; then the file name rules, the Windows directory, structs read back, read-only
+// files, missing directories and threads.
 #include "tests/library/profile_fixture.h"
 
 #include <cstdlib>
@@ -14,7 +15,28 @@ namespace {
 
 const std::string file = "t.ini";
 
-enum class Call { string, integer, section, names, write, writeSection };
+enum class Call {
+    string,
+    integer,
+    section,
+    names,
+    write,
+    writeSection,
+    getStruct,
+    writeStruct,
+    // On win.ini in the Windows directory.
+    profileString,
+    profileInt,
+    profileSection,
+    writeProfile,
+    writeProfileSection,
+};
+bool onWinIni(Call call) {
+    return call >= Call::profileString;
+}
+
+// The file argument of a private call: t.ini, "" or NULL (win.ini).
+enum class FileArg { named, empty, null };
 
 // A C string argument: nullopt is the null pointer.
 using Arg = std::optional<std::string>;
@@ -36,7 +58,13 @@ struct WinCase {
     std::string buffer;                // the first bytes of the buffer afterwards
     std::optional<std::string> after = std::nullopt; // nullopt: the file as it was
     std::int32_t intDefault = 0;
+    FileArg fileArg = FileArg::named;
 };
+
+// The file a case writes before the call and looks at afterwards.
+std::string fileOf(const WinCase& c) {
+    return onWinIni(c.call) || c.fileArg == FileArg::null ? "win.ini" : file;
+}
 void PrintTo(const WinCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -293,8 +321,105 @@ const WinCase writeCases[] = {
     writeSection("LineWithHeader", twoSections, "Sec", "a=1\0 [B]\0\0"s, 0, std::nullopt),
 };
 
+// Structs: GS = GetPrivateProfileStruct into the size bytes of the buffer (left as "x" bytes
+// when it fails), WS = WritePrivateProfileStruct of text's size bytes. 01 02 03 FF sum to
+// 0x105: checksum 05.
+const std::string structFile = "[Sec]\r\nKey=010203FF05\r\n";
+WinCase getStruct(const char* name, std::optional<std::string> before, Arg key, std::uint32_t size,
+                  std::uint32_t result, std::string buffer) {
+    return {name, std::move(before), Call::getStruct, "Sec", key, null, size, result,
+            std::move(buffer)};
+}
+WinCase writeStruct(const char* name, std::optional<std::string> before, Arg key, Arg bytes,
+                    std::uint32_t result, std::optional<std::string> after) {
+    const auto size = static_cast<std::uint32_t>(bytes ? bytes->size() : 4);
+    return {name, std::move(before), Call::writeStruct, "Sec", key, std::move(bytes), size,
+            result, "", std::move(after)};
+}
+const WinCase structCases[] = {
+    getStruct("Reads", structFile, "Key", 4, 1, "\x01\x02\x03\xFF"s),
+    getStruct("SmallDigits", "[Sec]\r\nKey=010203ff05\r\n", "Key", 4, 1, "\x01\x02\x03\xFF"s),
+    getStruct("BlanksAroundValue", "[Sec]\r\nKey =  010203FF05  \r\n", "Key", 4, 1,
+              "\x01\x02\x03\xFF"s),
+    getStruct("ReadsZeroBytes", "[Sec]\r\nKey=00\r\n", "Key", 0, 1, ""),
+    getStruct("SizeLarger", structFile, "Key", 5, 0, "xxxxx"),
+    getStruct("SizeSmaller", structFile, "Key", 3, 0, "xxx"),
+    getStruct("WrongChecksum", "[Sec]\r\nKey=010203FF06\r\n", "Key", 4, 0, "xxxx"),
+    getStruct("NotHex", "[Sec]\r\nKey=01020GFF05\r\n", "Key", 4, 0, "xxxx"),
+    getStruct("OddLength", "[Sec]\r\nKey=010203FF0\r\n", "Key", 4, 0, "xxxx"),
+    getStruct("MissingKeyFails", structFile, "Other", 4, 0, "xxxx"),
+    getStruct("MissingFileFails", std::nullopt, "Key", 4, 0, "xxxx"),
+    getStruct("NullKey", structFile, null, 4, 0, "xxxx"),
+
+    writeStruct("Writes", crlfFile, "Data", "\x01\x02\x03\xFF"s, 1,
+                "[Sec]\r\nKey=Value\r\nData=010203FF05\r\n"),
+    writeStruct("ChecksumWraps", std::nullopt, "Data", "\xFF\xFF"s, 1, "[Sec]\r\nData=FFFFFE\r\n"),
+    writeStruct("WritesZeroBytes", std::nullopt, "Data", ""s, 1, "[Sec]\r\nData=00\r\n"),
+    writeStruct("NulBytes", std::nullopt, "Data", "\0\0"s, 1, "[Sec]\r\nData=000000\r\n"),
+    writeStruct("Replaces", structFile, "key", "\x10"s, 1, "[Sec]\r\nKey=1010\r\n"),
+    writeStruct("NullDataErasesKey", structFile, "Key", null, 1, "[Sec]\r\n"),
+    writeStruct("NullKeyFails", structFile, null, "\x01"s, 0, std::nullopt),
+    writeStruct("TooLargeFails", structFile, "Key", std::string(16383, 'a'), 0, std::nullopt),
+};
+
+// win.ini: the calls without "Private", and a private call given NULL as its file, on
+// win.ini in the Windows directory; "" names no file, whatever is in t.ini.
+WinCase withFile(WinCase c, FileArg fileArg) {
+    c.fileArg = fileArg;
+    return c;
+}
+const std::string section1 = "[section1]\r\nname1=value\r\n";
+const WinCase winIniCases[] = {
+    {"ProfileString", crlfFile, Call::profileString, "sec", "key", "d", 64, 5, "Value\0"s},
+    {"ProfileStringDefault", std::nullopt, Call::profileString, "Sec", "Key", "dflt", 64, 4,
+     "dflt\0"s},
+    {"ProfileKeyNames", listFile, Call::profileString, "Sec", null, "d", 64, 6, "a\0b\0k\0\0"s},
+    {"ProfileInt", value("0x10"), Call::profileInt, "Sec", "n", null, 0, 16, ""},
+    {"ProfileIntDefault", std::nullopt, Call::profileInt, "Sec", "n", null, 0, 9, "", std::nullopt,
+     9},
+    {"ProfileSection", listFile, Call::profileSection, "Sec", null, null, 64, 21,
+     "a=1\0noeq\0b=2\0k=\" x \"\0\0"s},
+    {"ProfileSectionOneShort", listFile, Call::profileSection, "Sec", null, null, 21, 19,
+     "a=1\0noeq\0b=2\0k=\" x \0\0"s},
+    {"WriteProfileCreatesWinIni", std::nullopt, Call::writeProfile, "Sec", "Key", "V", 0, 1, "",
+     "[Sec]\r\nKey=V\r\n"},
+    {"WriteProfileErasesKey", "[Sec]\r\nKey=V\r\nz=1\r\n", Call::writeProfile, "Sec", "Key", null,
+     0, 1, "", "[Sec]\r\nz=1\r\n"},
+    {"WriteProfileRefusesLineEnd", crlfFile, Call::writeProfile, "Sec", "Key", "a\nb", 0, 0, ""},
+    {"WriteProfileSection", crlfFile, Call::writeProfileSection, "Sec", null, "a=1\0\0"s, 0, 1, "",
+     "[Sec]\r\na=1\r\n"},
+    withFile({"NullFileReadsWinIni", crlfFile, Call::string, "Sec", "Key", "d", 64, 5,
+              "Value\0"s},
+             FileArg::null),
+    withFile({"NullFileWritesWinIni", std::nullopt, Call::write, "Sec", "Key", "V", 0, 1, "",
+              "[Sec]\r\nKey=V\r\n"},
+             FileArg::null),
+    withFile({"EmptyFileNameGivesDefault", section1, Call::string, "section1", "name1", "default",
+              64, 7, "default\0"s},
+             FileArg::empty),
+    withFile({"EmptyFileNameIntDefault", value("1"), Call::integer, "Sec", "n", null, 0, 9, "",
+              std::nullopt, 9},
+             FileArg::empty),
+    withFile({"EmptyFileNameEmptyListing", listFile, Call::section, "Sec", null, null, 64, 0,
+              "\0\0"s},
+             FileArg::empty),
+    withFile({"EmptyFileNameNoNames", listFile, Call::names, null, null, null, 64, 0, "\0\0"s},
+             FileArg::empty),
+    withFile({"EmptyFileNameWriteFails", crlfFile, Call::write, "Sec", "Key", "V", 0, 0, ""},
+             FileArg::empty),
+    withFile({"EmptyFileNameSectionWriteFails", crlfFile, Call::writeSection, "Sec", null,
+              "a=1\0\0"s, 0, 0, ""},
+             FileArg::empty),
+    withFile({"EmptyFileNameStructFails", structFile, Call::getStruct, "Sec", "Key", null, 4, 0,
+              "xxxx"},
+             FileArg::empty),
+};
+
 std::uint32_t run(const WinCase& c, char* buffer) {
-    const char* f = file.c_str();
+    const char* f = c.fileArg == FileArg::named ? file.c_str()
+                    : c.fileArg == FileArg::empty ? ""
+                                                  : nullptr;
+    const char* text = c.text ? c.text->data() : nullptr;
     switch (c.call) {
     case Call::string:
         return GetPrivateProfileStringA(ptr(c.app), ptr(c.key), ptr(c.text), buffer, c.size, f);
@@ -308,37 +433,61 @@ std::uint32_t run(const WinCase& c, char* buffer) {
         return static_cast<std::uint32_t>(
             WritePrivateProfileStringA(ptr(c.app), ptr(c.key), ptr(c.text), f));
     case Call::writeSection:
+        return static_cast<std::uint32_t>(WritePrivateProfileSectionA(ptr(c.app), text, f));
+    case Call::getStruct:
         return static_cast<std::uint32_t>(
-            WritePrivateProfileSectionA(ptr(c.app), c.text ? c.text->data() : nullptr, f));
+            GetPrivateProfileStructA(ptr(c.app), ptr(c.key), buffer, c.size, f));
+    case Call::writeStruct:
+        return static_cast<std::uint32_t>(
+            WritePrivateProfileStructA(ptr(c.app), ptr(c.key), text, c.size, f));
+    case Call::profileString:
+        return GetProfileStringA(ptr(c.app), ptr(c.key), ptr(c.text), buffer, c.size);
+    case Call::profileInt:
+        return GetProfileIntA(ptr(c.app), ptr(c.key), c.intDefault);
+    case Call::profileSection:
+        return GetProfileSectionA(ptr(c.app), buffer, c.size);
+    case Call::writeProfile:
+        return static_cast<std::uint32_t>(WriteProfileStringA(ptr(c.app), ptr(c.key), text));
+    case Call::writeProfileSection:
+        return static_cast<std::uint32_t>(WriteProfileSectionA(ptr(c.app), text));
     }
     return 0;
 }
 
+// The table runs in the current directory, which holds both t.ini and win.ini: the
+// Windows directory is $KOVA_WINDOWS_DIR, ".".
 class WinProfileTable : public BlockTest<WinCase> {
   protected:
     void SetUp() override {
         BlockTest<WinCase>::SetUp();
-        unsetenv("KOVA_WINDOWS_DIR");
+        setenv("KOVA_WINDOWS_DIR", ".", 1);
         kova_set_windows_directory(nullptr);
+    }
+    void TearDown() override {
+        unsetenv("KOVA_WINDOWS_DIR");
+        BlockTest<WinCase>::TearDown();
     }
 };
 
 // Each case: the result, the buffer's bytes (and not one byte written past size), the file
-// afterwards and no journal left beside it.
+// afterwards, no other file made and no journal left beside it.
 TEST_P(WinProfileTable, ResultBufferAndFile) {
     const WinCase& c = testCase();
-    if (c.before) writeFile(file, *c.before);
+    const std::string name = fileOf(c);
+    const std::string other = name == file ? "win.ini" : file;
+    if (c.before) writeFile(name, *c.before);
     std::string buffer(c.size + 8, 'x');
     EXPECT_EQ(run(c, buffer.data()), c.result);
     EXPECT_EQ(visible(buffer.substr(0, c.buffer.size())), visible(c.buffer));
     EXPECT_EQ(buffer.substr(c.size), std::string(8, 'x'));
     const std::optional<std::string> expected = c.after ? c.after : c.before;
-    const std::optional<std::string> actual = readFile(file);
+    const std::optional<std::string> actual = readFile(name);
     ASSERT_EQ(actual.has_value(), expected.has_value());
     if (expected) {
         EXPECT_EQ(visible(*actual), visible(*expected));
     }
-    EXPECT_FALSE(fileExists(file + "-journal"));
+    EXPECT_FALSE(fileExists(other));
+    EXPECT_FALSE(fileExists(name + "-journal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, WinProfileTable,
@@ -351,6 +500,14 @@ INSTANTIATE_TEST_SUITE_P(Integers, WinProfileTable,
                          CaseAndBlocksName());
 INSTANTIATE_TEST_SUITE_P(Writes, WinProfileTable,
                          ::testing::Combine(::testing::ValuesIn(writeCases),
+                                            ::testing::ValuesIn(allBlocks())),
+                         CaseAndBlocksName());
+INSTANTIATE_TEST_SUITE_P(Structs, WinProfileTable,
+                         ::testing::Combine(::testing::ValuesIn(structCases),
+                                            ::testing::ValuesIn(allBlocks())),
+                         CaseAndBlocksName());
+INSTANTIATE_TEST_SUITE_P(WinIni, WinProfileTable,
+                         ::testing::Combine(::testing::ValuesIn(winIniCases),
                                             ::testing::ValuesIn(allBlocks())),
                          CaseAndBlocksName());
 
@@ -396,6 +553,120 @@ TEST_F(WinProfileFiles, BareNamesFollowTheWindowsDirectory) {
 
     kova_set_windows_directory("");
     EXPECT_EQ(get("S", "k", "a.ini"), "env");
+}
+
+// Sets an environment variable for the life of the object, and puts back what was there.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// win.ini without a directory set: $XDG_CONFIG_HOME/kova when it is absolute, else
+// ~/.config/kova, each made (mode 0700) by the first write that needs it and not by a read or
+// an erasure; with neither, reads give the default and writes fail, both with 76.
+TEST_F(WinProfileFiles, WinIniInTheUsersConfigDirectory) {
+    const std::string here = std::filesystem::current_path().string();
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", (here + "/cfg").c_str());
+        char buffer[16];
+        EXPECT_EQ(GetProfileStringA("S", "k", "none", buffer, sizeof buffer), 4u);
+        EXPECT_EQ(WriteProfileStringA("S", "k", nullptr), 1);
+        EXPECT_FALSE(fileExists("cfg"));
+        ASSERT_EQ(WriteProfileStringA("S", "k", "xdg"), 1);
+        EXPECT_EQ(readFile("cfg/kova/win.ini"), "[S]\r\nk=xdg\r\n");
+        const auto perms = std::filesystem::status("cfg/kova").permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+        EXPECT_EQ(GetProfileStringA("s", "K", "none", buffer, sizeof buffer), 3u);
+        EXPECT_EQ(std::string(buffer), "xdg");
+        EXPECT_EQ(GetPrivateProfileIntA("S", "k", 5, nullptr), 0u); // the same win.ini: "xdg" is 0
+    }
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "relative");
+        ScopedEnv home("HOME", (here + "/home").c_str());
+        ASSERT_EQ(WriteProfileSectionA("S", "a=1\0"), 1);
+        EXPECT_EQ(readFile("home/.config/kova/win.ini"), "[S]\r\na=1\r\n");
+        EXPECT_FALSE(fileExists("relative"));
+    }
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv home("HOME", nullptr);
+        char buffer[16];
+        EXPECT_EQ(GetProfileStringA("S", "k", "none", buffer, sizeof buffer), 4u);
+        EXPECT_EQ(kova::errorFlag(), 76);
+        EXPECT_EQ(WriteProfileStringA("S", "k", "v"), 0);
+        EXPECT_EQ(kova::errorFlag(), 76);
+    }
+    // A directory that was chosen is never made: the write fails and nothing appears.
+    ScopedEnv config("XDG_CONFIG_HOME", (here + "/cfg").c_str());
+    kova_set_windows_directory("chosen");
+    EXPECT_EQ(WriteProfileStringA("S", "k", "v"), 0);
+    EXPECT_EQ(kova::errorFlag(), 76);
+    EXPECT_FALSE(fileExists("chosen"));
+    setenv("KOVA_WINDOWS_DIR", "env", 1);
+    kova_set_windows_directory(nullptr);
+    EXPECT_EQ(WriteProfileStringA("S", "k", "v"), 0);
+    EXPECT_FALSE(fileExists("env"));
+}
+
+// "" names no file: the default, with error 52, even beside a win.ini and a file named in
+// the Windows directory; a write fails and makes nothing.
+TEST_F(WinProfileFiles, EmptyFileNameIsNoFile) {
+    writeFile("win.ini", "[section1]\r\nname1=win\r\n");
+    kova_set_windows_directory(".");
+    char buffer[16];
+    EXPECT_EQ(GetPrivateProfileStringA("section1", "name1", "default", buffer, sizeof buffer, ""),
+              7u);
+    EXPECT_EQ(std::string(buffer), "default");
+    EXPECT_EQ(kova::errorFlag(), 52);
+    EXPECT_EQ(WritePrivateProfileStringA("section1", "name1", "v", ""), 0);
+    EXPECT_EQ(kova::errorFlag(), 52);
+    EXPECT_EQ(WritePrivateProfileStructA("section1", "name1", buffer, 4, ""), 0);
+    EXPECT_EQ(readFile("win.ini"), "[section1]\r\nname1=win\r\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(".")->path().filename(), "win.ini");
+}
+
+// A struct of a ported program written and read back; a value that does not decode is
+// refused with 5 and leaves the struct as it was.
+TEST_F(WinProfileFiles, StructsReadBack) {
+    struct Placement {
+        std::int32_t left, top;
+        double scale;
+    };
+    const Placement written{-3, 480, 1.25};
+    ASSERT_EQ(WritePrivateProfileStructA("Window", "Placement", &written, sizeof written,
+                                         file.c_str()),
+              1);
+    Placement read{};
+    ASSERT_EQ(GetPrivateProfileStructA("Window", "Placement", &read, sizeof read, file.c_str()), 1);
+    EXPECT_EQ(read.left, -3);
+    EXPECT_EQ(read.top, 480);
+    EXPECT_EQ(read.scale, 1.25);
+
+    WritePrivateProfileStringA("Window", "Placement", "0001", file.c_str()); // sum 01, not 00
+    Placement kept{7, 8, 9.0};
+    EXPECT_EQ(GetPrivateProfileStructA("Window", "Placement", &kept, 1, file.c_str()), 0);
+    EXPECT_EQ(kova::errorFlag(), 5);
+    EXPECT_EQ(kept.left, 7);
+    EXPECT_EQ(GetPrivateProfileStructA("Window", "Placement", nullptr, 1, file.c_str()), 0);
+    EXPECT_EQ(kova::errorFlag(), 5);
 }
 
 // A read-only file reads as usual; every write fails and leaves it as it was.
