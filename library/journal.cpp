@@ -280,13 +280,13 @@ Status restoreBytes(int fd, int file, std::uint64_t from, std::uint64_t start,
         if (got != n) return err::pathFileAccess;
         std::size_t have = 0;
         if (Status failure = fileio::readAt(file, at, current.data(), n, have)) return failure;
-        if (have < n) std::memset(current.data() + have, 1, n - have); // differs from any
-        // Page by page, as the disk hands out its blocks.
+        // Page by page, as the disk hands out its blocks; a page that reaches past the
+        // file's present end is always written.
         for (std::size_t part = 0; part < n;) {
             const FilePos offset = at - 1 + FilePos(part);
             const std::size_t length =
                 std::min<std::size_t>(n - part, std::size_t(pageLength - offset % pageLength));
-            if (part >= have ||
+            if (part + length > have ||
                 std::memcmp(current.data() + part, buffer.data() + part, length) != 0) {
                 if (Status failure = fileio::writeAt(
                         file, at + FilePos(part), std::string_view(buffer.data() + part, length)))

@@ -285,4 +285,25 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
     }
 }
 
+// Catches a rollback that takes a saved page for unchanged because its bytes past the
+// file's present end equal the filler it compares them with: the file ends in a run of
+// 0x01 bytes longer than a page, a shrink moves the run down, and the commit's removal of
+// the journal fails, so the write rolls itself back; the last bytes must come back as
+// 0x01, not as the zeros that extending the file gives.
+TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
+    for (const std::size_t run : {std::size_t(5000), std::size_t(8190), std::size_t(9000)}) {
+        writeFile(fileName, "[A]\r\nx=a long value\r\n" + std::string(run, '\x01'));
+        const std::string before = *readFile(fileName);
+        fileio::failCall(fileio::Call::unlink, 1, EIO, false);
+        EXPECT_EQ(WPPS("A", "x", "v", fileName), 0) << run;
+        EXPECT_EQ(errorFlag(), 75) << run;
+        fileio::resetSystemCalls();
+        const std::string after = readFile(fileName).value_or("");
+        EXPECT_EQ(after.size(), before.size()) << run;
+        EXPECT_TRUE(after == before) << run << ": " << after.size() - after.find_last_not_of('\0') - 1
+                                     << " zeros at the end";
+        EXPECT_FALSE(fileExists(journalName));
+    }
+}
+
 } // namespace
