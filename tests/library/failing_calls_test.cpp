@@ -65,6 +65,8 @@ struct Path {
     Kind kind;
     // Runs the path; true when it reports success. A read also checks its answer.
     std::function<bool(std::string& why)> run;
+    // The file it runs on, when not startFile().
+    std::string fixture = "";
 };
 
 bool classicRead(std::string& why) {
@@ -183,6 +185,9 @@ const Path paths[] = {
     {"Shrink", Kind::write, [](std::string&) { return write("A", "x", "v"); }},
     {"EraseEntry", Kind::write, [](std::string&) { return write("A", "x", nul); }},
     {"EraseSection", Kind::write, [](std::string&) { return write("A", "", ""); }},
+    // The section ends at a "[" inside a line: the erasure looks on for the next header.
+    {"EraseSectionEndingInALine", Kind::write, [](std::string&) { return write("A", "", ""); },
+     "[A]\r\nx=1\r\ny=[2]\r\nz=3\r\n\r\n[B]\r\nb=tail line\r\n"},
     {"Append", Kind::write, [](std::string&) { return write("D", "k", "appended"); }},
     {"EqualLength", Kind::write, [](std::string&) { return write("A", "x", "VALUE"); }},
     {"HeldWrite", Kind::write, heldWrite},
@@ -216,7 +221,7 @@ class FailingCalls : public TempDirTest,
         TempDirTest::SetUp();
         useTinyBlocks();
         setDurability(std::get<1>(GetParam()));
-        before_ = startFile();
+        before_ = path().fixture.empty() ? startFile() : path().fixture;
         if (path().kind == Kind::rollback) makeTorn();
     }
 

@@ -285,6 +285,43 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
     }
 }
 
+// Catches a journal that others may not roll back, or that gives more than the file: its
+// mode is the file's read and write bits (with no umask in the way), whatever they are.
+TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
+    const mode_t mask = umask(0);
+    for (const mode_t mode : {0600, 0640, 0666, 0755, 0777, 0642}) {
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
+        // The journal stays: its removal fails, at the commit and at the rollback.
+        fileio::failCall(fileio::Call::unlink, 1, EIO, true);
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        fileio::resetSystemCalls();
+        struct stat status {};
+        ASSERT_EQ(stat(journalName.c_str(), &status), 0) << std::oct << mode;
+        EXPECT_EQ(status.st_mode & 07777, mode & 0666) << std::oct << mode;
+        std::filesystem::remove(journalName);
+    }
+    umask(mask);
+}
+
+// Catches an equal-length replace across two pages taken for one under consistent: a
+// replace whose last byte is the first of a page is journalled, one that ends just before
+// it is one write without a journal.
+TEST_F(Journal, EqualLengthReplaceAcrossAPageIsJournalled) {
+    setDurability(Durability::consistent);
+    fileio::systemCalls().open = countJournalOpens;
+    // "[A]\r\nx=" is 7 bytes: a value of length v ends at offset 6 + v of the file.
+    for (const std::size_t v : {std::size_t(4089), std::size_t(4090), std::size_t(4091)}) {
+        const std::string value(v, 'a');
+        writeFile(fileName, "[A]\r\nx=" + value + "\r\n");
+        journalOpens = 0;
+        ASSERT_EQ(WPPS("A", "x", std::string(v, 'b'), fileName), -1);
+        const bool crosses = 6 + v >= 4096;
+        EXPECT_EQ(journalOpens > 0, crosses) << "value ending at offset " << 6 + v;
+        EXPECT_EQ(readFile(fileName), "[A]\r\nx=" + std::string(v, 'b') + "\r\n");
+    }
+}
+
 // Catches a rollback that takes a saved page for unchanged because its bytes past the
 // file's present end equal the filler it compares them with: the file ends in a run of
 // 0x01 bytes longer than a page, a shrink moves the run down, and the commit's removal of
