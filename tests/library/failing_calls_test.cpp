@@ -106,6 +106,20 @@ bool listing(std::string& why) {
     return true;
 }
 
+bool sectionListing(std::string& why) {
+    std::string buffer;
+    const auto result = GPPS("B", "", "", buffer, fileName);
+    if (errorFlag() != 0) {
+        if (result != 0) why = "a failed listing returned " + std::to_string(result);
+        return false;
+    }
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "b" + std::to_string(i) + "=tail line\r";
+    if (result != 12 || buffer != lines) why = "section listing gave " + visible(buffer);
+    return true;
+}
+
 bool windowsRead(std::string& why) {
     char buffer[64] = {};
     const auto result = GetPrivateProfileStringA("C", "z", "", buffer, sizeof buffer,
@@ -178,6 +192,7 @@ const Path paths[] = {
     {"Read", Kind::read, classicRead},
     {"HeldRead", Kind::read, heldRead},
     {"SectionNames", Kind::read, listing},
+    {"SectionListing", Kind::read, sectionListing},
     {"WindowsRead", Kind::read, windowsRead},
     {"WindowsSection", Kind::read, windowsSection},
     {"Insert", Kind::write, [](std::string&) { return write("A", "new", "inserted"); }},

@@ -459,8 +459,8 @@ TEST_F(WinProfileFiles, NamedFileBesideTheHeldOneIsRolledBack) {
 }
 
 // Catches a write beside the batch let through when its file cannot be told from the
-// batch's: with any fstat of the write failing, it fails, and the batch's file is as the
-// batch left it.
+// batch's: with any fstat of the write failing, it fails at once with the fstat's error
+// (not with 70 from waiting for the batch's lock), and the file is as the batch left it.
 TEST_F(WinProfileFiles, BatchFileThatCannotBeToldIsNotWritten) {
     writeFile(file, crlfFile);
     std::string held = file;
@@ -468,6 +468,7 @@ TEST_F(WinProfileFiles, BatchFileThatCannotBeToldIsNotWritten) {
     ASSERT_EQ(kova::beginWrites(), -1);
     ASSERT_EQ(kova::WPPS("Sec", "Key", "batch", file), -1);
     const auto batched = readFile(file);
+    kova::setLockTimeout(0); // a wait for the batch's lock would fail with 70 at once
     using kova::fileio::Call;
     kova::fileio::failCall(Call::open, 0, 0, false);
     ASSERT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", file.c_str()), 0);
@@ -477,7 +478,7 @@ TEST_F(WinProfileFiles, BatchFileThatCannotBeToldIsNotWritten) {
     for (long n = 1; n <= fstats; ++n) {
         kova::fileio::failCall(Call::fstat, n, EIO, false);
         EXPECT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", file.c_str()), 0) << n;
-        EXPECT_NE(kova::errorFlag(), 0) << n;
+        EXPECT_EQ(kova::errorFlag(), 75) << "fstat " << n;
         kova::fileio::resetSystemCalls();
         EXPECT_EQ(readFile(file), batched) << "fstat " << n;
     }
