@@ -364,7 +364,7 @@ TEST_P(FailingCalls, EveryCallFailedLeavesOldOrNew) {
         const long total = counts[call];
         calls += total;
         for (long n = 1; n <= total; ++n) {
-            if (!sampled(n, total, 7)) continue;
+            if (!sampled(n, total, 3)) continue;
             runFailing(call, n, false, after);
             runFailing(call, n, true, after);
             if (HasFatalFailure()) return;
