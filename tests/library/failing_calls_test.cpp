@@ -314,6 +314,13 @@ class FailingCalls : public TempDirTest,
         const std::string now = readFile(fileName).value_or("<missing>");
         const bool journal = fileExists(journalName);
         const Kind kind = path().kind;
+        // Reading, writing, cutting or looking at the file cannot fail unnoticed; a close,
+        // an unlock, the look for a journal or the last sync of the directory may.
+        const bool mustFail = call == Call::pread || call == Call::pwrite ||
+                              call == Call::fstat || call == Call::ftruncate;
+        if (failedAny && mustFail) {
+            EXPECT_FALSE(succeeded) << where << ": the failure was hidden";
+        }
         if (succeeded) {
             EXPECT_EQ(flag, 0) << where;
             EXPECT_EQ(now, after) << where << ": reported success";
