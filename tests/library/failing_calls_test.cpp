@@ -9,13 +9,19 @@
 #include "tests/library/profile_fixture.h"
 #include "tests/support/test_tier.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <kova/winprofile.h>
 #include <map>
 #include <set>
+#include <vector>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kovatest;
@@ -67,7 +73,12 @@ struct Path {
     std::function<bool(std::string& why)> run;
     // The file it runs on, when not startFile().
     std::string fixture = "";
+    // The kinds of call made to fail, when not all (the paths that wait for a lock fail
+    // only the calls of the wait: the others are failed by the paths above).
+    std::vector<Call> only = {};
 };
+
+const std::vector<Call> lockCalls = {Call::flock, Call::armAlarm, Call::nanosleep};
 
 bool classicRead(std::string& why) {
     std::string buffer;
@@ -142,6 +153,28 @@ bool windowsSection(std::string& why) {
     return true;
 }
 
+// Runs call while another process holds the file's exclusive lock for a few milliseconds,
+// so that the call waits for it: the lock's tries, its alarm and its pauses run.
+template <typename Call> bool whileLocked(Call call) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(fileName.c_str(), O_RDONLY);
+        flock(fd, LOCK_EX);
+        (void)!::write(ready[1], "x", 1);
+        usleep(20'000);
+        _exit(0);
+    }
+    char byte = 0;
+    (void)!read(ready[0], &byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+    const bool result = call();
+    waitpid(child, nullptr, 0);
+    return result;
+}
+
 bool write(const std::string& section, const std::string& entry, const std::string& text) {
     return WPPS(section, entry, text, fileName) == -1;
 }
@@ -209,6 +242,12 @@ const Path paths[] = {
     {"Batch", Kind::write, batch},
     {"WindowsWrite", Kind::write, windowsWrite},
     {"WindowsSectionWrite", Kind::write, windowsSectionWrite},
+    {"ReadWaitingForTheLock", Kind::read,
+     [](std::string& why) { return whileLocked([&] { return classicRead(why); }); }, "",
+     lockCalls},
+    {"WriteWaitingForTheLock", Kind::write,
+     [](std::string&) { return whileLocked([] { return write("A", "x", "v"); }); }, "",
+     lockCalls},
     {"RollbackByRead", Kind::rollback, classicRead},
     {"RollbackByWrite", Kind::rollback,
      [](std::string&) { return write("Other", "k", "v"); }},
@@ -368,6 +407,8 @@ TEST_P(FailingCalls, EveryCallFailedLeavesOldOrNew) {
     }
     long calls = 0;
     for (const Call call : fileio::allCalls) {
+        const auto& only = path().only;
+        if (!only.empty() && std::find(only.begin(), only.end(), call) == only.end()) continue;
         const long total = counts[call];
         calls += total;
         for (long n = 1; n <= total; ++n) {
