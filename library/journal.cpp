@@ -407,9 +407,10 @@ std::string journalNameFor(const std::string& filename) {
 
 bool journalPresent(const std::string& journal) {
     struct stat status {};
-    // Only a journal known to be missing is absent; when the look itself fails, the
-    // rollback's open tells.
-    return systemCalls().stat(journal.c_str(), &status) == 0 || errno != ENOENT;
+    // Only a journal known to be missing (or that no name can hold) is absent; when the
+    // look itself fails, the rollback's open tells.
+    return systemCalls().stat(journal.c_str(), &status) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
 }
 
 Status rollBack(int file, const std::string& journal) {

@@ -285,6 +285,21 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
     }
 }
 
+// Catches a read refused beside a journal that cannot exist: a file whose name leaves no
+// room for "-journal" reads as any other; a write to it fails for want of its journal and
+// leaves it as it was.
+TEST_F(Journal, NameWithoutRoomForAJournal) {
+    const std::string name = std::string(250, 'n') + ".ini";
+    writeFile(name, twoSections);
+    std::string value;
+    EXPECT_EQ(GPPS("B", "y", "", value, name), 1);
+    EXPECT_EQ(errorFlag(), 0);
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(WPPS("B", "y", "3", name), 0);
+    EXPECT_NE(errorFlag(), 0);
+    EXPECT_EQ(readFile(name), twoSections);
+}
+
 // Catches a journal that others may not roll back, or that gives more than the file: its
 // mode is the file's read and write bits (with no umask in the way), whatever they are.
 TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
