@@ -189,11 +189,14 @@ Status removeJournal(const std::string& journal) {
     return 0;
 }
 
-// The header of the journal open as fd, when it is whole and its checksum holds.
-bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header) {
+// The header of the journal open as fd, when it is whole and its checksum holds. A read
+// that fails leaves its status in readFailure: the journal may be whole, and must be kept.
+bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header,
+                 Status& readFailure) {
     char bytes[headerLength];
     std::size_t got = 0;
-    if (readAll(fd, bytes, headerLength, 0, got) || got != headerLength) return false;
+    if ((readFailure = readAll(fd, bytes, headerLength, 0, got)) || got != headerLength)
+        return false;
     if (std::memcmp(bytes, magic, sizeof magic) != 0) return false;
     header.length = getNumber(bytes + 8);
     header.start = getNumber(bytes + 16);
@@ -208,7 +211,8 @@ bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header) {
     for (std::uint64_t done = 0; done < header.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
-        if (readAll(fd, buffer.data(), n, FilePos(headerLength + done), got) || got != n)
+        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(headerLength + done), got)) ||
+            got != n)
             return false;
         sum.add(buffer.data(), n);
         done += n;
@@ -228,11 +232,14 @@ struct Record {
 };
 
 // The record at offset `at` of the journal, when it is whole, its checksum holds and its
-// bytes end at `below`, where the bytes saved before it begin.
-bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record) {
+// bytes end at `below`, where the bytes saved before it begin. A read that fails leaves its
+// status in readFailure.
+bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record,
+                 Status& readFailure) {
     char bytes[recordHeaderLength];
     std::size_t got = 0;
-    if (readAll(fd, bytes, recordHeaderLength, FilePos(at), got) || got != recordHeaderLength)
+    if ((readFailure = readAll(fd, bytes, recordHeaderLength, FilePos(at), got)) ||
+        got != recordHeaderLength)
         return false;
     if (std::memcmp(bytes, recordMagic, sizeof recordMagic) != 0) return false;
     record.at = at + recordHeaderLength;
@@ -245,7 +252,9 @@ bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record) 
     for (std::uint64_t done = 0; done < record.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), record.count - done));
-        if (readAll(fd, buffer.data(), n, FilePos(record.at + done), got) || got != n) return false;
+        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(record.at + done), got)) ||
+            got != n)
+            return false;
         sum.add(buffer.data(), n);
         done += n;
     }
@@ -271,13 +280,13 @@ Status restoreBytes(int fd, int file, std::uint64_t from, std::uint64_t start,
         if (got != n) return err::pathFileAccess;
         std::size_t have = 0;
         if (Status failure = fileio::readAt(file, at, current.data(), n, have)) return failure;
-        if (have < n) std::memset(current.data() + have, 1, n - have); // differs from any
-        // Page by page, as the disk hands out its blocks.
+        // Page by page, as the disk hands out its blocks; a page that reaches past the
+        // file's present end is always written.
         for (std::size_t part = 0; part < n;) {
             const FilePos offset = at - 1 + FilePos(part);
             const std::size_t length =
                 std::min<std::size_t>(n - part, std::size_t(pageLength - offset % pageLength));
-            if (part >= have ||
+            if (part + length > have ||
                 std::memcmp(current.data() + part, buffer.data() + part, length) != 0) {
                 if (Status failure = fileio::writeAt(
                         file, at + FilePos(part), std::string_view(buffer.data() + part, length)))
@@ -297,12 +306,15 @@ Status restore(int fd, int file, const Header& header) {
         return failure;
     std::uint64_t below = header.start;
     Record record;
-    for (std::uint64_t at = headerLength + header.count; validRecord(fd, at, below, record);
-         at = record.at + record.count) {
+    Status readFailure = 0;
+    for (std::uint64_t at = headerLength + header.count;
+         validRecord(fd, at, below, record, readFailure); at = record.at + record.count) {
         if (Status failure = restoreBytes(fd, file, record.at, record.start, record.count))
             return failure;
         below = record.start;
     }
+    // A record that could not be read may be whole: the bytes it saved are not back yet.
+    if (readFailure) return readFailure;
     if (Status failure = fileio::setLength(file, FilePos(header.length))) return failure;
     if (currentDurability() == Durability::durable) return fileio::syncFile(file);
     return 0;
@@ -395,7 +407,10 @@ std::string journalNameFor(const std::string& filename) {
 
 bool journalPresent(const std::string& journal) {
     struct stat status {};
-    return systemCalls().stat(journal.c_str(), &status) == 0;
+    // Only a journal known to be missing (or that no name can hold) is absent; when the
+    // look itself fails, the rollback's open tells.
+    return systemCalls().stat(journal.c_str(), &status) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
 }
 
 Status rollBack(int file, const std::string& journal) {
@@ -404,7 +419,7 @@ Status rollBack(int file, const std::string& journal) {
     fileio::FileIdentity identity;
     Status failure = fileio::fileIdentity(file, identity);
     Header header;
-    const bool valid = failure == 0 && validHeader(fd, identity, header);
+    const bool valid = failure == 0 && validHeader(fd, identity, header, failure);
     if (failure == 0 && valid) {
         // A journal never stands beside a file that we only read; a file opened for reading
         // cannot be put right, and must not be read as it is.

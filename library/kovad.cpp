@@ -206,7 +206,10 @@ void ProfileSession::release() {
     locked_ = false;
     if (!opened_) return;
     opened_ = false;
-    if (auto failure = fileio::closeFile(file_)) recordError(failure);
+    // The call's work is done by now (a write is in place, and on the disk under durable),
+    // and Linux releases the descriptor even when close reports an error: a failed close
+    // cannot undo the work, so it does not turn the call's result into a failure.
+    fileio::closeFile(file_);
 }
 
 ProfileSession::~ProfileSession() {

@@ -1,6 +1,10 @@
 #include "platform/syscalls.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <iterator>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
@@ -98,6 +102,76 @@ constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fst
                            ::unlink, ::nanosleep, armAlarm,    disarmAlarm};
 SystemCalls current = real;
 
+// The failure that failCall plans, and the calls counted under it.
+constexpr std::size_t kindCount = std::size(allCalls);
+struct FailurePlan {
+    Call call = Call::open;
+    long nth = 0;
+    int error = 0;
+    bool everyLaterToo = false;
+};
+FailurePlan plan;
+std::array<std::atomic<long>, kindCount> counts{};
+std::atomic<long> failed{0};
+
+// Counts the call; true when it is to fail (errno is set then).
+bool failsNow(Call call) {
+    const long number = ++counts[static_cast<std::size_t>(call)];
+    if (call != plan.call || plan.nth == 0) return false;
+    if (number != plan.nth && !(plan.everyLaterToo && number > plan.nth)) return false;
+    ++failed;
+    errno = plan.error;
+    return true;
+}
+
+const SystemCalls failing{
+    [](const char* path, int flags, mode_t mode) {
+        return failsNow(Call::open) ? -1 : real.open(path, flags, mode);
+    },
+    [](int fd) {
+        if (!failsNow(Call::close)) return real.close(fd);
+        const int error = errno;
+        real.close(fd);
+        errno = error;
+        return -1;
+    },
+    [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        return failsNow(Call::pread) ? -1 : real.pread(fd, buffer, count, offset);
+    },
+    [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
+        return failsNow(Call::pwrite) ? -1 : real.pwrite(fd, buffer, count, offset);
+    },
+    [](int fd, struct stat* status) {
+        return failsNow(Call::fstat) ? -1 : real.fstat(fd, status);
+    },
+    [](const char* path, struct stat* status) {
+        return failsNow(Call::stat) ? -1 : real.stat(path, status);
+    },
+    [](const char* path, int mode) {
+        return failsNow(Call::access) ? -1 : real.access(path, mode);
+    },
+    [](int fd, off_t length) {
+        return failsNow(Call::ftruncate) ? -1 : real.ftruncate(fd, length);
+    },
+    [](int fd) { return failsNow(Call::fsync) ? -1 : real.fsync(fd); },
+    [](int fd, int operation) {
+        return failsNow(Call::flock) ? -1 : real.flock(fd, operation);
+    },
+    [](const char* path) { return failsNow(Call::unlink) ? -1 : real.unlink(path); },
+    [](const struct timespec* duration, struct timespec* remaining) {
+        return failsNow(Call::nanosleep) ? -1 : real.nanosleep(duration, remaining);
+    },
+    [](long nanoseconds) { return failsNow(Call::armAlarm) ? -1 : real.armAlarm(nanoseconds); },
+    [] { real.disarmAlarm(); },
+};
+
+void clearPlan() {
+    plan = FailurePlan{};
+    for (auto& count : counts)
+        count = 0;
+    failed = 0;
+}
+
 } // namespace
 
 SystemCalls& systemCalls() {
@@ -108,6 +182,27 @@ const SystemCalls& realSystemCalls() {
 }
 void resetSystemCalls() {
     current = real;
+    clearPlan();
+}
+
+const char* callName(Call call) {
+    static const char* const names[kindCount] = {
+        "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
+        "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm"};
+    return names[static_cast<std::size_t>(call)];
+}
+
+void failCall(Call call, long nth, int error, bool everyLaterToo) {
+    clearPlan();
+    plan = FailurePlan{call, nth, error, everyLaterToo};
+    current = failing;
+}
+
+long callsMade(Call call) {
+    return counts[static_cast<std::size_t>(call)];
+}
+long callsFailed() {
+    return failed;
 }
 
 } // namespace kova::fileio

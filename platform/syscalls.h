@@ -41,6 +41,30 @@ struct SystemCalls {
 SystemCalls& systemCalls();
 // The operating system's own calls.
 const SystemCalls& realSystemCalls();
+// The real calls back in the table, and no call counted or made to fail (see failCall).
 void resetSystemCalls();
+
+// ---------------------------------------------------------------------------------------
+// For tests: the Nth call of one kind made to fail
+
+// The kinds of call in the table that can fail (disarmAlarm cannot).
+enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
+                  unlink, nanosleep, armAlarm };
+inline constexpr Call allCalls[] = {Call::open,      Call::close, Call::pread,  Call::pwrite,
+                                    Call::fstat,     Call::stat,  Call::access, Call::ftruncate,
+                                    Call::fsync,     Call::flock, Call::unlink, Call::nanosleep,
+                                    Call::armAlarm};
+const char* callName(Call call);
+
+// Puts a table in place that counts every call by kind and passes it to the real one,
+// except that call number nth (from 1) of the given kind fails with errno set to error;
+// with everyLaterToo, every later call of that kind fails too. A close that fails has
+// still released its descriptor, as close(2) does on Linux. nth 0 fails nothing: the
+// calls are only counted. The counts start at 0.
+void failCall(Call call, long nth, int error, bool everyLaterToo);
+// How many calls of the kind were made since failCall.
+long callsMade(Call call);
+// How many calls failed on purpose since failCall.
+long callsFailed();
 
 } // namespace kova::fileio

@@ -290,6 +290,13 @@ const CliCase formats[] = {
      0,
      "{\"host\":\"example.org\",\"port\":\" 8080\"}\n"},
     {"SectionIni", {"get", "--format", "ini", "app.ini", "paths"}, 0, "[paths]\nhome=/srv/app\n"},
+    {"JsonKeepsAFourByteCharacter",
+     {"get", "--format", "json", "app.ini", "s"},
+     0,
+     "{\"e\":\"a\xF0\x9F\x98\x80" "b\"}\n",
+     "",
+     std::nullopt,
+     "[s]\r\ne=a\xF0\x9F\x98\x80" "b\r\n"},
     {"SectionNamesJson", {"get", "--format", "json", "app.ini"}, 0, "[\"server\",\"paths\"]\n"},
     {"SectionNamesIni", {"get", "--format", "ini", "app.ini"}, 0, "[server]\n[paths]\n"},
     {"NamesSh", {"names", "--format", "sh", "app.ini", "server"}, 0, "'host' 'port'\n"},
@@ -574,6 +581,8 @@ const CliCase usage[] = {
      "kova: --default needs a value.*\n"},
     {"TooManyArguments", {"get", "app.ini", "s", "e", "x"}, 2, "", "kova: too many arguments.*\n"},
     {"TooFewForSet", {"set", "app.ini", "s", "e"}, 2, "", "kova: too few arguments.*\n"},
+    {"MergeWithoutFile", {"merge"}, 2, "", "kova: too few arguments.*\n"},
+    {"TooManyForMerge", {"merge", "app.ini", "s", "x"}, 2, "", "kova: too many arguments.*\n"},
     {"NamesWithoutSection", {"names", "app.ini"}, 2, "", "kova: too few arguments.*\n"},
     {"DefaultWithListing",
      {"get", "--default", "x", "app.ini", "s"},
@@ -669,6 +678,38 @@ TEST(KovaCliReadOnly, ReadsWorkWritesFailWithStatus3) {
         EXPECT_EQ(run.err, "kova: cannot write app.ini: Permission denied\n") << args[0];
         EXPECT_EQ(readFile(d.file()), base) << args[0];
     }
+}
+
+// Catches output lost without a word: a value longer than the output's buffer, printed to
+// a full device, fails with status 3 and says why.
+TEST(KovaCliOutput, FullDeviceFailsWithStatus3) {
+    Dir d;
+    writeFile(d.file(), "[s]\r\ne=" + std::string(30000, 'x') + "\r\n");
+    const auto run =
+        runProgram("/bin/sh", d.dir.path(), {"-c", program + " get app.ini s e > /dev/full"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "kova: cannot write the output: No space left on device\n");
+}
+
+// Catches a refusal without its reason, for a user whom the mode bits hold back (root is
+// never refused).
+TEST(KovaCliUnreadable, FailsWithStatus3AndTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root is never refused";
+    Dir d;
+    writeFile(d.file(), base);
+    chmod(d.file().c_str(), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"get", "app.ini", "server", "host"},
+          std::vector<std::string>{"set", "app.ini", "server", "host", "x"}}) {
+        const auto run = d.kova(args);
+        EXPECT_EQ(run.status, 3) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_TRUE(std::regex_match(run.err, std::regex("kova: cannot (read|write) app.ini: "
+                                                         "Permission denied\n")))
+            << run.err;
+    }
+    chmod(d.file().c_str(), 0600);
+    EXPECT_EQ(readFile(d.file()), base);
 }
 
 // Catches a directory or a FIFO given as FILE that hangs the tool, is read as empty or is

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <kova/kovad.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -531,6 +533,39 @@ TEST_F(ScratchProfile, DynamicReaderRefusesBoundsPast32767) {
     EXPECT_EQ(kova::GPPSAD("S", "E", "/", array, file()), 0);
     EXPECT_EQ(kova::errorFlag(), err::overflow);
     EXPECT_EQ(elementsOf(array), (std::vector<std::string>{"kept"}));
+}
+
+// The bound that is exactly 32767 is the last one allowed: eight items from 32760 fill
+// 32760 to 32767.
+TEST_F(ScratchProfile, DynamicReaderAcceptsTheUpperBound32767) {
+    write(fileWith(std::string(7, '/')));
+    BoundedArray<std::string> array(32760, 32760);
+    EXPECT_EQ(kova::GPPSAD("S", "E", "/", array, file()), 8);
+    EXPECT_EQ(kova::errorFlag(), 0);
+    EXPECT_EQ(array.ubound(), 32767);
+}
+
+// Catches a reader that leaves the flag of an earlier failed call: after a refused read,
+// a good one of each reader leaves the error flag 0.
+TEST_F(ScratchProfile, GoodArrayReadClearsAnEarlierError) {
+    write(sample);
+    BoundedArray<std::string> strings(0, 0);
+    BoundedArray<std::int16_t> ints(0, 0);
+    BoundedArray<std::string> fixed(0, 5, ArrayKind::Static);
+    BoundedArray<std::int16_t> fixedInts(0, 5, ArrayKind::Static);
+    const std::vector<std::pair<const char*, std::function<std::int16_t()>>> reads = {
+        {"GPPSAD", [&] { return kova::GPPSAD("Animals", "First", "/", strings, file()); }},
+        {"GPPIAD", [&] { return kova::GPPIAD("Numbers", "Four", ",", ints, file()); }},
+        {"GPPSAS", [&] { return kova::GPPSAS("Animals", "First", "/", fixed, file()); }},
+        {"GPPIAS", [&] { return kova::GPPIAS("Numbers", "Four", ",", fixedInts, file()); }},
+    };
+    for (const auto& [name, good] : reads) {
+        BoundedArray<std::string> refused(0, 1, ArrayKind::Static);
+        ASSERT_EQ(kova::GPPSAD("Animals", "First", "/", refused, file()), 0);
+        ASSERT_NE(kova::errorFlag(), 0);
+        EXPECT_GT(good(), 0) << name;
+        EXPECT_EQ(kova::errorFlag(), 0) << name;
+    }
 }
 
 // What the writers store, the dynamic readers give back, also with empty elements and a

@@ -3,6 +3,7 @@
 #include "library/common.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <kova/kovad.h>
 
 using namespace kova::detail;
@@ -59,6 +60,25 @@ TEST(UpperCase, FoldsLettersAndTheAccentedPairsOnly) {
     EXPECT_EQ(upperByte(154), 154);
     EXPECT_EQ(upperByte(200), 200);
     EXPECT_EQ(upperByte('{'), '{');
+}
+
+// Catches a pair of the case table lost or changed: every byte against the 32 small
+// accented letters of code page 850 with their capitals, a-z, and nothing else.
+TEST(UpperCase, EveryByteByThePairsOfCodePage850) {
+    const std::map<int, int> pairs = {
+        {129, 154}, {130, 144}, {131, 182}, {132, 142}, {133, 183}, {134, 143}, {135, 128},
+        {136, 210}, {137, 211}, {138, 212}, {139, 216}, {140, 215}, {141, 222}, {145, 146},
+        {147, 226}, {148, 153}, {149, 227}, {150, 234}, {151, 235}, {152, 89},  {155, 157},
+        {160, 181}, {161, 214}, {162, 224}, {163, 233}, {164, 165}, {166, 65},  {167, 79},
+        {198, 199}, {228, 229}, {231, 232}, {236, 237}};
+    ASSERT_EQ(pairs.size(), 32u);
+    for (int c = 0; c < 256; ++c) {
+        const auto pair = pairs.find(c);
+        const int upper = pair != pairs.end() ? pair->second
+                          : c >= 'a' && c <= 'z' ? c - 'a' + 'A'
+                                                 : c;
+        EXPECT_EQ(upperByte(static_cast<unsigned char>(c)), upper) << "byte " << c;
+    }
 }
 
 // A string the library builds never passes 32767 bytes; the attempt is refused (its caller

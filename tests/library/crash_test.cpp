@@ -4,6 +4,7 @@
 // any of the writes since the last fsync of each file. The next call on the file must find
 // it old or new, byte for byte.
 #include "tests/library/profile_fixture.h"
+#include "tests/support/test_tier.h"
 
 #include <fcntl.h>
 #include <map>
@@ -239,6 +240,7 @@ TEST_P(KilledWrite, EndedAtEveryCallLeavesOldOrNew) {
     ASSERT_GT(total, 1);
     Outcomes outcomes;
     for (int at = 1; at <= total; ++at) {
+        if (!sampled(at, total, 3)) continue;
         writeFile(fileName, before);
         std::filesystem::remove(journalName);
         writeEndedAt(kind, at);
@@ -319,6 +321,7 @@ TEST_F(Crash, KilledRollbackIsRolledBackAgain) {
     ASSERT_EQ(readFile(fileName), before);
 
     for (int at = 1; at <= rollbackCalls; ++at) {
+        if (!sampled(at, rollbackCalls, 2)) continue;
         writeFile(fileName, torn);
         writeFile(journalName, journal);
         const pid_t child = fork();
@@ -358,6 +361,7 @@ TEST_P(HeldAcrossKill, NextReadSeesOldOrNew) {
     const std::string entry = kind.entry.empty() ? "x" : kind.entry;
     std::string name = fileName;
     for (int at = 1; at <= total; ++at) {
+        if (!sampled(at, total, 3)) continue;
         writeFile(fileName, before);
         std::filesystem::remove(journalName);
         ASSERT_EQ(openProfile(name), -1);
@@ -573,7 +577,11 @@ class PowerFailure : public TempDirTest, public ::testing::WithParamInterface<Wr
         // The recovering call's own fsyncs do not change what it leaves.
         setDurability(Durability::consistent);
         Outcomes outcomes;
+        const long points = long(diskOps.size()) + 1;
         for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+            // In the quick tier every third point; the torn file that ConsistentCanTear
+            // looks for comes from the tail move, which spans many of them.
+            if (!sampled(long(done) + 1, points, 3)) continue;
             const Disk disk = diskAfter(before, done);
             const bool whole = eachPowerFailure(disk, [&] {
                 recover(Recovery::read);

@@ -285,4 +285,77 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
     }
 }
 
+// Catches a read refused beside a journal that cannot exist: a file whose name leaves no
+// room for "-journal" reads as any other; a write to it fails for want of its journal and
+// leaves it as it was.
+TEST_F(Journal, NameWithoutRoomForAJournal) {
+    const std::string name = std::string(250, 'n') + ".ini";
+    writeFile(name, twoSections);
+    std::string value;
+    EXPECT_EQ(GPPS("B", "y", "", value, name), 1);
+    EXPECT_EQ(errorFlag(), 0);
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(WPPS("B", "y", "3", name), 0);
+    EXPECT_NE(errorFlag(), 0);
+    EXPECT_EQ(readFile(name), twoSections);
+}
+
+// Catches a journal that others may not roll back, or that gives more than the file: its
+// mode is the file's read and write bits (with no umask in the way), whatever they are.
+TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
+    const mode_t mask = umask(0);
+    for (const mode_t mode : {0600, 0640, 0666, 0755, 0777, 0642}) {
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
+        // The journal stays: its removal fails, at the commit and at the rollback.
+        fileio::failCall(fileio::Call::unlink, 1, EIO, true);
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
+        fileio::resetSystemCalls();
+        struct stat status {};
+        ASSERT_EQ(stat(journalName.c_str(), &status), 0) << std::oct << mode;
+        EXPECT_EQ(status.st_mode & 07777, mode & 0666) << std::oct << mode;
+        std::filesystem::remove(journalName);
+    }
+    umask(mask);
+}
+
+// Catches an equal-length replace across two pages taken for one under consistent: a
+// replace whose last byte is the first of a page is journalled, one that ends just before
+// it is one write without a journal.
+TEST_F(Journal, EqualLengthReplaceAcrossAPageIsJournalled) {
+    setDurability(Durability::consistent);
+    fileio::systemCalls().open = countJournalOpens;
+    // "[A]\r\nx=" is 7 bytes: a value of length v ends at offset 6 + v of the file.
+    for (const std::size_t v : {std::size_t(4089), std::size_t(4090), std::size_t(4091)}) {
+        const std::string value(v, 'a');
+        writeFile(fileName, "[A]\r\nx=" + value + "\r\n");
+        journalOpens = 0;
+        ASSERT_EQ(WPPS("A", "x", std::string(v, 'b'), fileName), -1);
+        const bool crosses = 6 + v >= 4096;
+        EXPECT_EQ(journalOpens > 0, crosses) << "value ending at offset " << 6 + v;
+        EXPECT_EQ(readFile(fileName), "[A]\r\nx=" + std::string(v, 'b') + "\r\n");
+    }
+}
+
+// Catches a rollback that takes a saved page for unchanged because its bytes past the
+// file's present end equal the filler it compares them with: the file ends in a run of
+// 0x01 bytes longer than a page, a shrink moves the run down, and the commit's removal of
+// the journal fails, so the write rolls itself back; the last bytes must come back as
+// 0x01, not as the zeros that extending the file gives.
+TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
+    for (const std::size_t run : {std::size_t(5000), std::size_t(8190), std::size_t(9000)}) {
+        writeFile(fileName, "[A]\r\nx=a long value\r\n" + std::string(run, '\x01'));
+        const std::string before = *readFile(fileName);
+        fileio::failCall(fileio::Call::unlink, 1, EIO, false);
+        EXPECT_EQ(WPPS("A", "x", "v", fileName), 0) << run;
+        EXPECT_EQ(errorFlag(), 75) << run;
+        fileio::resetSystemCalls();
+        const std::string after = readFile(fileName).value_or("");
+        EXPECT_EQ(after.size(), before.size()) << run;
+        EXPECT_TRUE(after == before) << run << ": " << after.size() - after.find_last_not_of('\0') - 1
+                                     << " zeros at the end";
+        EXPECT_FALSE(fileExists(journalName));
+    }
+}
+
 } // namespace

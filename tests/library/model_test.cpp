@@ -5,6 +5,7 @@
 // breaks) and without a held file, with one held throughout, and with holding switched on
 // and off between calls.
 #include "tests/library/profile_fixture.h"
+#include "tests/support/test_tier.h"
 #include "tests/library/model_calls.h"
 
 #include <cstdint>
@@ -212,7 +213,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
 // boundary, a move or cut off by a byte, a stale read-ahead of a held file, a wrong mode,
 // layout or listing separator.
 TEST_P(ModelAgreement, EveryCallAgreesWithTheModel) {
-    constexpr int stepsPerStart = 100;
+    const int stepsPerStart = tierCount(100, 25);
     struct PageScope {
         explicit PageScope(CodePage page) { setCodePage(page); }
         ~PageScope() { setCodePage(CodePage::cp437); }

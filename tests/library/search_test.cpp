@@ -54,6 +54,8 @@ TEST_P(SearchTest, FindTextGivesTheFirstOccurrenceFromStart) {
         {"nothere", 1, detail::noLimit, 0},
         {"abc", 5, 9, 0},
         {"abc", 5, 10, 10},
+        {"[Sect]", 15, 15, 15},
+        {"abc", 10, 10, 10},
         {"abc!", 1, detail::noLimit, 0},
         {"abcABCxyzAbC\r\n[Sect]\x81\x9A!!", 1, detail::noLimit, 0},
     };
@@ -91,6 +93,18 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
             EXPECT_EQ(foundText(1, f, k.key), FilePos(offset) + 1)
                 << visible(k.key) << " at offset " << offset;
         }
+    }
+}
+
+// Catches a line-end search that looks past its limit: n bytes and a CR right at the limit
+// are no line end before it, for every n around the widths of the vector scan.
+TEST_P(SearchTest, LineEndSearchStopsAtItsLimit) {
+    for (FilePos n = 1; n <= 40; ++n) {
+        fileio::closeFile(1); // 52 when it is not open
+        const int f = openFixture(std::string(std::size_t(n), 'a') + "\r\n");
+        detail::FileWindow window(f, 1);
+        EXPECT_EQ(window.findLineEnd(1, 1, n + 1), 0) << n << " bytes before the limit";
+        EXPECT_EQ(window.findLineEnd(1, 1, n + 2), n + 1) << n << " bytes before the CR";
     }
 }
 

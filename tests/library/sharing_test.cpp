@@ -2,6 +2,7 @@
 // malformed line, a reader beside a writer that moves the tail never sees a wrong value,
 // and a lock that another process holds is waited for, within the timeout.
 #include "tests/library/profile_fixture.h"
+#include "tests/support/test_tier.h"
 
 #include <array>
 #include <atomic>
@@ -47,7 +48,7 @@ std::vector<std::string> linesOf(const std::string& bytes) {
 class Sharing : public TempDirTest {};
 
 constexpr int writers = 4;
-constexpr int writesEach = 300;
+const int writesEach = tierCount(300, 80);
 
 // Catches writers that overlap: a write that rewrites the file from what it read before
 // another process changed it loses that change, and two moves at once leave broken lines.

@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"  -3,  9", ",", {-3, 9}}, IntCase{"7", "", {7}}, IntCase{"", "", {}}));
 
 // An item out of range gives 0 and leaves the overflow error; the next item is still read.
+// A source read whole (empty delimiter) leaves nothing for the next call to continue on.
+TEST(GetNextInt, EmptyDelimiterLeavesNothingBehind) {
+    EXPECT_EQ(kova::getNextInt("7", ""), 7);
+    EXPECT_EQ(kova::getNextInt("", ","), 0);
+    EXPECT_EQ(kova::getNextInt("1,2", ","), 1);
+    EXPECT_EQ(kova::getNextInt("9", ""), 9);
+    EXPECT_EQ(kova::getNextInt("", ","), 0);
+}
+
 TEST(GetNextInt, OverflowGivesZeroAndMovesOn) {
     EXPECT_EQ(kova::getNextInt("40000,1", ","), 0);
     EXPECT_EQ(kova::errorFlag(), kova::detail::err::overflow);

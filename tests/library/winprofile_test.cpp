@@ -4,6 +4,7 @@
 // files, missing directories and threads.
 #include "tests/library/profile_fixture.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <kova/winprofile.h>
@@ -96,6 +97,8 @@ const WinCase readCases[] = {
     {"BlanksInCall", crlfFile, Call::string, " Sec ", "\tKey ", "d", 64, 5, "Value\0"s},
     {"InnerBlanksCount", "[Sec]\r\nKe y=v\r\nKey=w\r\n", Call::string, "Sec", "Ke y", "d", 64, 1,
      "v\0"s},
+    {"BracketInsideTheFirstLineIsNoHeader", "x[Sec]\r\nKey=v\r\n", Call::string, "Sec", "Key",
+     "d", 64, 1, "d\0"s},
     {"HeaderWithoutBracket", "[Sec\r\nKey=v\r\n", Call::string, "Sec", "Key", "d", 64, 1, "v\0"s},
     {"EmptySectionName", "[]\r\nKey=v\r\n", Call::string, "", "Key", "d", 64, 1, "v\0"s},
     {"EmptyKeyName", "[Sec]\r\n=v\r\n", Call::string, "Sec", "", "d", 64, 1, "v\0"s},
@@ -319,6 +322,11 @@ const WinCase writeCases[] = {
     writeSection("NullApp", twoSections, null, "a=1\0\0"s, 0, std::nullopt),
     writeSection("LineWithCr", twoSections, "Sec", "a=1\rb=2\0\0"s, 0, std::nullopt),
     writeSection("LineWithHeader", twoSections, "Sec", "a=1\0 [B]\0\0"s, 0, std::nullopt),
+    // "[" name "]" is the longest string: a name of 32765 bytes at most.
+    writeSection("LongestSectionName", "", std::string(32765, 's'), "a=1\0\0"s, 1,
+                 "[" + std::string(32765, 's') + "]\r\na=1\r\n"),
+    writeSection("SectionNamePastTheLimit", "", std::string(32766, 's'), "a=1\0\0"s, 0,
+                 std::nullopt),
 };
 
 // Structs: GS = GetPrivateProfileStruct into the size bytes of the buffer (left as "x" bytes
@@ -699,6 +707,54 @@ TEST_F(WinProfileFiles, NullBufferWritesNothing) {
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "d", nullptr, 64, file.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileSectionA("Sec", nullptr, 64, file.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileSectionNamesA(nullptr, 64, file.c_str()), 0u);
+}
+
+// Catches a read of a named file that skips its journal because the held file, read
+// before, had none: B is left with a journal beside it (its removal failed), A is held and
+// read, then a read of B rolls B back and removes the journal.
+TEST_F(WinProfileFiles, NamedFileBesideTheHeldOneIsRolledBack) {
+    writeFile(file, crlfFile);
+    writeFile("held.ini", "[Sec]\r\nKey=held\r\n");
+    kova::fileio::failCall(kova::fileio::Call::unlink, 1, EIO, true);
+    ASSERT_EQ(kova::WPPS("Sec", "Key", "torn", file), 0);
+    kova::fileio::resetSystemCalls();
+    ASSERT_TRUE(fileExists(file + "-journal"));
+    std::string held = "held.ini";
+    ASSERT_EQ(kova::openProfile(held), -1);
+    std::string value;
+    ASSERT_EQ(kova::GPPS("Sec", "Key", "", value, ""), 4);
+    ASSERT_EQ(kova::GPPS("Sec", "Key", "", value, ""), 4); // found without a journal
+    EXPECT_EQ(get("Sec", "Key", file.c_str()), "Value");
+    EXPECT_FALSE(fileExists(file + "-journal"));
+    EXPECT_EQ(readFile(file), crlfFile);
+}
+
+// Catches a write beside the batch let through when its file cannot be told from the
+// batch's: with any fstat of the write failing, it fails at once with the fstat's error
+// (not with 70 from waiting for the batch's lock), and the file is as the batch left it.
+TEST_F(WinProfileFiles, BatchFileThatCannotBeToldIsNotWritten) {
+    writeFile(file, crlfFile);
+    std::string held = file;
+    ASSERT_EQ(kova::openProfile(held), -1);
+    ASSERT_EQ(kova::beginWrites(), -1);
+    ASSERT_EQ(kova::WPPS("Sec", "Key", "batch", file), -1);
+    const auto batched = readFile(file);
+    kova::setLockTimeout(0); // a wait for the batch's lock would fail with 70 at once
+    using kova::fileio::Call;
+    kova::fileio::failCall(Call::open, 0, 0, false);
+    ASSERT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", file.c_str()), 0);
+    const long fstats = kova::fileio::callsMade(Call::fstat);
+    kova::fileio::resetSystemCalls();
+    ASSERT_GT(fstats, 0);
+    for (long n = 1; n <= fstats; ++n) {
+        kova::fileio::failCall(Call::fstat, n, EIO, false);
+        EXPECT_EQ(WritePrivateProfileStringA("Sec", "Key", "face", file.c_str()), 0) << n;
+        EXPECT_EQ(kova::errorFlag(), 75) << "fstat " << n;
+        kova::fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(file), batched) << "fstat " << n;
+    }
+    ASSERT_EQ(kova::commitWrites(), -1);
+    EXPECT_EQ(get("Sec", "Key", file.c_str()), "batch");
 }
 
 // The face opens the file it names, not the one the thread holds with openProfile().

@@ -141,6 +141,56 @@ TEST_F(FileLayer, AccessFallBacks) {
     EXPECT_EQ(fio::closeFile(1), 52); // nothing left open
 }
 
+// Catches a file that only lets itself be written taken for a missing one: openIfPresent
+// retries write-only, and the file is present though every read of it fails. Root is
+// refused nothing by the mode bits, so for root a fake open refuses the reading access.
+TEST_F(FileLayer, WriteOnlyFileIsPresent) {
+    writeFile("w.ini", "abc");
+    if (geteuid() == 0) {
+        fio::systemCalls().open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) == O_RDONLY) {
+                errno = EACCES;
+                return -1;
+            }
+            return fio::realSystemCalls().open(path, flags, mode);
+        };
+    } else {
+        ASSERT_EQ(chmod("w.ini", 0200), 0);
+    }
+    bool present = false;
+    ASSERT_EQ(fio::openIfPresent(1, "w.ini", nullptr, present), 0);
+    EXPECT_TRUE(present);
+    std::size_t got = 0;
+    char byte = 0;
+    EXPECT_EQ(fio::readAt(1, 1, &byte, 1, got), 70);
+    EXPECT_EQ(fio::writeAt(1, 4, "d"), 0);
+    EXPECT_EQ(fio::closeFile(1), 0);
+    fio::resetSystemCalls();
+    chmod("w.ini", 0600);
+    EXPECT_EQ(readFile("w.ini"), "abcd");
+}
+
+// Catches a call on a number that is not open that reaches for a file: each is refused
+// with 52.
+TEST_F(FileLayer, NumbersNotOpenAreRefused) {
+    writeFile("f.ini", "abc");
+    ASSERT_EQ(fio::openForUpdate(3, "f.ini"), 0);
+    ASSERT_EQ(fio::closeFile(3), 0);
+    for (const int number : {3, 0, -1, fio::maxFileNumber + 1}) {
+        fio::FilePos length = 99;
+        std::size_t got = 0;
+        char byte = 0;
+        fio::FileIdentity identity;
+        EXPECT_EQ(fio::fileLength(number, length), 52) << number;
+        EXPECT_EQ(fio::readAt(number, 1, &byte, 1, got), 52) << number;
+        EXPECT_EQ(fio::writeAt(number, 1, "x"), 52) << number;
+        EXPECT_EQ(fio::setLength(number, 0), 52) << number;
+        EXPECT_EQ(fio::fileIdentity(number, identity), 52) << number;
+        EXPECT_EQ(fio::closeFile(number), 52) << number;
+    }
+    EXPECT_EQ(readFile("f.ini"), "abc");
+}
+
 // Positions count from 1; reads stop at the end; writes past the end extend the file; reads
 // and writes leave the current position alone.
 TEST_F(FileLayer, PositionsReadsAndWrites) {
