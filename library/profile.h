@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <kova/dialect.h>
 #include <kova/export.h>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ enum class Error : std::int16_t {
     permissionDenied = 70,
     pathFileAccess = 75,
     pathNotFound = 76,
+    // The refusals of Dialect::config (see kova/dialect.h): the file is not opened.
+    badSectionName = 80, // empty, or holding a CR, an LF or "]"
+    badEntryName = 81,   // empty, holding a CR, an LF or "=", or beginning with "[", "#", ";"
+    badValue = 82,       // holding a CR or an LF
 };
 
 // The category named "kova": message(61) is "Disk full".
@@ -81,9 +86,12 @@ struct Entry {
 
 class KOVA_API Profile {
   public:
-    explicit Profile(std::string filename) : filename_(std::move(filename)) {}
+    // The file, read and written under dialect (Dialect::config unless another is given).
+    explicit Profile(std::string filename, Dialect dialect = Dialect::config)
+        : filename_(std::move(filename)), dialect_(dialect) {}
 
     const std::string& filename() const noexcept { return filename_; }
+    Dialect dialect() const noexcept { return dialect_; }
 
     // The entry string, or std::nullopt when the file, the section or the entry is missing.
     std::optional<std::string> get(std::string_view section, std::string_view entry,
@@ -135,6 +143,7 @@ class KOVA_API Profile {
 
   private:
     std::string filename_;
+    Dialect dialect_;
 };
 
 } // namespace kova

@@ -447,7 +447,7 @@ Status windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
 } // namespace
 
 Status lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
-    if (dialect == Dialect::windows) return windowsLineAt(window, start, line);
+    if (dialect != Dialect::classic) return windowsLineAt(window, start, line);
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
     if (auto failure = window.status()) return failure;
     line.end = cr > 0 ? cr : window.end();
@@ -812,6 +812,36 @@ Status findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStar
         here = line.after;
     }
     return status::ok;
+}
+
+Status nextConfigHeader(int file, FileWindow& window, FilePos from,
+                        const std::string* upperName, ConfigHeader& header) {
+    header = ConfigHeader{};
+    // Only a "[" that a blank or the name's first byte follows can open a header line named
+    // upperName; with no name, every "[" is looked at.
+    const BytesAfterBracket after = upperName ? bytesAfterBracket(*upperName) : BytesAfterBracket{};
+    for (;;) {
+        const FilePos bracket = nextBracket(window, from, after);
+        if (auto failure = window.status()) return failure;
+        if (bracket == 0) return status::ok;
+        from = bracket + 1;
+        bool begins = false;
+        FilePos lineStart = 0;
+        if (auto failure = beginsLine(file, window, bracket, 1, begins, lineStart)) return failure;
+        if (!begins) continue;
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
+        const std::string_view text = trimmedBlanks(
+            std::string_view(window.at(bracket), static_cast<std::size_t>(line.end - bracket)));
+        if (text.size() < 2 || text.back() != ']') continue;
+        const std::string_view name = trimmedBlanks(text.substr(1, text.size() - 2));
+        if (upperName && !sameName(name, *upperName)) continue;
+        header.line = lineStart;
+        header.name = name;
+        header.bodyStart = line.after;
+        header.lineEnded = line.after > line.end;
+        return status::ok;
+    }
 }
 
 Status listSectionNames(int file, Dialect dialect, ListSink& sink) {
