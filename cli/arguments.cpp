@@ -124,6 +124,27 @@ constexpr OptionRow options[] = {
          a.verbose = true;
          return std::string();
      }},
+    {"--dialect", nullptr, "DIALECT", false, anyForm, "",
+     "how the file is read and written: config (the default): Linux\n"
+     "configuration files (systemd units, desktop entries, setup.cfg):\n"
+     "LF, CR LF or CR lines, blanks around names and values ignored, # and\n"
+     "; comment lines, [ and ] inside a line ordinary bytes, a repeated\n"
+     "section or entry read as one (the last value counts), new lines in\n"
+     "the file's own style; classic: the profile library's own rules (CR LF\n"
+     "lines, nothing trimmed, a section ends at the next [); windows: the\n"
+     "rules of the Windows profile functions",
+     [](Arguments& a, const std::string& value) {
+         if (value == "config") {
+             a.dialect = DialectChoice::config;
+         } else if (value == "classic") {
+             a.dialect = DialectChoice::classic;
+         } else if (value == "windows") {
+             a.dialect = DialectChoice::windows;
+         } else {
+             return "unknown dialect '" + value + "' (config, classic or windows)";
+         }
+         return std::string();
+     }},
     {"--encoding", nullptr, "CODEPAGE", false, anyForm, "",
      "how names match without regard to case: utf8 (a-z and the Latin-1\n"
      "letters written in UTF-8) or cp437 (a-z and the accented letters of\n"

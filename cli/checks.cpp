@@ -14,20 +14,38 @@ std::optional<std::string> checkText(const std::string& what, const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> checkSection(const std::string& section) {
-    if (section.empty()) return std::string("the section name is empty");
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> checkSection(const std::string& section, DialectChoice dialect) {
+    const bool classic = dialect == DialectChoice::classic;
+    const std::string_view name = classic ? std::string_view(section) : trimmed(section);
+    if (name.empty()) return std::string("the section name is empty");
     if (auto problem = checkText("the section name", section)) return problem;
-    if (section[0] == ';') return "the section name must not begin with ';': " + section;
-    if (section.find(']') != std::string::npos)
+    // A header [;x] is a comment line for the classic calls and the Windows functions.
+    if (name[0] == ';' && dialect != DialectChoice::config)
+        return "the section name must not begin with ';': " + section;
+    if (name.find(']') != std::string::npos)
         return "the section name must not hold ']': " + section;
     return std::nullopt;
 }
 
-std::optional<std::string> checkEntry(const std::string& entry) {
-    if (entry.empty()) return std::string("the entry name is empty");
+std::optional<std::string> checkEntry(const std::string& entry, DialectChoice dialect) {
+    const bool classic = dialect == DialectChoice::classic;
+    const std::string_view name = classic ? std::string_view(entry) : trimmed(entry);
+    if (name.empty()) return std::string("the entry name is empty");
     if (auto problem = checkText("the entry name", entry)) return problem;
-    if (entry[0] == ';') return "the entry name must not begin with ';': " + entry;
-    if (entry.find('=') != std::string::npos) return "the entry name must not hold '=': " + entry;
+    // A line that begins with these is a comment or a header line, never an entry.
+    const std::string_view refusedFirst = dialect == DialectChoice::config    ? ";[#"
+                                          : dialect == DialectChoice::windows ? ";["
+                                                                              : ";";
+    if (refusedFirst.find(name[0]) != std::string_view::npos)
+        return std::string("the entry name must not begin with '") + name[0] + "': " + entry;
+    if (name.find('=') != std::string::npos) return "the entry name must not hold '=': " + entry;
     return std::nullopt;
 }
 

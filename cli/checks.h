@@ -8,14 +8,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kova::cli {
 
-// The problem with a name or value, in words; nullopt when it can be written and read back.
+// text without the blanks (spaces and tabs) at its start and end.
+std::string_view trimmed(std::string_view text);
+
+// The problem with a name or value under the dialect, in words; nullopt when it can be
+// written and read back. Under config and windows names are trimmed of blanks first.
 std::optional<std::string> checkText(const std::string& what, const std::string& text);
-std::optional<std::string> checkSection(const std::string& section);
-std::optional<std::string> checkEntry(const std::string& entry);
+std::optional<std::string> checkSection(const std::string& section, DialectChoice dialect);
+std::optional<std::string> checkEntry(const std::string& entry, DialectChoice dialect);
 
 // Strictly an integer of -32768..32767: an optional sign and digits.
 std::optional<std::int16_t> parseInteger(const std::string& text);

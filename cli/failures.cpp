@@ -111,7 +111,7 @@ std::optional<std::string> hold(const std::string& libraryName) {
     return std::nullopt;
 }
 
-int openForReading(const std::string& file) {
+int openForReading(const std::string& file, bool holdIt) {
     const FileCheck check = checkFile(file, false);
     if (!check.exists && !check.reason)
         return fail(fileFailure, "cannot read " + file + ": " + std::strerror(ENOENT));
@@ -119,17 +119,18 @@ int openForReading(const std::string& file) {
     const auto name = libraryName(file);
     if (!name)
         return fail(badUsage, "file names that end in a blank are not supported: '" + file + "'");
+    if (!holdIt) return done;
     if (auto reason = hold(*name)) return fail(fileFailure, "cannot read " + file + ": " + *reason);
     return done;
 }
 
-int openForWriting(const std::string& file, bool& exists) {
+int openForWriting(const std::string& file, bool& exists, bool holdIt) {
     const FileCheck check = checkFile(file, true);
     exists = check.exists;
     if (check.reason) return fail(fileFailure, "cannot write " + file + ": " + *check.reason);
     if (!libraryName(file))
         return fail(badUsage, "file names that end in a blank are not supported: '" + file + "'");
-    if (check.exists)
+    if (check.exists && holdIt)
         if (auto reason = hold(*libraryName(file)))
             return fail(fileFailure, "cannot write " + file + ": " + *reason);
     return done;

@@ -45,10 +45,12 @@ std::optional<std::string> libraryName(const std::string& name);
 // Checks the file for reading and holds it for the rest of the run (so that a file this
 // user may read but not write is read too): 0 when reading may go on, else the exit status
 // with its line written. A missing file is a failure here: reading never creates one.
-int openForReading(const std::string& file);
+// holdIt false: the file is checked, not held (the Windows dialect reads the named file).
+int openForReading(const std::string& file, bool holdIt = true);
 
-// Checks the file for writing and holds it when it exists: 0 when writing may go on.
-int openForWriting(const std::string& file, bool& exists);
+// Checks the file for writing and holds it when it exists (and holdIt): 0 when writing may
+// go on.
+int openForWriting(const std::string& file, bool& exists, bool holdIt = true);
 
 // Holds the file (creating it when missing): the reason in words when that fails.
 std::optional<std::string> hold(const std::string& libraryName);

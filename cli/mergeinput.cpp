@@ -7,13 +7,6 @@
 namespace kova::cli {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // The next line of input from from, its line end left out; from moves behind it.
 std::string_view nextLine(std::string_view input, std::size_t& from, bool classic) {
     const auto end = input.find_first_of(classic ? "\n" : "\r\n", from);
@@ -57,7 +50,7 @@ MergeInput readMergeInput(const std::string& input, DialectChoice dialect,
                 return refuse(number, "a section line must be [name]: " + std::string(line));
             const auto name = line.substr(1, line.size() - 2);
             section = classic ? std::string(name) : std::string(trimmed(name));
-            if (auto problem = checkSection(section)) return refuse(number, *problem);
+            if (auto problem = checkSection(section, dialect)) return refuse(number, *problem);
             continue;
         }
         const auto equals = line.find('=');
@@ -71,7 +64,7 @@ MergeInput readMergeInput(const std::string& input, DialectChoice dialect,
             value = trimmed(value);
         }
         MergeLine entry{number, section, std::string(name), std::string(value)};
-        if (auto problem = checkEntry(entry.entry)) return refuse(number, *problem);
+        if (auto problem = checkEntry(entry.entry, dialect)) return refuse(number, *problem);
         result.lines.push_back(std::move(entry));
     }
     return result;

@@ -8,45 +8,11 @@
 #include <kova/profile.h>
 
 namespace kova::cli {
-namespace {
-
-// A default no entry string can equal: an entry string ends at the first CR.
-const std::string absent = "\r";
-
-} // namespace
-
-std::optional<bool> holds(const std::string& section, const std::string* entry) {
-    std::string buffer;
-    kova::GPPS(section, entry ? *entry : std::string(), absent, buffer, "");
-    if (kova::errorFlag() > 0 &&
-        (entry || kova::errorFlag() != static_cast<std::int16_t>(kova::Error::outOfStringSpace)))
-        return std::nullopt;
-    return buffer != absent;
-}
-
-std::optional<std::string> missingFor(Existing level, const std::string& section,
-                                      const std::string* entry, bool& failed) {
-    failed = false;
-    if (level == Existing::nothing || level == Existing::file) return std::nullopt;
-    const auto sectionThere = holds(section, nullptr);
-    if (!sectionThere) {
-        failed = true;
-        return std::nullopt;
-    }
-    if (!*sectionThere) return "no section " + sectionLabel(section);
-    if (level == Existing::section || !entry) return std::nullopt;
-    const auto entryThere = holds(section, entry);
-    if (!entryThere) {
-        failed = true;
-        return std::nullopt;
-    }
-    if (!*entryThere) return "no entry " + *entry + " in section " + sectionLabel(section);
-    return std::nullopt;
-}
-
 WriteRun::WriteRun(const Arguments& a, bool exists, bool batch)
     : a_(a), exists_(exists),
-      batch_(batch || (exists && (a.existing != Existing::nothing || a.verbose))) {}
+      // The Windows dialect writes the named file alone, never in a batch.
+      batch_(a.dialect != DialectChoice::windows &&
+             (batch || (exists && (a.existing != Existing::nothing || a.verbose)))) {}
 
 WriteRun::~WriteRun() {
     abandon();

@@ -11,20 +11,11 @@
 
 namespace kova::cli {
 
-// Whether the held file has the section, and the entry (when entry is given); nullopt
-// when the file cannot be read (the error flag tells why).
-std::optional<bool> holds(const std::string& section, const std::string* entry);
-
-// "no entry E in section [S]", or "no section [S]" when the section is missing too, for the
-// level of --existing that failed; nullopt when what the level asks for exists, or the file
-// cannot be read (failed set).
-std::optional<std::string> missingFor(Existing level, const std::string& section,
-                                      const std::string* entry, bool& failed);
-
 class WriteRun {
   public:
     // The file is held when it exists. A batch begins when batch is asked, or the file
-    // exists and --existing or --verbose needs the lock held throughout.
+    // exists and --existing or --verbose needs the lock held throughout; never under the
+    // Windows dialect, whose writes take no part in a batch.
     WriteRun(const Arguments& a, bool exists, bool batch);
     ~WriteRun();
     WriteRun(const WriteRun&) = delete;

@@ -2,8 +2,10 @@
 #include "cli/checks.h"
 #include "cli/failures.h"
 #include "cli/handlers.h"
+#include "cli/lookup.h"
 #include "cli/writes.h"
 
+#include <kova/crypto.h>
 #include <kova/kovad.h>
 
 namespace kova::cli {
@@ -24,7 +26,7 @@ int missingFile(const std::string& action, const Arguments& a, const std::string
 int checkExisting(WriteRun& run, const std::string& action, const Arguments& a,
                   const std::string* entry) {
     bool failed = false;
-    const auto problem = missingFor(a.existing, a.section(), entry, failed);
+    const auto problem = missingFor(a, a.section(), entry, failed);
     if (failed) return run.readFailed();
     if (problem) {
         run.abandon();
@@ -33,11 +35,25 @@ int checkExisting(WriteRun& run, const std::string& action, const Arguments& a,
     return done;
 }
 
+// The entry string that set writes under config and windows: the value, the items joined
+// by the delimiter (integers in decimal), or the value enciphered as hex text.
+std::string profileText(const Arguments& a, const std::vector<std::string>& values,
+                        const std::vector<std::int16_t>& numbers,
+                        const std::optional<std::string>& key) {
+    if (!a.listDelim) return key ? kova::encipherHex(values[0], *key) : values[0];
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += *a.listDelim;
+        text += a.integer ? std::to_string(numbers[i]) : values[i];
+    }
+    return text;
+}
+
 } // namespace
 
 int runSet(const Arguments& a) {
-    if (auto problem = checkSection(a.section())) return fail(badUsage, *problem);
-    if (auto problem = checkEntry(a.entry())) return fail(badUsage, *problem);
+    if (auto problem = checkSection(a.section(), a.dialect)) return fail(badUsage, *problem);
+    if (auto problem = checkEntry(a.entry(), a.dialect)) return fail(badUsage, *problem);
     const std::vector<std::string> values(a.operands.begin() + 3, a.operands.end());
     std::vector<std::int16_t> numbers;
     for (const auto& value : values) {
@@ -62,7 +78,9 @@ int runSet(const Arguments& a) {
     }
     const std::string& file = a.file();
     bool exists = false;
-    if ((status = openForWriting(file, exists)) != done) return status;
+    const bool classic = a.dialect == DialectChoice::classic;
+    if ((status = openForWriting(file, exists, a.dialect != DialectChoice::windows)) != done)
+        return status;
     if (a.existing != Existing::nothing && !exists)
         return missingFile("set", a,
                            a.existing == Existing::section
@@ -73,6 +91,15 @@ int runSet(const Arguments& a) {
     if ((status = run.begin()) != done) return status;
     if ((status = checkExisting(run, "set", a, &a.entry())) != done) return status;
     const std::string name = *libraryName(file);
+    if (!classic) {
+        std::error_code error;
+        if (a.integer && !a.listDelim)
+            profileOf(a).set(a.section(), a.entry(), numbers[0], error);
+        else
+            profileOf(a).set(a.section(), a.entry(), profileText(a, values, numbers, key), error);
+        if (error) return run.writeFailed();
+        return run.end();
+    }
     std::int16_t written = 0;
     if (a.listDelim && values.empty()) {
         written = kova::WPPS(a.section(), a.entry(), "", name);
@@ -98,13 +125,15 @@ int runSet(const Arguments& a) {
 }
 
 int runDel(const Arguments& a) {
-    if (auto problem = checkSection(a.section())) return fail(badUsage, *problem);
+    if (auto problem = checkSection(a.section(), a.dialect)) return fail(badUsage, *problem);
     if (a.hasEntry())
-        if (auto problem = checkEntry(a.entry())) return fail(badUsage, *problem);
+        if (auto problem = checkEntry(a.entry(), a.dialect)) return fail(badUsage, *problem);
     const std::string& file = a.file();
     const std::string* entry = a.hasEntry() ? &a.entry() : nullptr;
     bool exists = false;
-    if (const int status = openForWriting(file, exists); status != done) return status;
+    if (const int status = openForWriting(file, exists, a.dialect != DialectChoice::windows);
+        status != done)
+        return status;
     if (!exists) { // nothing to erase; the file is not created for that
         if (a.existing == Existing::nothing) {
             if (a.verbose) fail(done, "unchanged " + file);
@@ -118,6 +147,16 @@ int runDel(const Arguments& a) {
     WriteRun run(a, exists, false);
     if (const int status = run.begin(); status != done) return status;
     if (const int status = checkExisting(run, "del", a, entry); status != done) return status;
+    if (a.dialect != DialectChoice::classic) {
+        std::error_code error;
+        const auto profile = profileOf(a);
+        if (entry)
+            profile.erase(a.section(), *entry, error);
+        else
+            profile.erase(a.section(), error);
+        if (error) return run.writeFailed();
+        return run.end();
+    }
     const std::int16_t erased =
         kova::WPPS(a.section(), entry ? *entry : std::string(), erase, *libraryName(file));
     if (erased != -1 && kova::errorFlag() != -1) return run.writeFailed();

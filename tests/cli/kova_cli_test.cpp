@@ -37,6 +37,9 @@ struct CliCase {
     std::optional<std::string> after = std::nullopt;
     std::optional<std::string> start = base; // nullopt: no file
     std::string input = "";
+    // Given as --dialect=...; empty: the default. The fixtures in CR LF here test the rules
+    // of the classic calls.
+    std::string dialect = "classic";
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) {
@@ -50,7 +53,9 @@ TEST_P(KovaCli, StatusOutputErrorAndFile) {
     TempDirectory dir("kova-cli");
     const auto file = dir.path() / "app.ini";
     if (c.start) writeFile(file, *c.start);
-    const auto run = runProgram(program, dir.path(), c.args, c.input, {"LC_ALL=C"});
+    std::vector<std::string> args = c.args;
+    if (!c.dialect.empty()) args.insert(args.begin(), "--dialect=" + c.dialect);
+    const auto run = runProgram(program, dir.path(), args, c.input, {"LC_ALL=C"});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << "stderr: " << run.err;
@@ -794,9 +799,11 @@ INSTANTIATE_TEST_SUITE_P(Usage, KovaCli, ::testing::ValuesIn(usage),
 
 struct Dir {
     TempDirectory dir{"kova-cli"};
+    std::string dialect = "classic"; // given as --dialect=...; empty: the default
     std::filesystem::path file() const { return dir.path() / "app.ini"; }
-    kovatest::Run kova(const std::vector<std::string>& args, const std::string& input = "",
+    kovatest::Run kova(std::vector<std::string> args, const std::string& input = "",
                        const std::vector<std::string>& env = {"LC_ALL=C"}) const {
+        if (!dialect.empty()) args.insert(args.begin(), "--dialect=" + dialect);
         return runProgram(program, dir.path(), args, input, env);
     }
 };
@@ -1097,9 +1104,10 @@ TEST(KovaCliShell, EvalGivesBackTheValues) {
         fixture += "v" + std::to_string(i) + "=" + values[i] + "\r\n";
     writeFile(d.file(), fixture);
     const std::string script =
-        "eval \"$(\"$0\" get --format sh app.ini s)\" || exit 9\n"
+        "eval \"$(\"$0\" --dialect=classic get --format sh app.ini s)\" || exit 9\n"
         "printf '%s|' \"$v0\" \"$v1\" \"$v2\" \"$v3\" \"$v4\"\n"
-        "eval \"set -- $(\"$0\" names --format sh app.ini s)\"; printf '%s|' \"$#\" \"$1\"";
+        "eval \"set -- $(\"$0\" --dialect=classic names --format sh app.ini s)\"; printf '%s|' "
+        "\"$#\" \"$1\"";
     const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
     EXPECT_EQ(run.status, 0) << run.err;
     std::string expected;
@@ -1115,11 +1123,11 @@ TEST(KovaCliJson, PythonReadsBackTheValues) {
     Dir d;
     writeFile(d.file(), "[s]\r\nq=say \"hi\"\\now\r\nt=a\tb\x01\r\nu=B\xC3\xA4r\r\nx=\xFF!\r\n");
     const std::string script =
-        "\"$0\" get --format json app.ini s | python3 -c '"
+        "\"$0\" --dialect=classic get --format json app.ini s | python3 -c '"
         "import json, sys; d = json.load(sys.stdin); "
         "print(d == {\"q\": \"say \\\"hi\\\"\\\\now\", \"t\": \"a\\tb\\x01\", "
         "\"u\": \"B\\u00e4r\", \"x\": \"\\u00ff!\"})' && "
-        "\"$0\" get --format json app.ini | python3 -c '"
+        "\"$0\" --dialect=classic get --format json app.ini | python3 -c '"
         "import json, sys; print(json.load(sys.stdin) == [\"s\"])'";
     const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
     EXPECT_EQ(run.status, 0) << run.err;
