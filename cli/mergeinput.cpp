@@ -44,7 +44,9 @@ MergeInput readMergeInput(const std::string& input, DialectChoice dialect,
         if (line.empty() || comment) continue;
         if (classic && line.find('\r') != std::string_view::npos)
             return refuse(number, "a CR inside the line");
-        if (line[0] == '[') {
+        // Under config and windows a line is a header only when it ends in "]" too: any
+        // other "[" line is read as an entry line (and "[x=1" refused for its name).
+        if (line[0] == '[' && (classic || line.back() == ']')) {
             if (fixedSection) return refuse(number, "a [section] line, but SECTION was given");
             if (line.back() != ']' || line.size() < 3)
                 return refuse(number, "a section line must be [name]: " + std::string(line));
