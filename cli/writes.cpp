@@ -19,9 +19,10 @@ WriteRun::~WriteRun() {
 }
 
 int WriteRun::begin() {
-    if (!batch_) return done;
-    if (kova::beginWrites() != -1) return writeFailure(a_.file());
-    running_ = true;
+    if (batch_) {
+        if (kova::beginWrites() != -1) return writeFailure(a_.file());
+        running_ = true;
+    }
     if (a_.verbose && exists_) {
         before_ = fingerprintOf(a_.file());
         if (!before_) {

@@ -1014,6 +1014,15 @@ TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
     EXPECT_GT(runs.whole, 0);
 }
 
+// The merge of the killed and failing runs below, as each dialect writes it into base: the
+// classic calls end a new section with an empty line, config puts one before it.
+const std::pair<std::string, std::string> mergedUnder[] = {
+    {"classic", "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n"},
+    {"config", "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+               "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n"},
+};
+
 // Catches a merge that a kill leaves half applied: killed at each step of its batch in
 // turn (three writes, each lower in the file than the one before, so that the journal
 // grows twice), it leaves the old file or the whole merge, at both levels with a journal.
@@ -1021,19 +1030,19 @@ TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
 TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
     const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
                               "[new]\nn=1\n";
-    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
-                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
-    for (const std::string level : {"durable", "consistent"}) {
-        SCOPED_TRACE(level);
-        const auto runs =
-            killAtEveryStep({"merge", "--durability", level, "app.ini"}, input, after,
-                            {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
-        EXPECT_TRUE(runs.finished);
-        EXPECT_GT(runs.rolledBack, 0);
-        EXPECT_GT(runs.old, 0);
-        // Only durable has a step after the journal's removal (the directory's fsync).
-        if (level == "durable") {
-            EXPECT_GT(runs.whole, 0);
+    for (const auto& [dialect, after] : mergedUnder) {
+        for (const std::string level : {"durable", "consistent"}) {
+            SCOPED_TRACE(dialect + " " + level);
+            const auto runs = killAtEveryStep(
+                {"merge", "--dialect", dialect, "--durability", level, "app.ini"}, input, after,
+                {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
+            EXPECT_TRUE(runs.finished);
+            EXPECT_GT(runs.rolledBack, 0);
+            EXPECT_GT(runs.old, 0);
+            // Only durable has a step after the journal's removal (the directory's fsync).
+            if (level == "durable") {
+                EXPECT_GT(runs.whole, 0);
+            }
         }
     }
 }
@@ -1046,33 +1055,35 @@ TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
 TEST(KovaCliFailing, MergeFailingAtAnyStepLeavesTheFile) {
     const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
                               "[new]\nn=1\n";
-    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
-                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
     const std::regex said("kova: cannot write app\\.ini: [^(]+ \\((input line [246]; )?no line "
                           "was written\\)\n");
-    for (const std::string level : {"durable", "consistent"}) {
-        const std::vector<std::string> args = {"merge", "--durability", level, "app.ini"};
-        const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"}, "server\npaths\n",
-                                          "server\npaths\nnew\n")
-                              .steps;
-        ASSERT_GT(steps, 4) << level;
-        int failed = 0;
-        for (int at = 1; at <= steps; ++at) {
-            SCOPED_TRACE(level + ": call " + std::to_string(at) + " of " + std::to_string(steps));
-            Dir d;
-            writeFile(d.file(), base);
-            const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
-            if (run.status == 0) {
-                EXPECT_EQ(readFile(d.file()), after);
-            } else {
-                ++failed;
-                EXPECT_EQ(run.status, 3);
-                EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
-                EXPECT_EQ(readFile(d.file()), base);
+    for (const auto& [dialect, after] : mergedUnder) {
+        for (const std::string level : {"durable", "consistent"}) {
+            const std::vector<std::string> args = {"merge",        "--dialect", dialect,
+                                                   "--durability", level,       "app.ini"};
+            const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"},
+                                              "server\npaths\n", "server\npaths\nnew\n")
+                                  .steps;
+            ASSERT_GT(steps, 4) << dialect << " " << level;
+            int failed = 0;
+            for (int at = 1; at <= steps; ++at) {
+                SCOPED_TRACE(dialect + " " + level + ": call " + std::to_string(at) + " of " +
+                             std::to_string(steps));
+                Dir d;
+                writeFile(d.file(), base);
+                const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
+                if (run.status == 0) {
+                    EXPECT_EQ(readFile(d.file()), after);
+                } else {
+                    ++failed;
+                    EXPECT_EQ(run.status, 3);
+                    EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+                    EXPECT_EQ(readFile(d.file()), base);
+                }
+                EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
             }
-            EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+            EXPECT_GE(failed, steps - 1) << dialect << " " << level;
         }
-        EXPECT_GE(failed, steps - 1) << level;
     }
 }
 

@@ -90,6 +90,13 @@ const std::string repeated = "[a]\n"
                              "x=2\n"
                              "z=3\n";
 
+// A line without "=", numbers and a list.
+const std::string loose = "[s]\n"
+                          "foo\n"
+                          "x = 1\n"
+                          "list = 1,2,-3\n"
+                          "big = 99999\n";
+
 struct ConfigCase {
     const char* name;
     const std::string* fixture;
@@ -427,6 +434,67 @@ INSTANTIATE_TEST_SUITE_P(Merges, KovaConfig,
                          ::testing::Combine(::testing::ValuesIn(merges),
                                             ::testing::ValuesIn(lineEnds)),
                          caseName);
+
+// Catches a line without "=" lost from a listing or taken for an entry, and --int and
+// --list not applied to the value's text under config.
+const ConfigCase options[] = {
+    {"LineWithoutEqualsListedAsItStands",
+     &loose,
+     {"get", "FILE", "s"},
+     0,
+     "foo\nx=1\nlist=1,2,-3\nbig=99999\n"},
+    {"LineWithoutEqualsIsNoEntry",
+     &loose,
+     {"get", "FILE", "s", "foo"},
+     1,
+     "",
+     "kova: get app\\.ini: no entry foo in section \\[s\\]\n"},
+    {"JsonLeavesOutALineWithoutEquals",
+     &loose,
+     {"get", "--format", "json", "FILE", "s"},
+     0,
+     "{\"x\":\"1\",\"list\":\"1,2,-3\",\"big\":\"99999\"}\n"},
+    {"IntegerList", &loose, {"get", "--int", "--list", ",", "FILE", "s", "list"}, 0, "1\n2\n-3\n"},
+    {"IntegerOutOfRange",
+     &loose,
+     {"get", "--int", "FILE", "s", "big"},
+     1,
+     "",
+     "kova: get app\\.ini: the value of big in section \\[s\\] is out of the 16-bit range: "
+     "99999\n"},
+    {"SetInteger",
+     &loose,
+     {"set", "--int", "FILE", "s", "x", "-7"},
+     0,
+     "",
+     "",
+     "[s]\nfoo\nx = -7\nlist = 1,2,-3\nbig = 99999\n"},
+    {"SetList",
+     &loose,
+     {"set", "--list", "/", "FILE", "s", "pets", "dog", "cat"},
+     0,
+     "",
+     "",
+     loose + "pets = dog/cat\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Options, KovaConfig,
+                         ::testing::Combine(::testing::ValuesIn(options),
+                                            ::testing::ValuesIn(lineEnds)),
+                         caseName);
+
+// Catches --cipher under config writing the plain text, or reading back other text.
+TEST(KovaConfigCipher, WrittenAsHexAndReadBack) {
+    TempDirectory dir("kova-config");
+    writeFile(dir.path() / "app.ini", "[s]\nuser = bob\n");
+    auto run = runProgram(program, dir.path(),
+                          {"set", "--cipher", "s3cret", "app.ini", "s", "pw", "hello world"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bytes = readFile(dir.path() / "app.ini").value_or("");
+    EXPECT_TRUE(std::regex_match(bytes, std::regex("\\[s\\]\nuser = bob\npw = [0-9A-F]{22}\n")))
+        << bytes;
+    run = runProgram(program, dir.path(), {"get", "--cipher", "s3cret", "app.ini", "s", "pw"});
+    EXPECT_EQ(run.out, "hello world\n");
+}
 
 // Catches names and values that would add a line, or a line that is no entry, written all
 // the same (or refused with a number in place of words), and a refusal that touches the file.
