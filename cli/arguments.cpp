@@ -125,14 +125,13 @@ constexpr OptionRow options[] = {
          return std::string();
      }},
     {"--dialect", nullptr, "DIALECT", false, anyForm, "",
-     "how the file is read and written: config (the default): Linux\n"
-     "configuration files (systemd units, desktop entries, setup.cfg):\n"
-     "LF, CR LF or CR lines, blanks around names and values ignored, # and\n"
-     "; comment lines, [ and ] inside a line ordinary bytes, a repeated\n"
-     "section or entry read as one (the last value counts), new lines in\n"
-     "the file's own style; classic: the profile library's own rules (CR LF\n"
-     "lines, nothing trimmed, a section ends at the next [); windows: the\n"
-     "rules of the Windows profile functions",
+     "how the file is read and written. config (the default): Linux\n"
+     "configuration files (systemd, desktop entries, setup.cfg): LF, CR LF\n"
+     "or CR lines, names and values trimmed, # and ; comments, [ and ]\n"
+     "inside a line ordinary bytes, a repeated section or entry read as one\n"
+     "(the last value counts), new lines in the file's own style. classic:\n"
+     "the classic calls' rules (CR LF lines, nothing trimmed, a section\n"
+     "ends at the next [). windows: the Windows profile functions' rules",
      [](Arguments& a, const std::string& value) {
          if (value == "config") {
              a.dialect = DialectChoice::config;
@@ -264,8 +263,8 @@ void addHelpLine(std::string& text, const std::string& label, std::size_t width,
 
 std::string usageText() {
     std::string text = "Usage: kova COMMAND FILE [SECTION [ENTRY [VALUE]]] [OPTIONS]\n"
-                       "Reads and edits profile (.INI) files in place; every other byte of "
-                       "the file is kept.\n\nCommands:\n";
+                       "Reads and edits INI-style files in place; every other byte of the "
+                       "file is kept.\n\nCommands:\n";
     for (const auto& command : commandTable())
         for (const auto& form : command.forms)
             addHelpLine(text, form.usage, 33, form.does);
