@@ -33,17 +33,21 @@ std::string keyOf(std::string_view name) {
 // Items handed on once each: an entry's first appearance fixes its place, its last its value.
 class MergedItems {
   public:
-    void add(std::string_view name, std::string_view value, bool equals) {
-        if (!equals) {
-            items_.push_back({std::string(name), {}, false});
-            return;
-        }
+    // An entry, merged with the others of its name.
+    void add(std::string_view name, std::string_view value) {
         auto [place, fresh] = index_.try_emplace(keyOf(name), items_.size());
         if (fresh)
             items_.push_back({std::string(name), std::string(value), true});
         else
             items_[place->second].value.assign(value);
     }
+    // A section's name, listed once.
+    void addName(std::string_view name) {
+        if (index_.try_emplace(keyOf(name), items_.size()).second)
+            items_.push_back({std::string(name), {}, false});
+    }
+    // A line without "=", listed as it stands, each time.
+    void addLine(std::string_view line) { items_.push_back({std::string(line), {}, false}); }
     void handTo(ListSink& sink) const {
         for (const auto& item : items_)
             if (!sink.item(item.name, item.value, item.equals)) return;
@@ -145,7 +149,7 @@ Status listConfigSections(const std::string& filename, ListSink& sink) {
         ConfigHeader header;
         if (auto failure = nextConfigHeader(file, window, from, nullptr, header)) return failure;
         if (header.line == 0) break;
-        names.add(header.name, {}, true);
+        names.addName(header.name);
         if (!header.lineEnded) break;
         from = header.bodyStart;
     }
@@ -167,9 +171,9 @@ Status listConfigSection(const std::string& filename, std::string_view section, 
                 using Kind = ConfigLine::Kind;
                 if (line.continuation) return;
                 if (line.parts.kind == Kind::entry)
-                    items.add(line.parts.name, line.parts.value, true);
+                    items.add(line.parts.name, line.parts.value);
                 else if (line.parts.kind == Kind::other)
-                    items.add(line.parts.name, {}, false);
+                    items.addLine(line.parts.name);
             },
             found))
         return failure;

@@ -209,7 +209,6 @@ class ConfigWriteTest
 
 TEST_P(ConfigWriteTest, WritesExactlyTheChange) {
     const auto& [c, end, blocks] = GetParam();
-    if (!c.keepsEnds && std::string(end) != "\n") GTEST_SKIP() << "the case chooses its line ends";
     kovatest::useBlocks(blocks);
     const std::string before = withEnd(c.before, end);
     const std::string after = withEnd(c.after, end);
@@ -241,11 +240,17 @@ std::string writeCaseName(
            (end == "\n" ? "_LF_" : end == "\r\n" ? "_CRLF_" : "_CR_") + std::get<2>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteTest,
-                         ::testing::Combine(::testing::ValuesIn(writeCases()),
-                                            ::testing::Values("\n", "\r\n", "\r"),
-                                            ::testing::ValuesIn(kovatest::allBlocks())),
-                         writeCaseName);
+// Every case under every block length, and with each line end unless it chooses its own.
+std::vector<std::tuple<WriteCase, const char*, kovatest::Blocks>> writeRuns() {
+    std::vector<std::tuple<WriteCase, const char*, kovatest::Blocks>> runs;
+    for (const auto& c : writeCases())
+        for (const char* end : {"\n", "\r\n", "\r"})
+            if (c.keepsEnds || std::string(end) == "\n")
+                for (const auto& blocks : kovatest::allBlocks()) runs.emplace_back(c, end, blocks);
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteTest, ::testing::ValuesIn(writeRuns()), writeCaseName);
 
 // A write of the value the file already holds leaves the file alone.
 TEST_F(ConfigTest, WritingTheSameValueChangesNothing) {
