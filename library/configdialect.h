@@ -121,7 +121,8 @@ Status listConfigSection(const std::string& filename, std::string_view section, 
 // The writer of the config dialect, on the same file as the reads (joining this thread's
 // batch). entry absent erases every block of the section; value absent erases every line of
 // the entry in the section, with the lines that continue it; otherwise the value of the
-// line that a read returns is replaced (its bytes alone), or a new line goes behind the
+// line that a read returns is replaced (its bytes alone, up to the end of the last line that
+// continues it), or a new line goes behind the
 // last entry of the section's last block (with its continuation lines; in a block without
 // entries behind its last comment line, else behind the header) in the style of that
 // section's entries, or a new section is appended after one empty line. New lines end as

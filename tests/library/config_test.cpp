@@ -147,6 +147,8 @@ const std::vector<WriteCase>& writeCases() {
         {"ReplaceEmptyValueNoBlank", "[s]\nb=\n", "s", "b", "2", "[s]\nb=2\n"},
         {"ReplaceTheLineAReadReturns", "[s]\na=1\n[t]\n[s]\na=2\n", "s", "a", "3",
          "[s]\na=1\n[t]\n[s]\na=3\n"},
+        {"ReplaceContinuedValueWhole", "[o]\nreq = a\n    b\n\n    c\nn = 1\n", "o", "req", "x",
+         "[o]\nreq = x\nn = 1\n"},
         {"ReplaceLastLineWithoutEnd", "[s]\na=1", "s", "a", "longer", "[s]\na=longer"},
         {"ReplaceInsideBracketedSection", "[d]\nName[de]=x\nlisten = [::1]:80\nport=1\n", "d",
          "port", "2", "[d]\nName[de]=x\nlisten = [::1]:80\nport=2\n"},
