@@ -56,12 +56,12 @@ Status walkBlock(FileWindow& window, FilePos bodyStart, Visit&& visit, FilePos& 
         // A line held whole, with the byte behind a CR, is taken where it lies; any other
         // goes through lineAt(), which reads on.
         const char* end = nullptr;
+        const char* begin = nullptr;
         if (here < window.end()) {
-            const char* begin = window.at(here);
-            const char* stop = begin + std::min<FilePos>(window.end() - here,
-                                                         FilePos(maxStringLength) + 1);
-            end = findLineEndIn(begin, stop);
-            if (end && *end == '\r' && end + 1 >= window.at(window.end())) end = nullptr;
+            begin = window.at(here);
+            const char* held = begin + (window.end() - here);
+            end = findLineEndIn(begin, std::min(held, begin + maxStringLength + 1));
+            if (end && *end == '\r' && end + 1 >= held) end = nullptr;
             if (end) {
                 line.span.end = here + (end - begin);
                 line.span.after =
@@ -71,9 +71,10 @@ Status walkBlock(FileWindow& window, FilePos bodyStart, Visit&& visit, FilePos& 
         if (!end) {
             if (!window.holds(here, here)) return window.status();
             if (auto failure = lineAt(window, here, line.span, Dialect::config)) return failure;
+            begin = window.at(here);
         }
-        line.parts = splitConfigLine(
-            std::string_view(window.at(here), static_cast<std::size_t>(line.span.end - here)));
+        line.parts =
+            splitConfigLine(std::string_view(begin, static_cast<std::size_t>(line.span.end - here)));
         using Kind = ConfigLine::Kind;
         if (line.parts.kind == Kind::header) {
             next = here;

@@ -49,6 +49,11 @@ std::uint64_t foldedHash(std::string_view name) {
         hash = (hash ^ folded(previous, c)) * 1099511628211ULL;
         previous = c;
     }
+    // FNV leaves names that differ in their last digits alike in the low bits, which pick
+    // the slot: a finishing mix spreads every bit over all of them.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
     return hash;
 }
 
@@ -86,14 +91,17 @@ class MergedItems {
             if (!namesOnly_) known->value.assign(value);
             return;
         }
-        items_.push_back({std::string(name), namesOnly_ ? std::string() : std::string(value), true});
+        ConfigItem& item = items_.emplace_back();
+        item.name.assign(name);
+        if (!namesOnly_) item.value.assign(value);
+        item.equals = true;
     }
     // A section's name, listed once.
     void addName(std::string_view name) {
-        if (!find(name)) items_.push_back({std::string(name), {}, false});
+        if (!find(name)) items_.emplace_back().name.assign(name);
     }
     // A line without "=", listed as it stands, each time; never merged.
-    void addLine(std::string_view line) { items_.push_back({std::string(line), {}, false}); }
+    void addLine(std::string_view line) { items_.emplace_back().name.assign(line); }
 
   private:
     // A slot: the name's hash in the high half, its item number + 1 in the low one (0 free).

@@ -125,12 +125,13 @@ std::optional<std::string> valueUnder(Dialect dialect, const std::string& filena
     return value;
 }
 
-// The items of a listing, each made by make(name, value, equals) from strings of its own.
+// The items of a listing, each put into the vector by make(items, name, value, equals) from
+// strings of its own.
 template <typename Item, typename Make> class Collected final : public detail::ListSink {
   public:
     explicit Collected(Make make) : make_(make) {}
     bool item(std::string_view name, std::string_view value, bool equals) override {
-        if (auto made = make_(text(name), text(value), equals)) items.push_back(std::move(*made));
+        make_(items, text(name), text(value), equals);
         return true;
     }
     std::vector<Item> items;
@@ -157,8 +158,7 @@ std::vector<Item> listingUnder(Dialect dialect, const std::string& filename,
         if (!status) {
             items.reserve(found.size());
             for (auto& item : found)
-                if (auto made = make(std::move(item.name), std::move(item.value), item.equals))
-                    items.push_back(std::move(*made));
+                make(items, std::move(item.name), std::move(item.value), item.equals);
         }
     } else if (!status) {
         Collected<Item, Make> sink(make);
@@ -327,7 +327,9 @@ std::vector<std::string> Profile::sections(std::error_code& error) const {
     if (dialect_ != Dialect::classic)
         return listingUnder<std::string>(
             dialect_, filename_, nullptr, error,
-            [](std::string&& name, std::string&&, bool) { return std::optional(std::move(name)); });
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool) {
+                out.push_back(std::move(name));
+            });
     return listing<std::string>("", "", filename_, error, whole);
 }
 
@@ -336,8 +338,8 @@ std::vector<std::string> Profile::names(std::string_view section, std::error_cod
     if (dialect_ != Dialect::classic)
         return listingUnder<std::string>(
             dialect_, filename_, &section, error,
-            [](std::string&& name, std::string&&, bool equals) {
-                return equals ? std::optional(std::move(name)) : std::nullopt;
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool equals) {
+                if (equals) out.push_back(std::move(name));
             },
             true);
     if (!usableName(section)) {
@@ -351,8 +353,9 @@ std::vector<Entry> Profile::entries(std::string_view section, std::error_code& e
     error.clear();
     if (dialect_ != Dialect::classic)
         return listingUnder<Entry>(dialect_, filename_, &section, error,
-                                   [](std::string&& name, std::string&& value, bool) {
-                                       return std::optional(Entry{std::move(name), std::move(value)});
+                                   [](std::vector<Entry>& out, std::string&& name,
+                                      std::string&& value, bool) {
+                                       out.push_back({std::move(name), std::move(value)});
                                    });
     if (!usableName(section)) {
         error = illegal();
