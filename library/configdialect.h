@@ -11,11 +11,14 @@
 // one section, and of an entry given twice the last line counts.
 #pragma once
 
+#include "library/common.h"
 #include "library/kovad_internal.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kova::detail {
 
@@ -48,12 +51,30 @@ Status walkBlock(FileWindow& window, FilePos bodyStart, Visit&& visit, FilePos& 
     bool entryOpen = false;
     std::size_t entryIndent = 0;
     for (FilePos here = bodyStart;;) {
-        if (!window.holds(here, here)) return window.status();
         BlockLine line;
         line.start = here;
-        if (auto failure = lineAt(window, here, line.span, Dialect::config)) return failure;
-        line.parts = splitConfigLine(
-            std::string_view(window.at(here), static_cast<std::size_t>(line.span.end - here)));
+        // A line held whole, with the byte behind a CR, is taken where it lies; any other
+        // goes through lineAt(), which reads on.
+        const char* end = nullptr;
+        const char* begin = nullptr;
+        if (here < window.end()) {
+            begin = window.at(here);
+            const char* held = begin + (window.end() - here);
+            end = findLineEndIn(begin, std::min(held, begin + maxStringLength + 1));
+            if (end && *end == '\r' && end + 1 >= held) end = nullptr;
+            if (end) {
+                line.span.end = here + (end - begin);
+                line.span.after =
+                    line.span.end + (*end == '\r' && end[1] == '\n' ? 2 : 1);
+            }
+        }
+        if (!end) {
+            if (!window.holds(here, here)) return window.status();
+            if (auto failure = lineAt(window, here, line.span, Dialect::config)) return failure;
+            begin = window.at(here);
+        }
+        line.parts =
+            splitConfigLine(std::string_view(begin, static_cast<std::size_t>(line.span.end - here)));
         using Kind = ConfigLine::Kind;
         if (line.parts.kind == Kind::header) {
             next = here;
@@ -117,11 +138,22 @@ Status readConfigValue(const std::string& filename, std::string_view section,
 Status listConfigSections(const std::string& filename, ListSink& sink);
 Status listConfigSection(const std::string& filename, std::string_view section, ListSink& sink,
                          bool& found);
+// The same listings as items of their own, for a caller that keeps them; with namesOnly the
+// entries' values are left empty.
+struct ConfigItem {
+    std::string name;
+    std::string value;
+    bool equals = false; // an entry (a section name or a line without "=" otherwise)
+};
+Status listConfigSections(const std::string& filename, std::vector<ConfigItem>& items);
+Status listConfigSection(const std::string& filename, std::string_view section,
+                         std::vector<ConfigItem>& items, bool& found, bool namesOnly = false);
 
 // The writer of the config dialect, on the same file as the reads (joining this thread's
 // batch). entry absent erases every block of the section; value absent erases every line of
 // the entry in the section, with the lines that continue it; otherwise the value of the
-// line that a read returns is replaced (its bytes alone), or a new line goes behind the
+// line that a read returns is replaced (its bytes alone, up to the end of the last line that
+// continues it), or a new line goes behind the
 // last entry of the section's last block (with its continuation lines; in a block without
 // entries behind its last comment line, else behind the header) in the style of that
 // section's entries, or a new section is appended after one empty line. New lines end as

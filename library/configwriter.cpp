@@ -18,10 +18,12 @@ bool holdsLineEnd(std::string_view text) {
 struct SectionScan {
     std::vector<Replacement> blocks;  // every block, header line to the next header line
     std::vector<Replacement> entries; // every line of the entry, with its continuation lines
-    // The last line of the entry: where its value stands, and the value.
+    // The last line of the entry: where its value stands (through its continuation lines),
+    // the value of its first line, and whether it continues.
     FilePos valueStart = 0;
     FilePos valueEnd = 0;
     std::string value;
+    bool continued = false;
     // Where a new entry goes in the last block, and whether a line end stands before it.
     FilePos insertAt = 0;
     bool afterLineEnd = true;
@@ -48,7 +50,13 @@ class Scanner {
         using Kind = ConfigLine::Kind;
         const bool ended = line.span.after > line.span.end;
         if (line.continuation) {
-            if (extending_) scan_.entries.back().count = line.span.after - scan_.entries.back().pos;
+            if (extending_) {
+                // The value continues here: the line goes with an erased entry, and a
+                // replaced value takes its place too.
+                scan_.entries.back().count = line.span.after - scan_.entries.back().pos;
+                scan_.valueEnd = line.span.end;
+                scan_.continued = true;
+            }
             content_ = line.span.after;
             contentEnded_ = ended;
             return;
@@ -72,6 +80,7 @@ class Scanner {
             scan_.valueStart = line.start + (line.parts.value.data() - text);
             scan_.valueEnd = scan_.valueStart + FilePos(line.parts.value.size());
             scan_.value.assign(line.parts.value);
+            scan_.continued = false;
         }
     }
 
@@ -199,7 +208,7 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
         return replaceAll(file, changes, session.journal());
     }
     if (!scan.entries.empty()) {
-        if (scan.value == *value) return status::ok; // the file already says so
+        if (scan.value == *value && !scan.continued) return status::ok; // the file says so
         changes.push_back({scan.valueStart, scan.valueEnd - scan.valueStart, std::string(*value)});
         return replaceAll(file, changes, session.journal());
     }

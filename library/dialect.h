@@ -34,8 +34,9 @@
 // What config writes (every guarantee of the library holds: the file edited in place block
 // by block, its locks, its journal, the durability chosen, batches of writes):
 // - A replaced value changes only the value's bytes (of the line a read returns); the name,
-//   the "=" with its blanks and the rest of the line stay as they were. A write of the
-//   value the file already holds changes nothing.
+//   the "=" with its blanks and the rest of the line stay as they were. A value that
+//   continues over several lines is replaced whole: its continuation lines go. A write of
+//   the value the file already holds changes nothing.
 // - A new entry goes behind the last entry line of the last block of its section and the
 //   lines that continue it, or, in a block without entries, behind its last comment line,
 //   else behind the header; always before the block's trailing empty lines. It is written

@@ -213,6 +213,10 @@ struct ConfigHeader {
 Status nextConfigHeader(int file, FileWindow& window, FilePos from, const std::string* upperName,
                         ConfigHeader& header);
 
+// The first CR or LF in [from, stop), or nullptr: the vector scan of FileWindow::findLineEnd,
+// for bytes a caller holds.
+const char* findLineEndIn(const char* from, const char* stop);
+
 // text without the blanks (spaces and tabs) at its start and end.
 std::string_view trimmedBlanks(std::string_view text);
 

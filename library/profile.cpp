@@ -125,12 +125,13 @@ std::optional<std::string> valueUnder(Dialect dialect, const std::string& filena
     return value;
 }
 
-// The items of a listing, each made by make(name, value, equals).
+// The items of a listing, each put into the vector by make(items, name, value, equals) from
+// strings of its own.
 template <typename Item, typename Make> class Collected final : public detail::ListSink {
   public:
     explicit Collected(Make make) : make_(make) {}
     bool item(std::string_view name, std::string_view value, bool equals) override {
-        if (auto made = make_(name, value, equals)) items.push_back(std::move(*made));
+        make_(items, text(name), text(value), equals);
         return true;
     }
     std::vector<Item> items;
@@ -142,21 +143,34 @@ template <typename Item, typename Make> class Collected final : public detail::L
 template <typename Item, typename Make>
 std::vector<Item> listingUnder(Dialect dialect, const std::string& filename,
                                const std::string_view* section, std::error_code& error,
-                               Make make) {
+                               Make make, bool namesOnly = false) {
     detail::clearError();
-    Collected<Item, Make> sink(make);
-    detail::Status status = detail::status::ok;
-    if (section) {
-        status = readRefusal(dialect, *section, std::nullopt);
-        bool found = false;
-        if (!status)
-            status = detail::dialectSection(core(dialect), filename, *section, sink, found);
-    } else {
-        status = detail::dialectSections(core(dialect), filename, sink);
+    detail::Status status = section ? readRefusal(dialect, *section, std::nullopt)
+                                    : detail::status::ok;
+    std::vector<Item> items;
+    if (!status && dialect == Dialect::config) {
+        // The core's own items, their strings moved into the result; the vector is the
+        // thread's and keeps its storage.
+        static thread_local std::vector<detail::ConfigItem> found;
+        bool present = false;
+        status = section ? detail::listConfigSection(filename, *section, found, present, namesOnly)
+                         : detail::listConfigSections(filename, found);
+        if (!status) {
+            items.reserve(found.size());
+            for (auto& item : found)
+                make(items, std::move(item.name), std::move(item.value), item.equals);
+        }
+    } else if (!status) {
+        Collected<Item, Make> sink(make);
+        bool present = false;
+        status = section
+                     ? detail::dialectSection(core(dialect), filename, *section, sink, present)
+                     : detail::dialectSections(core(dialect), filename, sink);
+        items = std::move(sink.items);
     }
     error = recorded(status);
     if (error) return {};
-    return std::move(sink.items);
+    return items;
 }
 
 // The erasing and writing calls: false when there was nothing to erase.
@@ -313,7 +327,9 @@ std::vector<std::string> Profile::sections(std::error_code& error) const {
     if (dialect_ != Dialect::classic)
         return listingUnder<std::string>(
             dialect_, filename_, nullptr, error,
-            [](std::string_view name, std::string_view, bool) { return std::optional(text(name)); });
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool) {
+                out.push_back(std::move(name));
+            });
     return listing<std::string>("", "", filename_, error, whole);
 }
 
@@ -322,9 +338,10 @@ std::vector<std::string> Profile::names(std::string_view section, std::error_cod
     if (dialect_ != Dialect::classic)
         return listingUnder<std::string>(
             dialect_, filename_, &section, error,
-            [](std::string_view name, std::string_view, bool equals) {
-                return equals ? std::optional(text(name)) : std::nullopt;
-            });
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool equals) {
+                if (equals) out.push_back(std::move(name));
+            },
+            true);
     if (!usableName(section)) {
         error = illegal();
         return {};
@@ -336,8 +353,9 @@ std::vector<Entry> Profile::entries(std::string_view section, std::error_code& e
     error.clear();
     if (dialect_ != Dialect::classic)
         return listingUnder<Entry>(dialect_, filename_, &section, error,
-                                   [](std::string_view name, std::string_view value, bool) {
-                                       return std::optional(Entry{text(name), text(value)});
+                                   [](std::vector<Entry>& out, std::string&& name,
+                                      std::string&& value, bool) {
+                                       out.push_back({std::move(name), std::move(value)});
                                    });
     if (!usableName(section)) {
         error = illegal();

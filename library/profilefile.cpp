@@ -626,10 +626,44 @@ bool oneOf(char c, const BytesAfterBracket& next) {
     return false;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes at a time: most blocks hold no "[" at all and cost one compare.
+__attribute__((target("avx2"))) std::size_t findBracketAvx2(const char* bytes, std::size_t n,
+                                                            const BytesAfterBracket& next,
+                                                            const char*& hit) {
+    hit = nullptr;
+    const __m256i open = _mm256_set1_epi8('[');
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), open)));
+        if (mask == 0) continue;
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        __m256i allowed = _mm256_setzero_si256();
+        for (int k = 0; k < next.count; ++k)
+            allowed = _mm256_or_si256(
+                allowed,
+                _mm256_cmpeq_epi8(after, _mm256_set1_epi8(next.bytes[static_cast<std::size_t>(k)])));
+        mask &= static_cast<unsigned>(_mm256_movemask_epi8(allowed));
+        if (mask != 0) {
+            hit = bytes + i + __builtin_ctz(mask);
+            return i;
+        }
+    }
+    return i;
+}
+#endif
+
 // The first "[" in bytes[0, n) whose next byte (bytes[n] is readable) is one of next.
 const char* findBracketBefore(const char* bytes, std::size_t n, const BytesAfterBracket& next) {
     std::size_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const char* hit = nullptr;
+        i = findBracketAvx2(bytes, n, next, hit);
+        if (hit) return hit;
+    }
     const __m128i open = _mm_set1_epi8('[');
     for (; i + 16 <= n; i += 16) {
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(
@@ -738,6 +772,10 @@ WindowsLine splitLine(const char* begin, FilePos length) {
 }
 
 } // namespace
+
+const char* findLineEndIn(const char* from, const char* stop) {
+    return firstLineEnd(from, stop);
+}
 
 std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
