@@ -6,8 +6,8 @@ For each file that configparser reads (RawConfigParser, strict off, "=" as the o
 delimiter, "#" and ";" comment lines, no interpolation, names kept as spelled), kova get
 must give each value that configparser gives (values continued over several lines are left
 out: kova reads their first line), and `kova get FILE` the section names. Then on copies of
-the file: each value replaced, an entry added to each section, each entry erased and each
-section erased. After each write configparser must read the change and every other value
+the file: each value replaced (a continued one whole), an entry added to each section, each
+entry erased and each section erased. After each write configparser must read the change and every other value
 as before, the file must keep its line ends (no CR written into an LF file, no LF into a CR
 file), and no header may stand twice where it stood once. Prints one line per mismatch and
 a last line "checked N files, M cases, K mismatches"; exits 1 when any case failed.
@@ -131,9 +131,8 @@ class Checker:
             return copy
 
         for section, entries in model.items():
-            for name, value in entries.items():
-                if "\n" in value:
-                    continue
+            for name in entries:
+                # A value continued over several lines is replaced and erased whole.
                 new = "kova wrote this"
                 self.check_write(path, f"set [{section}] {name}", ["set", section, name, new],
                                  changed(section, name, new))
