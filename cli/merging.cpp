@@ -64,7 +64,8 @@ int runMerge(const Arguments& a) {
         const bool journalled = run.batched() && kova::durability() != kova::Durability::none;
         return run.writeFailed(
             " (input line " + std::to_string(line.number) +
-            (journalled ? "; no line was written)" : "; the lines before it were written)"));
+                (journalled ? "; no line was written)" : "; the lines before it were written)"),
+            &line.section);
     }
     return run.end(" (no line was written)");
 }

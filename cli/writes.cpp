@@ -40,9 +40,16 @@ void WriteRun::abandon() {
     running_ = false;
 }
 
-int WriteRun::writeFailed(const std::string& where) {
+int WriteRun::writeFailed(const std::string& where, const std::string* section) {
     const std::int16_t number = kova::errorFlag();
     abandon();
+    if (section && a_.dialect == DialectChoice::classic &&
+        number == static_cast<std::int16_t>(kova::Error::illegalFunctionCall))
+        return fail(fileFailure, "cannot write " + a_.file() + ": the header line of section " +
+                                     sectionLabel(*section) +
+                                     " holds a '[' after its ']', so no entry can be written "
+                                     "into it" +
+                                     where);
     return writeFailure(a_.file(), where, number);
 }
 

@@ -30,7 +30,10 @@ class WriteRun {
     void abandon();
     // The failure of a write or a read made in the run, from the library's error flag; the
     // batch abandoned first, so that its lock is not taken for another process's.
-    int writeFailed(const std::string& where = "");
+    // section: the section written to, for the words of a refusal (5) that the checks
+    // before the write leave to the classic calls alone: a header line that holds a "["
+    // after its "]" ends the section inside that line.
+    int writeFailed(const std::string& where = "", const std::string* section = nullptr);
     int readFailed();
     bool batched() const { return batch_; }
 

@@ -120,7 +120,7 @@ int runSet(const Arguments& a) {
     } else {
         written = kova::WPPS(a.section(), a.entry(), values[0], name);
     }
-    if (written != -1) return run.writeFailed();
+    if (written != -1) return run.writeFailed("", &a.section());
     return run.end();
 }
 

@@ -636,6 +636,25 @@ const CliCase refused[] = {
      "kova: the section name must not hold '\\]': a\\]b\n"},
     {"CommentName", {"get", "app.ini", ";x", "e"}, 2, "", "kova: the section name must not.*\n"},
     {"EmptyEntry", {"del", "app.ini", "server", ""}, 2, "", "kova: the entry name is empty\n"},
+    // The section ends inside its header line: the library refuses with 5, said in words.
+    {"SetIntoAHeaderThatEndsInside",
+     {"set", "app.ini", "a", "n", "2"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: the header line of section \\[a\\] holds a '\\[' after "
+     "its '\\]', so no entry can be written into it\n",
+     std::nullopt,
+     "[a] ; see [x]\r\nk=1\r\n"},
+    {"MergeIntoAHeaderThatEndsInside",
+     {"merge", "app.ini", "a"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: the header line of section \\[a\\] holds a '\\[' after "
+     "its '\\]', so no entry can be written into it \\(input line 1; no line was "
+     "written\\)\n",
+     std::nullopt,
+     "[a] ; see [x]\r\nk=1\r\n",
+     "n=2\n"},
     {"MergeLfInNothing",
      {"merge", "app.ini"},
      2,
