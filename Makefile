@@ -19,7 +19,7 @@ CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
 .PHONY: all build test demo package package-check bench bench-faces bench-windows \
-        bench-durability stress fuzz clean
+        bench-config bench-durability stress fuzz clean
 
 all: build
 
@@ -86,6 +86,14 @@ bench-windows:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_winprofile_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_winprofile_bench
+
+# The config dialect against the classic rules on the same jobs, then peak memory on 1 GiB.
+bench-config:
+	@scripts/setup.sh bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_config_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_config_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_config_bench --peak
 
 # What the journal and the locks cost at each durability level, then peak memory on 1 GiB.
 bench-durability:

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void readProfile(benchmark::State& state, const File& f) {
-    const kova::Profile ini{f.path};
+    const kova::Profile ini{f.path, kova::Dialect::classic};
     for (auto _ : state) {
         auto value = ini.get(f.layout.lastSection, f.layout.readEntry);
         benchmark::DoNotOptimize(value);
@@ -39,7 +39,7 @@ void readC(benchmark::State& state, const File& f) {
 }
 
 void intProfile(benchmark::State& state, const File& f) {
-    const kova::Profile ini{f.path};
+    const kova::Profile ini{f.path, kova::Dialect::classic};
     for (auto _ : state)
         benchmark::DoNotOptimize(ini.getInt(f.layout.lastSection, f.layout.intEntry));
 }
@@ -48,7 +48,7 @@ void namesClassic(benchmark::State& state, const File& f) {
     listClassic(state, f, f.layout.startList, false);
 }
 void namesProfile(benchmark::State& state, const File& f) {
-    const kova::Profile ini{f.path};
+    const kova::Profile ini{f.path, kova::Dialect::classic};
     for (auto _ : state) {
         auto names = ini.names(f.layout.startList);
         benchmark::DoNotOptimize(names);
@@ -59,7 +59,7 @@ void entriesClassic(benchmark::State& state, const File& f) {
     listClassic(state, f, f.layout.startList, true);
 }
 void entriesProfile(benchmark::State& state, const File& f) {
-    const kova::Profile ini{f.path};
+    const kova::Profile ini{f.path, kova::Dialect::classic};
     for (auto _ : state) {
         auto entries = ini.entries(f.layout.startList);
         benchmark::DoNotOptimize(entries);
@@ -67,7 +67,7 @@ void entriesProfile(benchmark::State& state, const File& f) {
 }
 
 void writeProfile(benchmark::State& state, const File& f) {
-    const kova::Profile ini{f.path};
+    const kova::Profile ini{f.path, kova::Dialect::classic};
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;

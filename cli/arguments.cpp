@@ -1,38 +1,28 @@
 #include "cli/arguments.h"
 
+#include "cli/commands.h"
+
+#include <algorithm>
 #include <cstddef>
+#include <span>
+#include <string_view>
 
 namespace kova::cli {
 namespace {
 
-struct CommandName {
-    const char* name;
-    Command command;
-    std::size_t fewest; // operands, FILE included
-    std::size_t most;
+// One option: its names, its value, the forms it goes with, the options it does not go
+// with, its lines of --help and what it sets. A new option is one row.
+struct OptionRow {
+    const char* name;      // "--default"
+    const char* alias;     // "-h", or nullptr
+    const char* valueName; // "TEXT" for "--default TEXT"; nullptr: the option takes none
+    bool valueOptional;    // the value only as "--name=VALUE" ("--existing" alone is allowed)
+    unsigned goesWith;     // the forms of the commands it goes with (cli/commands.h)
+    const char* excludes;  // the options it does not go with, separated by blanks
+    const char* help;      // lines split at '\n'
+    // Takes the value (empty for an option without one): the error in words, or empty.
+    std::string (*apply)(Arguments& a, const std::string& value);
 };
-
-constexpr CommandName commands[] = {
-    {"get", Command::get, 1, 3}, {"names", Command::names, 2, 2}, {"set", Command::set, 4, 4},
-    {"del", Command::del, 2, 3}, {"merge", Command::merge, 1, 2},
-};
-
-const char* usageOf(Command command) {
-    switch (command) {
-    case Command::get:
-        return "kova get FILE [SECTION [ENTRY]]";
-    case Command::names:
-        return "kova names FILE SECTION";
-    case Command::set:
-        return "kova set FILE SECTION ENTRY VALUE";
-    case Command::del:
-        return "kova del FILE SECTION [ENTRY]";
-    case Command::merge:
-        return "kova merge FILE [SECTION] < LINES";
-    default:
-        return "kova COMMAND FILE ...";
-    }
-}
 
 std::optional<kova::Durability> durabilityNamed(const std::string& name) {
     if (name == "durable") return kova::Durability::durable;
@@ -61,92 +51,243 @@ std::optional<Format> formatNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// Checks which options go with the command and its operands.
+constexpr unsigned oneEntry = getEntry | setForm;
+constexpr unsigned listings = getFile | getSection | namesForm;
+
+constexpr OptionRow options[] = {
+    {"--default", nullptr, "TEXT", false, getEntry, "",
+     "get: print TEXT when the file, section or entry is missing (exit 0)",
+     [](Arguments& a, const std::string& value) {
+         a.defaultText = value;
+         return std::string();
+     }},
+    {"--int", nullptr, nullptr, false, oneEntry, "",
+     "get/set a 16-bit integer (-32768..32767); fractions round half to\n"
+     "even; a missing, empty or out-of-range value is an error",
+     [](Arguments& a, const std::string&) {
+         a.integer = true;
+         return std::string();
+     }},
+    {"--cipher", nullptr, "KEY", false, oneEntry, "--cipher-file --int --list",
+     "get/set an enciphered entry (hex text in the file); only the first\n"
+     "ten characters of KEY count. It hides the text from a casual look\n"
+     "but is no encryption: anyone with the file can recover the values.\n"
+     "Keep real secrets out of profile files (or encrypt them with a real\n"
+     "tool, such as gpg, before writing)",
+     [](Arguments& a, const std::string& value) {
+         a.cipher = value;
+         return std::string();
+     }},
+    {"--cipher-file", nullptr, "F", false, oneEntry, "--cipher --int --list",
+     "the same, with the key read from the first line of file F, so that\n"
+     "the key stays out of the process list; the text is no better hidden",
+     [](Arguments& a, const std::string& value) {
+         a.cipherFile = value;
+         return std::string();
+     }},
+    {"--list", nullptr, "DELIM", false, oneEntry, "",
+     "get prints the items of an array entry one a line; set takes the\n"
+     "items as the remaining arguments (with --int: integers)",
+     [](Arguments& a, const std::string& value) {
+         if (value.empty()) return std::string("--list needs a delimiter that is not empty");
+         a.listDelim = value;
+         return std::string();
+     }},
+    {"--format", nullptr, "FORMAT", false, listings, "",
+     "get FILE [SECTION] and names: lines (default), sh, json or ini.\n"
+     "sh: a section as name='value' lines for eval (bytes of a name other\n"
+     "than letters, digits and _ become _); names as quoted words on one\n"
+     "line, for eval \"set -- $(kova names --format sh FILE SECTION)\"",
+     [](Arguments& a, const std::string& value) {
+         const auto format = formatNamed(value);
+         if (!format) return "unknown format '" + value + "' (lines, sh, json or ini)";
+         a.format = *format;
+         return std::string();
+     }},
+    {"--existing", nullptr, "WHAT", true, setForm | delForm | mergeForm, "",
+     "set/del/merge: fail with status 1, writing nothing, unless WHAT\n"
+     "exists: file, section, or entry (the default; for del FILE\n"
+     "SECTION, the section). Without it set creates what is missing\n"
+     "and del of what is missing does nothing",
+     [](Arguments& a, const std::string& value) {
+         if (value.empty() || value == "entry") {
+             a.existing = Existing::entry;
+         } else if (value == "section") {
+             a.existing = Existing::section;
+         } else if (value == "file") {
+             a.existing = Existing::file;
+         } else {
+             return "unknown --existing '" + value + "' (file, section or entry)";
+         }
+         return std::string();
+     }},
+    {"--verbose", nullptr, nullptr, false, setForm | delForm | mergeForm, "",
+     "set/del/merge: say on standard error whether the file changed:\n"
+     "\"kova: changed FILE\" or \"kova: unchanged FILE\"",
+     [](Arguments& a, const std::string&) {
+         a.verbose = true;
+         return std::string();
+     }},
+    {"--dialect", nullptr, "DIALECT", false, anyForm, "",
+     "how the file is read and written. config (the default): Linux\n"
+     "configuration files (systemd, desktop entries, setup.cfg): LF, CR LF\n"
+     "or CR lines, names and values trimmed, # and ; comments, [ and ]\n"
+     "inside a line ordinary bytes, a repeated section or entry read as one\n"
+     "(the last value counts), new lines in the file's own style. classic:\n"
+     "the classic calls' rules (CR LF lines, nothing trimmed, a section\n"
+     "ends at the next [). windows: the Windows profile functions' rules",
+     [](Arguments& a, const std::string& value) {
+         if (value == "config") {
+             a.dialect = DialectChoice::config;
+         } else if (value == "classic") {
+             a.dialect = DialectChoice::classic;
+         } else if (value == "windows") {
+             a.dialect = DialectChoice::windows;
+         } else {
+             return "unknown dialect '" + value + "' (config, classic or windows)";
+         }
+         return std::string();
+     }},
+    {"--encoding", nullptr, "CODEPAGE", false, anyForm, "",
+     "how names match without regard to case: utf8 (a-z and the Latin-1\n"
+     "letters written in UTF-8) or cp437 (a-z and the accented letters of\n"
+     "code page 437). The default is utf8 when the locale's character set\n"
+     "is UTF-8 (LC_ALL, LC_CTYPE, LANG) and cp437 otherwise.",
+     [](Arguments& a, const std::string& value) {
+         if (value == "utf8" || value == "UTF-8" || value == "utf-8") {
+             a.encoding = Encoding::utf8;
+         } else if (value == "cp437") {
+             a.encoding = Encoding::cp437;
+         } else {
+             return "unknown encoding '" + value + "' (utf8 or cp437)";
+         }
+         return std::string();
+     }},
+    {"--durability", nullptr, "LEVEL", false, setForm | delForm | mergeForm, "",
+     "set/del/merge: what a write survives. durable (the default): a\n"
+     "killed process and a power failure leave the file old or new (the\n"
+     "write waits for the disk); consistent: a killed process leaves it\n"
+     "old or new, a power failure may tear it; none: no journal, a killed\n"
+     "write may tear the file",
+     [](Arguments& a, const std::string& value) {
+         a.durability = durabilityNamed(value);
+         if (!a.durability)
+             return "unknown durability '" + value + "' (durable, consistent or none)";
+         return std::string();
+     }},
+    {"--lock-timeout", nullptr, "MS", false, anyForm, "",
+     "how long to wait for a lock that another process holds (5000 ms\n"
+     "unless given; 0 gives up at once); past it the command fails with\n"
+     "status 3",
+     [](Arguments& a, const std::string& value) {
+         a.lockTimeout = millisecondsNamed(value);
+         if (!a.lockTimeout)
+             return "--lock-timeout needs a number of milliseconds, 0 to 2147483647: " + value;
+         return std::string();
+     }},
+    {"--help", "-h", nullptr, false, anyForm, "", "show this help",
+     [](Arguments& a, const std::string&) {
+         a.show = Show::help;
+         return std::string();
+     }},
+    {"--version", nullptr, nullptr, false, anyForm, "", "show the version",
+     [](Arguments& a, const std::string&) {
+         a.show = Show::version;
+         return std::string();
+     }},
+};
+
+const OptionRow* optionNamed(std::string_view name) {
+    for (const auto& option : options)
+        if (name == option.name || (option.alias && name == option.alias)) return &option;
+    return nullptr;
+}
+
+bool listed(std::string_view list, std::string_view name) {
+    for (std::size_t from = 0; from < list.size();) {
+        auto end = list.find(' ', from);
+        if (end == std::string_view::npos) end = list.size();
+        if (list.substr(from, end - from) == name) return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+// Checks which options go with the command's form and with each other.
 std::string checkCombination(const Arguments& a) {
-    const bool oneEntry = (a.command == Command::get && a.hasEntry()) || a.command == Command::set;
-    const bool listing =
-        (a.command == Command::get && !a.hasEntry()) || a.command == Command::names;
-    if (a.defaultText && !(a.command == Command::get && a.hasEntry()))
-        return "--default goes with get FILE SECTION ENTRY only";
-    if (a.integer && !oneEntry) return "--int goes with get FILE SECTION ENTRY and set only";
-    if ((a.cipher || a.cipherFile) && !oneEntry)
-        return "--cipher goes with get FILE SECTION ENTRY and set only";
-    if (a.cipher && a.cipherFile) return "give --cipher or --cipher-file, not both";
-    if ((a.cipher || a.cipherFile) && (a.integer || a.listDelim))
-        return "--cipher does not go with --int or --list";
-    if (a.listDelim && !oneEntry) return "--list goes with get FILE SECTION ENTRY and set only";
-    if (a.listDelim && a.listDelim->empty()) return "--list needs a delimiter that is not empty";
-    if (a.formatGiven && !listing)
-        return "--format goes with get FILE, get FILE SECTION and names only";
-    if (a.existing && a.command != Command::set && a.command != Command::del)
-        return "--existing goes with set and del only";
-    if (a.durability && a.command != Command::set && a.command != Command::del &&
-        a.command != Command::merge)
-        return "--durability goes with set, del and merge only";
+    const Form form = formOf(a);
+    for (const auto& name : a.given) {
+        const OptionRow& option = *optionNamed(name);
+        if ((option.goesWith & form) == 0)
+            return name + " goes with " + formNames(option.goesWith) + " only";
+        for (const auto& other : a.given)
+            if (listed(option.excludes, other)) return name + " does not go with " + other;
+    }
     return {};
+}
+
+const CommandRow* commandNamed(std::string_view name) {
+    for (const auto& command : commandTable())
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+std::string commandNames() {
+    std::string names;
+    const auto table = commandTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+        names += table[i].name;
+    }
+    return names;
+}
+
+// A line of --help: the label in a column of width, and the text beside it (on the next
+// line when the label is wider), its further lines below.
+void addHelpLine(std::string& text, const std::string& label, std::size_t width,
+                 std::string_view does) {
+    text += "  " + label;
+    if (label.size() + 2 > width) {
+        text += '\n';
+        text.append(width + 2, ' ');
+    } else {
+        text.append(width - label.size(), ' ');
+    }
+    for (std::size_t from = 0;;) {
+        const auto end = does.find('\n', from);
+        text += does.substr(from, end - from);
+        text += '\n';
+        if (end == std::string_view::npos) break;
+        text.append(width + 2, ' ');
+        from = end + 1;
+    }
 }
 
 } // namespace
 
-const char* usageText() {
-    return R"usage(Usage: kova COMMAND FILE [SECTION [ENTRY [VALUE]]] [OPTIONS]
-Reads and edits profile (.INI) files in place; every other byte of the file is kept.
-
-Commands:
-  kova get FILE SECTION ENTRY      print the entry string and a line end
-  kova get FILE SECTION            print the section's entry lines, entry=string
-  kova get FILE                    print the section names, one a line
-  kova names FILE SECTION          print the section's entry names, one a line
-  kova set FILE SECTION ENTRY VALUE
-                                   set the entry (file, section and entry are created)
-  kova del FILE SECTION [ENTRY]    erase the entry, or the whole section
-  kova merge FILE [SECTION]        set each entry=string line of standard input; without
-                                   SECTION, [section] lines choose the section. All lines
-                                   are written as one: a failure or a crash part way
-                                   leaves the file as it was (not under --durability none)
-
-Options:
-  --default TEXT     get: print TEXT when the file, section or entry is missing (exit 0)
-  --int              get/set a 16-bit integer (-32768..32767); fractions round half to
-                     even; a missing, empty or out-of-range value is an error
-  --cipher KEY       get/set an enciphered entry (hex text in the file); only the first
-                     ten characters of KEY count. It hides the text from a casual look
-                     but is no encryption: anyone with the file can recover the values.
-                     Keep real secrets out of profile files (or encrypt them with a real
-                     tool, such as gpg, before writing)
-  --cipher-file F    the same, with the key read from the first line of file F, so that
-                     the key stays out of the process list; the text is no better hidden
-  --list DELIM       get prints the items of an array entry one a line; set takes the
-                     items as the remaining arguments (with --int: integers)
-  --format FORMAT    get FILE [SECTION] and names: lines (default), sh, json or ini.
-                     sh: a section as name='value' lines for eval (bytes of a name other
-                     than letters, digits and _ become _); names as quoted words on one
-                     line, for eval "set -- $(kova names --format sh FILE SECTION)"
-  --existing         set/del: fail with status 1 instead of creating, or when there is
-                     nothing to erase
-  --encoding CODEPAGE
-                     how names match without regard to case: utf8 (a-z and the Latin-1
-                     letters written in UTF-8) or cp437 (a-z and the accented letters of
-                     code page 437). The default is utf8 when the locale's character set
-                     is UTF-8 (LC_ALL, LC_CTYPE, LANG) and cp437 otherwise.
-  --durability LEVEL
-                     set/del/merge: what a write survives. durable (the default): a
-                     killed process and a power failure leave the file old or new (the
-                     write waits for the disk); consistent: a killed process leaves it
-                     old or new, a power failure may tear it; none: no journal, a killed
-                     write may tear the file
-  --lock-timeout MS  how long to wait for a lock that another process holds (5000 ms
-                     unless given; 0 gives up at once); past it the command fails with
-                     status 3
-  -h, --help         show this help
-  --version          show the version
-  --                 end of options: later arguments may begin with "-" (a negative
-                     number such as -5 is taken as a value without it)
-
-Exit status: 0 done; 1 the section or entry is missing (get, and set/del with
---existing), or an integer is unusable; 2 bad usage; 3 the file could not be read or
-written.
-)usage";
+std::string usageText() {
+    std::string text = "Usage: kova COMMAND FILE [SECTION [ENTRY [VALUE]]] [OPTIONS]\n"
+                       "Reads and edits INI-style files in place; every other byte of the "
+                       "file is kept.\n\nCommands:\n";
+    for (const auto& command : commandTable())
+        for (const auto& form : command.forms)
+            addHelpLine(text, form.usage, 33, form.does);
+    text += "\nOptions:\n";
+    for (const auto& option : options) {
+        std::string label = option.alias ? std::string(option.alias) + ", " : std::string();
+        label += option.name;
+        if (option.valueName)
+            label += option.valueOptional ? std::string("[=") + option.valueName + "]"
+                                          : std::string(" ") + option.valueName;
+        addHelpLine(text, label, 19, option.help);
+    }
+    addHelpLine(text, "--", 19,
+                "end of options: later arguments may begin with \"-\" (a negative\n"
+                "number such as -5 is taken as a value without it)");
+    text += "\nExit status: 0 done; 1 the section or entry is missing (get, and set/del/merge\n"
+            "with --existing), or an integer is unusable; 2 bad usage; 3 the file could not be\n"
+            "read or written.\n";
+    return text;
 }
 
 ParseResult parseArguments(const std::vector<std::string>& words) {
@@ -167,104 +308,52 @@ ParseResult parseArguments(const std::vector<std::string>& words) {
             optionsEnded = true;
             continue;
         }
-        if (word == "-h" || word == "--help") {
-            a.command = Command::help;
-            return result;
-        }
-        if (word == "--version") {
-            a.command = Command::version;
-            return result;
-        }
-        // The options that take a value: "--name VALUE" or "--name=VALUE".
+        // "--name VALUE" or "--name=VALUE".
         std::string name = word;
         std::optional<std::string> value;
         if (const auto equals = word.find('='); equals != std::string::npos) {
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        const bool takesValue = name == "--default" || name == "--cipher" ||
-                                name == "--cipher-file" || name == "--list" || name == "--format" ||
-                                name == "--encoding" || name == "--durability" ||
-                                name == "--lock-timeout";
-        if (takesValue && !value) {
+        const OptionRow* option = optionNamed(name);
+        if (!option) {
+            result.error = "unknown option '" + word + "' (put -- before values that begin with -)";
+            return result;
+        }
+        name = option->name;
+        if (option->valueName && !value && !option->valueOptional) {
             if (i + 1 == words.size()) {
                 result.error = name + " needs a value";
                 return result;
             }
             value = words[++i];
         }
-        if (!takesValue && value) {
+        if (!option->valueName && value) {
             result.error = name + " takes no value";
             return result;
         }
-        if (name == "--default") {
-            a.defaultText = *value;
-        } else if (name == "--cipher") {
-            a.cipher = *value;
-        } else if (name == "--cipher-file") {
-            a.cipherFile = *value;
-        } else if (name == "--list") {
-            a.listDelim = *value;
-        } else if (name == "--format") {
-            const auto format = formatNamed(*value);
-            if (!format) {
-                result.error = "unknown format '" + *value + "' (lines, sh, json or ini)";
-                return result;
-            }
-            a.format = *format;
-            a.formatGiven = true;
-        } else if (name == "--encoding") {
-            if (*value == "utf8" || *value == "UTF-8" || *value == "utf-8") {
-                a.encoding = Encoding::utf8;
-            } else if (*value == "cp437") {
-                a.encoding = Encoding::cp437;
-            } else {
-                result.error = "unknown encoding '" + *value + "' (utf8 or cp437)";
-                return result;
-            }
-        } else if (name == "--durability") {
-            a.durability = durabilityNamed(*value);
-            if (!a.durability) {
-                result.error = "unknown durability '" + *value + "' (durable, consistent or none)";
-                return result;
-            }
-        } else if (name == "--lock-timeout") {
-            a.lockTimeout = millisecondsNamed(*value);
-            if (!a.lockTimeout) {
-                result.error =
-                    "--lock-timeout needs a number of milliseconds, 0 to 2147483647: " + *value;
-                return result;
-            }
-        } else if (name == "--int") {
-            a.integer = true;
-        } else if (name == "--existing") {
-            a.existing = true;
-        } else {
-            result.error = "unknown option '" + word + "' (put -- before values that begin with -)";
-            return result;
-        }
+        result.error = option->apply(a, value.value_or(""));
+        if (!result.error.empty() || a.show != Show::command) return result;
+        if (std::find(a.given.begin(), a.given.end(), name) == a.given.end())
+            a.given.push_back(name);
     }
     if (plain.empty()) {
         result.error = "no command given";
         return result;
     }
-    const CommandName* found = nullptr;
-    for (const auto& c : commands)
-        if (plain[0] == c.name) found = &c;
-    if (!found) {
-        result.error = "unknown command '" + plain[0] + "' (get, names, set, del or merge)";
+    a.command = commandNamed(plain[0]);
+    if (!a.command) {
+        result.error = "unknown command '" + plain[0] + "' (" + commandNames() + ")";
         return result;
     }
-    a.command = found->command;
     a.operands.assign(plain.begin() + 1, plain.end());
-    // set --list takes any number of items after ENTRY.
-    const std::size_t most = a.command == Command::set && a.listDelim ? SIZE_MAX : found->most;
-    const std::size_t fewest = a.command == Command::set && a.listDelim ? 3 : found->fewest;
-    if (a.operands.size() < fewest || a.operands.size() > most) {
-        result.error = std::string(a.operands.size() < fewest ? "too few" : "too many") +
-                       " arguments; usage: " + usageOf(a.command);
-        return result;
+    if (a.command->checkCount) {
+        result.error = a.command->checkCount(a);
+    } else if (a.operands.size() < a.command->fewest || a.operands.size() > a.command->most) {
+        result.error = std::string(a.operands.size() < a.command->fewest ? "too few" : "too many") +
+                       " arguments; usage: " + a.command->synopsis;
     }
+    if (!result.error.empty()) return result;
     if (a.file().empty()) {
         result.error = "the file name is empty";
         return result;

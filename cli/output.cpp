@@ -91,4 +91,61 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
+std::string namesText(const std::vector<std::string>& names, Format format, bool sectionNames) {
+    std::string out;
+    if (format == Format::json) {
+        out = "[";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) out += ',';
+            out += jsonString(names[i]);
+        }
+        out += "]\n";
+    } else if (format == Format::sh) {
+        // Words on one line, for eval "set -- $(kova names --format sh ...)".
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) out += ' ';
+            out += shellQuoted(names[i]);
+        }
+        if (!names.empty()) out += '\n';
+    } else {
+        for (const auto& name : names) {
+            out += format == Format::ini && sectionNames ? "[" + name + "]" : name;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string sectionText(const std::string& section, const std::vector<std::string>& lines,
+                        Format format) {
+    std::string out;
+    if (format == Format::json) out = "{";
+    if (format == Format::ini) out = "[" + section + "]\n";
+    bool first = true;
+    for (const auto& line : lines) {
+        const auto equals = line.find('=');
+        if (format == Format::lines || format == Format::ini) {
+            out += line + "\n";
+            continue;
+        }
+        if (equals == std::string::npos) continue;
+        const std::string_view name = std::string_view(line).substr(0, equals);
+        const std::string_view value = std::string_view(line).substr(equals + 1);
+        if (format == Format::sh) {
+            out += shellName(name);
+            out += '=';
+            out += shellQuoted(value);
+            out += '\n';
+        } else {
+            if (!first) out += ',';
+            out += jsonString(name);
+            out += ':';
+            out += jsonString(value);
+        }
+        first = false;
+    }
+    if (format == Format::json) out += "}\n";
+    return out;
+}
+
 } // namespace kova::cli

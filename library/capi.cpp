@@ -1,6 +1,7 @@
 // The C interface: each function turns its C strings into the C++ call's arguments, makes the
 // call and copies the strings it gives back into the caller's buffers.
 #include "library/common.h"
+#include "library/dialects.h"
 #include "library/kovad_internal.h"
 #include "platform/fileio.h"
 
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <kova/kova.h>
 #include <kova/kovad.h>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -29,9 +32,120 @@ void out(const std::string& text, char* buffer, std::size_t size, std::size_t* l
     buffer[n] = '\0';
 }
 
+// The dialect of the calling thread's reads and writes (kova_set_dialect).
+thread_local kova::detail::Dialect threadDialect = kova::detail::Dialect::classic;
+
+bool classic() {
+    return threadDialect == kova::detail::Dialect::classic;
+}
+
+// A listing as GPPS gives it: each item followed by a CR.
+class CrList final : public kova::detail::ListSink {
+  public:
+    explicit CrList(bool namesOnly) : namesOnly_(namesOnly) {}
+    bool item(std::string_view name, std::string_view value, bool equals) override {
+        if (namesOnly_ && !equals) return true;
+        std::string line(name);
+        if (equals && !namesOnly_) {
+            line += '=';
+            line.append(value);
+        }
+        line += '\r';
+        if (!kova::detail::appendLimited(text, line)) {
+            tooLong = true;
+            return false;
+        }
+        ++count;
+        return true;
+    }
+    std::string text;
+    std::int16_t count = 0;
+    bool tooLong = false;
+
+  private:
+    bool namesOnly_;
+};
+
+// kova_gpps under the thread's dialect.
+int16_t dialectGpps(const std::string& section, const std::string& entry,
+                    const std::string& defaultText, std::string& result,
+                    const std::string& filename) {
+    namespace detail = kova::detail;
+    detail::clearError();
+    if (section.empty() || entry.empty()) {
+        CrList list(!section.empty() && !defaultText.empty());
+        bool found = true;
+        const auto failure =
+            section.empty() ? detail::dialectSections(threadDialect, filename, list)
+                            : detail::dialectSection(threadDialect, filename, section, list, found);
+        if (failure || list.tooLong) {
+            detail::recordError(failure ? failure : detail::err::outOfStringSpace);
+            return 0;
+        }
+        result = std::move(list.text);
+        return list.count;
+    }
+    std::optional<std::string> value;
+    if (auto failure = detail::dialectValue(threadDialect, filename, section, entry, value)) {
+        detail::recordError(failure);
+        return 0;
+    }
+    if (!value) {
+        result = defaultText;
+        return 0;
+    }
+    result = std::move(*value);
+    return static_cast<int16_t>(result.size());
+}
+
+// kova_wpps under the thread's dialect: -1 when written, 0 on a failure (-1 in the flag
+// when there was nothing to erase).
+int16_t dialectWpps(const char* section, const char* entry, const char* pstring,
+                    const char* filename) {
+    namespace detail = kova::detail;
+    detail::clearError();
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> value;
+    if (entry) name = entry;
+    if (entry && pstring) value = pstring;
+    const auto status = detail::dialectWrite(threadDialect, in(filename), in(section), name, value);
+    detail::recordError(status);
+    return status == detail::status::ok ? -1 : 0;
+}
+
 } // namespace
 
 extern "C" {
+
+int16_t kova_set_dialect(int dialect) {
+    kova::detail::clearError();
+    switch (dialect) {
+    case KOVA_CLASSIC:
+        threadDialect = kova::detail::Dialect::classic;
+        return -1;
+    case KOVA_WINDOWS:
+        threadDialect = kova::detail::Dialect::windows;
+        return -1;
+    case KOVA_CONFIG:
+        threadDialect = kova::detail::Dialect::config;
+        return -1;
+    default:
+        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
+        return 0;
+    }
+}
+
+int kova_dialect(void) {
+    switch (threadDialect) {
+    case kova::detail::Dialect::windows:
+        return KOVA_WINDOWS;
+    case kova::detail::Dialect::config:
+        return KOVA_CONFIG;
+    case kova::detail::Dialect::classic:
+        break;
+    }
+    return KOVA_CLASSIC;
+}
 
 const char* kova_version(void) {
     return KOVA_VERSION_STRING;
@@ -76,22 +190,35 @@ int16_t kova_abandon_writes(void) {
 int16_t kova_gpps(const char* section, const char* entry, const char* default_text, char* buffer,
                   size_t size, size_t* length, const char* filename) {
     std::string result;
-    const auto status = kova::GPPS(in(section), in(entry), in(default_text), result, in(filename));
+    const auto status =
+        classic() ? kova::GPPS(in(section), in(entry), in(default_text), result, in(filename))
+                  : dialectGpps(in(section), in(entry), in(default_text), result, in(filename));
     out(result, buffer, size, length);
     return status;
 }
 
 int16_t kova_gppi(const char* section, const char* entry, int16_t default_value,
                   const char* filename) {
-    return kova::GPPI(in(section), in(entry), default_value, in(filename));
+    if (classic()) return kova::GPPI(in(section), in(entry), default_value, in(filename));
+    std::string text;
+    if (in(section).empty() || in(entry).empty()) {
+        kova::detail::clearError();
+        return default_value;
+    }
+    if (dialectGpps(in(section), in(entry), "", text, in(filename)) <= 0) return default_value;
+    const auto value = kova::detail::convertInteger(text);
+    if (!value) kova::detail::recordError(kova::detail::err::overflow);
+    return value.value_or(default_value);
 }
 
 int16_t kova_wpps(const char* section, const char* entry, const char* pstring,
                   const char* filename) {
+    if (!classic()) return dialectWpps(section, entry, pstring, filename);
     return kova::WPPS(in(section), orNul(entry), orNul(pstring), in(filename));
 }
 
 int16_t kova_wppi(const char* section, const char* entry, int16_t pint, const char* filename) {
+    if (!classic()) return dialectWpps(section, entry, std::to_string(pint).c_str(), filename);
     return kova::WPPI(in(section), in(entry), pint, in(filename));
 }
 

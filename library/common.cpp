@@ -38,6 +38,13 @@ const char* errorText(std::int16_t number) {
         return "Overflow";
     case err::subscriptOutOfRange:
         return "Subscript out of range";
+    case err::badSectionName:
+        return "Bad section name: empty, or holding a line end or \"]\"";
+    case err::badEntryName:
+        return "Bad entry name: empty, holding a line end or \"=\", or beginning with \"[\", "
+               "\"#\" or \";\"";
+    case err::badValue:
+        return "Bad entry value: holding a line end";
     default:
         return fileio::errorMessage(number);
     }

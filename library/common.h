@@ -37,6 +37,13 @@ inline constexpr std::int16_t tooManyFiles = fileio::status::tooManyFiles;
 inline constexpr std::int16_t permissionDenied = fileio::status::permissionDenied;
 inline constexpr std::int16_t pathFileAccess = fileio::status::pathFileAccess;
 inline constexpr std::int16_t pathNotFound = fileio::status::pathNotFound;
+// The refusals of the config dialect's writer (kova::Profile, the C interface and the kova
+// command under Dialect::config), nothing opened: a section name that is empty or holds a
+// CR, an LF or "]"; an entry name that is empty, holds a CR, an LF or "=", or begins with
+// "[", "#" or ";"; a value holding a CR or an LF.
+inline constexpr std::int16_t badSectionName = 80;
+inline constexpr std::int16_t badEntryName = 81;
+inline constexpr std::int16_t badValue = 82;
 // Not an error: WPPS erasing a section or an entry that is not there.
 inline constexpr std::int16_t nothingToErase = -1;
 } // namespace err

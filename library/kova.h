@@ -58,6 +58,31 @@ KOVA_API int16_t kova_begin_writes(void);
 KOVA_API int16_t kova_commit_writes(void);
 KOVA_API int16_t kova_abandon_writes(void);
 
+/* ---- Dialect ---- */
+
+/* The rules by which the calling thread's kova_gpps, kova_gppi, kova_wpps and kova_wppi read
+ * and write (kova/dialect.h tells each): KOVA_CLASSIC (the default: the classic calls
+ * themselves), KOVA_WINDOWS or KOVA_CONFIG. Another value is refused: the result is 0 with
+ * error 5 and the dialect stays as it was; else -1. The enciphered calls, the tokenizers
+ * and the classic calls of C++ keep the classic rules. Under KOVA_WINDOWS and KOVA_CONFIG:
+ * - kova_gpps gives the value (its length is the result), or default_text with result 0
+ *   when the file, the section or the entry is missing; with entry "" the section's lines
+ *   ("name=value", or a line without "=" as it stands), or with default_text not "" its
+ *   entry names alone; with section "" the names of the sections. Each item of a listing
+ *   is followed by a CR, and the result is their count. Under KOVA_CONFIG a repeated
+ *   section or entry is listed once, with the value of its last line.
+ * - kova_gppi converts the value as GPPI does; default_value for a missing or empty one.
+ * - kova_wpps writes the value, or erases the entry (pstring null) or the section (entry
+ *   null); -1 when done, 0 on a failure or when there was nothing to erase (error -1).
+ *   KOVA_CONFIG refuses, with nothing opened, a bad section name (error 80), a bad entry
+ *   name (81) or a value holding a line end (82); KOVA_WINDOWS refuses them with 5.
+ * - kova_wppi writes the number in decimal ("8080", no blank before it). */
+#define KOVA_CLASSIC 0
+#define KOVA_WINDOWS 1
+#define KOVA_CONFIG 2
+KOVA_API int16_t kova_set_dialect(int dialect);
+KOVA_API int kova_dialect(void);
+
 /* ---- Reading and writing ---- */
 
 /* GPPS(): the result is GPPS's (a length or a count); the text goes to buffer. */

@@ -116,7 +116,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         else
             failure = fileio::openForUpdate(number, filename, false, wanted);
         // A missing file, or one in a missing directory, is simply not there to read.
-        if (opening == Opening::existingNamed &&
+        if ((opening == Opening::existingNamed || opening == Opening::existing) &&
             (failure == err::fileNotFound || failure == err::pathNotFound)) {
             failure = 0;
             present = false;

@@ -124,11 +124,15 @@ class FileWindow {
 //   the first "]" (or to the line end without one) and is trimmed of blanks; the rest of the
 //   line is ignored. A section runs to the next header line. An entry line is name "=" value,
 //   both trimmed of blanks; a line whose first byte other than blanks is ";" is a comment.
-enum class Dialect { classic, windows };
+// - config: the rules of Linux configuration files (library/configdialect.h): line ends as
+//   under windows; a header line is one whose first and last bytes other than blanks are
+//   "[" and "]"; "#" and ";" begin comment lines; repeated sections and entries merge.
+// The values are those of kova::Dialect (kova/dialect.h), in the same order.
+enum class Dialect { classic, windows, config };
 
 // The line that begins at start, as readLineAt() takes it: text runs from start up to end
 // (its first CR, or the end of the file), and after is the position behind the CR and the
-// byte taken as its LF. Under Dialect::windows end is the first CR or LF and after is behind
+// byte taken as its LF. Under Dialect::windows and Dialect::config end is the first CR or LF and after is behind
 // it, or behind both bytes of a CR LF.
 struct LineSpan {
     FilePos end = 0;
@@ -194,6 +198,25 @@ Status listSectionNames(int file, Dialect dialect, ListSink& sink);
 Status listSection(int file, Dialect dialect, FilePos bodyStart, FilePos sectionEnd,
                    ListSink& sink);
 
+// A header line of the config dialect: a line whose first byte other than blanks is "["
+// and whose last is "]"; its name is what lies between, trimmed of blanks.
+struct ConfigHeader {
+    FilePos line = 0;      // the line's first byte (blanks included); 0 when none was found
+    std::string_view name; // held in the window that found it, until it reads on
+    FilePos bodyStart = 0; // the start of the next line (behind the end of the file without one)
+    bool lineEnded = false; // the header line has a line end
+};
+// Finds the first header line of the config dialect that begins at or after from (a line
+// start, or a position inside a line whose rest is not looked at) and is named upperName
+// (the name in upper case), or any header line when upperName is null. The status of a
+// failed read, or 14 for a line past 32767 bytes.
+Status nextConfigHeader(int file, FileWindow& window, FilePos from, const std::string* upperName,
+                        ConfigHeader& header);
+
+// The first CR or LF in [from, stop), or nullptr: the vector scan of FileWindow::findLineEnd,
+// for bytes a caller holds.
+const char* findLineEndIn(const char* from, const char* stop);
+
 // text without the blanks (spaces and tabs) at its start and end.
 std::string_view trimmedBlanks(std::string_view text);
 
@@ -236,6 +259,20 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
 Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
                     const std::string& journal = {});
 
+// Several rewrites as one: each replacement puts text in place of count bytes at pos, as
+// replaceBytes() does. They are given in file order, none overlapping, and made from the last
+// one back, so that each position still holds when its turn comes. Everything from the first
+// position on is saved once in the journal (or the thread's batch covers it), so a failure
+// part way puts the file back as it was and gives its status (as replaceBytes(), nothing is
+// saved under Durability::none or without a journal name).
+struct Replacement {
+    FilePos pos = 0;
+    FilePos count = 0;
+    std::string text;
+};
+Status replaceAll(int file, const std::vector<Replacement>& replacements,
+                  const std::string& journal);
+
 // Makes the file end just before endPos (its length becomes endPos - 1).
 Status truncateProfile(int file, FilePos endPos);
 
@@ -252,7 +289,9 @@ enum class Access { read, write };
 // batch (kova::beginWrites): when filename is the batch's own file, a read session opens it
 // without a lock of its own (the batch holds the exclusive one) and sees the batch's writes
 // so far, and a write session fails with 5.
-enum class Opening { create, ifPresent, createNamed, existingNamed };
+// existing opens like existingNamed but uses the held file (and joins the batch) as create
+// and ifPresent do: the config dialect reads read-only files and erases without creating.
+enum class Opening { create, ifPresent, createNamed, existingNamed, existing };
 
 // The file that one reading or writing call works on: the held file, or filename opened
 // for this call alone and closed when the call ends. For the whole call the file is locked,

@@ -1,6 +1,10 @@
-// kova::Profile over the classic calls: each member checks its names, makes one call and
-// turns the call's result and the error flag into a value and an error code.
+// kova::Profile: under Dialect::classic each member checks its names, makes one classic call
+// and turns the call's result and the error flag into a value and an error code; under the
+// other dialects it calls the core's routines of that dialect (library/dialects.h) and
+// records their status in the error flag as a public function does.
 #include "library/common.h"
+#include "library/configdialect.h"
+#include "library/dialects.h"
 
 #include <kova/kovad.h>
 #include <kova/profile.h>
@@ -84,6 +88,105 @@ Entry entryOf(std::string_view line) {
     return {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))};
 }
 
+// Under a dialect other than classic.
+
+detail::Dialect core(Dialect dialect) {
+    return static_cast<detail::Dialect>(dialect);
+}
+
+// Records status as a public function does and gives the error it leaves (none for 0 and
+// for nothing to erase, unless a failed close left one in the flag).
+std::error_code recorded(detail::Status status) {
+    detail::recordError(status);
+    const auto flag = errorFlag();
+    if (flag > 0) return make_error_code(static_cast<Error>(flag));
+    return {};
+}
+
+// The names a read takes: the writer's refusals under config, usable names under windows.
+detail::Status readRefusal(Dialect dialect, std::string_view section,
+                           std::optional<std::string_view> entry) {
+    if (dialect == Dialect::config) return detail::configRefusal(section, entry, std::nullopt);
+    if (!usableName(detail::trimmedBlanks(section)) ||
+        (entry && !usableName(detail::trimmedBlanks(*entry))))
+        return detail::err::illegalFunctionCall;
+    return detail::status::ok;
+}
+
+std::optional<std::string> valueUnder(Dialect dialect, const std::string& filename,
+                                      std::string_view section, std::string_view entry,
+                                      std::error_code& error) {
+    detail::clearError();
+    std::optional<std::string> value;
+    auto status = readRefusal(dialect, section, entry);
+    if (!status) status = detail::dialectValue(core(dialect), filename, section, entry, value);
+    error = recorded(status);
+    if (error) value.reset();
+    return value;
+}
+
+// The items of a listing, each put into the vector by make(items, name, value, equals) from
+// strings of its own.
+template <typename Item, typename Make> class Collected final : public detail::ListSink {
+  public:
+    explicit Collected(Make make) : make_(make) {}
+    bool item(std::string_view name, std::string_view value, bool equals) override {
+        make_(items, text(name), text(value), equals);
+        return true;
+    }
+    std::vector<Item> items;
+
+  private:
+    Make make_;
+};
+
+template <typename Item, typename Make>
+std::vector<Item> listingUnder(Dialect dialect, const std::string& filename,
+                               const std::string_view* section, std::error_code& error,
+                               Make make, bool namesOnly = false) {
+    detail::clearError();
+    detail::Status status = section ? readRefusal(dialect, *section, std::nullopt)
+                                    : detail::status::ok;
+    std::vector<Item> items;
+    if (!status && dialect == Dialect::config) {
+        // The core's own items, their strings moved into the result; the vector is the
+        // thread's and keeps its storage.
+        static thread_local std::vector<detail::ConfigItem> found;
+        bool present = false;
+        status = section ? detail::listConfigSection(filename, *section, found, present, namesOnly)
+                         : detail::listConfigSections(filename, found);
+        if (!status) {
+            items.reserve(found.size());
+            for (auto& item : found)
+                make(items, std::move(item.name), std::move(item.value), item.equals);
+        }
+    } else if (!status) {
+        Collected<Item, Make> sink(make);
+        bool present = false;
+        status = section
+                     ? detail::dialectSection(core(dialect), filename, *section, sink, present)
+                     : detail::dialectSections(core(dialect), filename, sink);
+        items = std::move(sink.items);
+    }
+    error = recorded(status);
+    if (error) return {};
+    return items;
+}
+
+// The erasing and writing calls: false when there was nothing to erase.
+bool writtenUnder(Dialect dialect, const std::string& filename, std::string_view section,
+                  std::optional<std::string_view> entry, std::optional<std::string_view> value,
+                  std::error_code& error) {
+    detail::clearError();
+    detail::Status status = detail::status::ok;
+    if (dialect == Dialect::windows && (!usableName(detail::trimmedBlanks(section)) ||
+                                        (entry && !usableName(detail::trimmedBlanks(*entry)))))
+        status = detail::err::illegalFunctionCall;
+    if (!status) status = detail::dialectWrite(core(dialect), filename, section, entry, value);
+    error = recorded(status);
+    return !error && status != detail::err::nothingToErase;
+}
+
 template <typename Call> auto orThrow(Call call) {
     std::error_code error;
     auto result = call(error);
@@ -101,6 +204,7 @@ const std::error_category& errorCategory() noexcept {
 std::optional<std::string> Profile::get(std::string_view section, std::string_view entry,
                                         std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic) return valueUnder(dialect_, filename_, section, entry, error);
     if (!usableName(section) || !usableName(entry)) {
         error = illegal();
         return std::nullopt;
@@ -118,6 +222,10 @@ std::optional<std::string> Profile::get(std::string_view section, std::string_vi
 std::string Profile::get(std::string_view section, std::string_view entry,
                          std::string_view fallback, std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic) {
+        auto value = valueUnder(dialect_, filename_, section, entry, error);
+        return value ? std::move(*value) : text(fallback);
+    }
     if (!usableName(section) || !usableName(entry)) {
         error = illegal();
         return text(fallback);
@@ -146,6 +254,10 @@ std::optional<std::int16_t> Profile::getInt(std::string_view section, std::strin
 std::int16_t Profile::getInt(std::string_view section, std::string_view entry,
                              std::int16_t fallback, std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic) {
+        const auto value = getInt(section, entry, error);
+        return value && !error ? *value : fallback;
+    }
     if (!usableName(section) || !usableName(entry)) {
         error = illegal();
         return fallback;
@@ -158,6 +270,10 @@ std::int16_t Profile::getInt(std::string_view section, std::string_view entry,
 void Profile::set(std::string_view section, std::string_view entry, std::string_view value,
                   std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic) {
+        writtenUnder(dialect_, filename_, section, entry, value, error);
+        return;
+    }
     if (!usableName(section) || !usableName(entry) || entry == nul || value == nul) {
         error = illegal();
         return;
@@ -168,6 +284,10 @@ void Profile::set(std::string_view section, std::string_view entry, std::string_
 void Profile::set(std::string_view section, std::string_view entry, std::int16_t number,
                   std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic) {
+        writtenUnder(dialect_, filename_, section, entry, std::to_string(number), error);
+        return;
+    }
     if (!usableName(section) || !usableName(entry) || entry == nul) {
         error = illegal();
         return;
@@ -178,6 +298,8 @@ void Profile::set(std::string_view section, std::string_view entry, std::int16_t
 bool Profile::erase(std::string_view section, std::string_view entry,
                     std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic)
+        return writtenUnder(dialect_, filename_, section, entry, std::nullopt, error);
     if (!usableName(section) || !usableName(entry) || entry == nul) {
         error = illegal();
         return false;
@@ -189,6 +311,8 @@ bool Profile::erase(std::string_view section, std::string_view entry,
 
 bool Profile::erase(std::string_view section, std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic)
+        return writtenUnder(dialect_, filename_, section, std::nullopt, std::nullopt, error);
     if (!usableName(section)) {
         error = illegal();
         return false;
@@ -200,11 +324,24 @@ bool Profile::erase(std::string_view section, std::error_code& error) const {
 
 std::vector<std::string> Profile::sections(std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic)
+        return listingUnder<std::string>(
+            dialect_, filename_, nullptr, error,
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool) {
+                out.push_back(std::move(name));
+            });
     return listing<std::string>("", "", filename_, error, whole);
 }
 
 std::vector<std::string> Profile::names(std::string_view section, std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic)
+        return listingUnder<std::string>(
+            dialect_, filename_, &section, error,
+            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool equals) {
+                if (equals) out.push_back(std::move(name));
+            },
+            true);
     if (!usableName(section)) {
         error = illegal();
         return {};
@@ -214,6 +351,12 @@ std::vector<std::string> Profile::names(std::string_view section, std::error_cod
 
 std::vector<Entry> Profile::entries(std::string_view section, std::error_code& error) const {
     error.clear();
+    if (dialect_ != Dialect::classic)
+        return listingUnder<Entry>(dialect_, filename_, &section, error,
+                                   [](std::vector<Entry>& out, std::string&& name,
+                                      std::string&& value, bool) {
+                                       out.push_back({std::move(name), std::move(value)});
+                                   });
     if (!usableName(section)) {
         error = illegal();
         return {};

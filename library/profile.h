@@ -1,14 +1,19 @@
 // A modern C++ face on the profile library: one object per profile file, values as
 // std::optional, listings as vectors, failures as std::error_code.
 //
-//     kova::Profile ini{"app.ini"};
-//     ini.set("Main", "Port", 8080);
-//     if (auto name = ini.get("Animals", "First")) use(*name);
-//     for (const auto& [name, value] : ini.entries("Main")) ...
+//     kova::Profile unit{"/etc/systemd/system/app.service.d/override.conf"};
+//     unit.set("Service", "Restart", "on-failure");
+//     if (auto name = kova::Profile{"vim.desktop"}.get("Desktop Entry", "Name[de]")) use(*name);
+//     for (const auto& [name, value] : unit.entries("Service")) ...
 //
-// It is a thin layer over the calls of <kova/kovad.h>, which do the work and keep their
-// rules (case-blind names, byte strings of at most 32767 bytes, the file opened and closed
-// by each call, and the file a thread holds with openProfile() used in place of any other):
+// Each object reads and writes its file under one dialect (kova/dialect.h), chosen when it
+// is made: Dialect::config, the rules of Linux configuration files, unless another is
+// given. Names match without regard to case, strings are bytes of at most 32767, the file
+// is opened and closed by each call, and the file a thread holds with openProfile() is used
+// in place of any other (under classic and config).
+//
+// Under Dialect::classic it is a thin layer over the calls of <kova/kovad.h>, which do the
+// work and keep their rules:
 //
 //     get(s, e)              GPPS(s, e, "\r", ...): a missing file, section or entry leaves the
 //                            default, which no entry string can equal (a CR ends every line)
@@ -24,22 +29,41 @@
 //     names(s)               GPPS(s, "", "*", ...), split at each CR
 //     entries(s)             GPPS(s, "", "", ...), each line split at its first "="
 //
+// Under Dialect::config the library's config reader and writer do the same work under the
+// rules of kova/dialect.h: names are trimmed; get() gives the value of the entry's last
+// line in the section's blocks; the listings give each section or entry once, in the order
+// of first appearance (entries() also a line without "=" as it stands, with an empty
+// value); getInt() converts as GPPI does; set(s, e, number) writes the number in decimal
+// ("8080"); the erases create no file. A read-only file is read, a missing one reads as
+// empty. Reads and writes refuse, touching no file, a bad section name
+// (Error::badSectionName), a bad entry name (Error::badEntryName) and, for set(), a value
+// holding a line end (Error::badValue).
+//
+// Under Dialect::windows the core's Windows dialect does the work, as the functions of
+// kova/winprofile.h do: on the named file (never the held one, so never in a batch: a
+// write to the batch's file fails with 5), the first block of a repeated section and the
+// first line of a repeated entry, quotes around a value taken off; a section name holding
+// "]", an entry name holding "=" or beginning with "[" or ";", or a line end anywhere is
+// refused with Error::illegalFunctionCall.
+//
 // Failures: every call comes in two forms. One takes a std::error_code& as its last
 // argument, clears it on entry and sets it on failure (and never throws); the other throws
 // std::system_error with that same code. The codes belong to kova::errorCategory(): their
 // values are the library's error numbers and their messages its error texts ("Disk full"
-// for 61); kova::Error names them. A name that the classic call would take in another mode
-// or refuse without an error number (an empty section or entry, one beginning with ";", the
-// text "\0") gives Error::illegalFunctionCall and touches no file. Missing things are not
-// failures: get() gives std::nullopt, a listing an empty vector, erase() false.
+// for 61); kova::Error names them. Under classic a name that the classic call would take in
+// another mode or refuse without an error number (an empty section or entry, one beginning
+// with ";", the text "\0") gives Error::illegalFunctionCall and touches no file. Missing
+// things are not failures: get() gives std::nullopt, a listing an empty vector, erase()
+// false. A write that fails leaves the file as it was.
 //
-// The object holds only the file name; it may be copied and used from any thread (each
-// thread's calls then use that thread's error flag and held file). So its writes also join
-// a batch that the thread began on its held file (openProfile() and beginWrites()): they
-// are made or undone with the batch.
+// The object holds only the file name and the dialect; it may be copied and used from any
+// thread (each thread's calls then use that thread's error flag and held file). So its
+// writes under classic and config also join a batch that the thread began on its held file
+// (openProfile() and beginWrites()): they are made or undone with the batch.
 #pragma once
 
 #include <cstdint>
+#include <kova/dialect.h>
 #include <kova/export.h>
 #include <optional>
 #include <string>
@@ -63,6 +87,10 @@ enum class Error : std::int16_t {
     permissionDenied = 70,
     pathFileAccess = 75,
     pathNotFound = 76,
+    // The refusals of Dialect::config (see kova/dialect.h): the file is not opened.
+    badSectionName = 80, // empty, or holding a CR, an LF or "]"
+    badEntryName = 81,   // empty, holding a CR, an LF or "=", or beginning with "[", "#", ";"
+    badValue = 82,       // holding a CR or an LF
 };
 
 // The category named "kova": message(61) is "Disk full".
@@ -81,9 +109,12 @@ struct Entry {
 
 class KOVA_API Profile {
   public:
-    explicit Profile(std::string filename) : filename_(std::move(filename)) {}
+    // The file, read and written under dialect (Dialect::config unless another is given).
+    explicit Profile(std::string filename, Dialect dialect = Dialect::config)
+        : filename_(std::move(filename)), dialect_(dialect) {}
 
     const std::string& filename() const noexcept { return filename_; }
+    Dialect dialect() const noexcept { return dialect_; }
 
     // The entry string, or std::nullopt when the file, the section or the entry is missing.
     std::optional<std::string> get(std::string_view section, std::string_view entry,
@@ -135,6 +166,7 @@ class KOVA_API Profile {
 
   private:
     std::string filename_;
+    Dialect dialect_;
 };
 
 } // namespace kova

@@ -447,7 +447,7 @@ Status windowsLineAt(FileWindow& window, FilePos start, LineSpan& line) {
 } // namespace
 
 Status lineAt(FileWindow& window, FilePos start, LineSpan& line, Dialect dialect) {
-    if (dialect == Dialect::windows) return windowsLineAt(window, start, line);
+    if (dialect != Dialect::classic) return windowsLineAt(window, start, line);
     const FilePos cr = window.find('\r', start, start, start + FilePos(maxStringLength) + 1);
     if (auto failure = window.status()) return failure;
     line.end = cr > 0 ? cr : window.end();
@@ -626,10 +626,44 @@ bool oneOf(char c, const BytesAfterBracket& next) {
     return false;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes at a time: most blocks hold no "[" at all and cost one compare.
+__attribute__((target("avx2"))) std::size_t findBracketAvx2(const char* bytes, std::size_t n,
+                                                            const BytesAfterBracket& next,
+                                                            const char*& hit) {
+    hit = nullptr;
+    const __m256i open = _mm256_set1_epi8('[');
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), open)));
+        if (mask == 0) continue;
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        __m256i allowed = _mm256_setzero_si256();
+        for (int k = 0; k < next.count; ++k)
+            allowed = _mm256_or_si256(
+                allowed,
+                _mm256_cmpeq_epi8(after, _mm256_set1_epi8(next.bytes[static_cast<std::size_t>(k)])));
+        mask &= static_cast<unsigned>(_mm256_movemask_epi8(allowed));
+        if (mask != 0) {
+            hit = bytes + i + __builtin_ctz(mask);
+            return i;
+        }
+    }
+    return i;
+}
+#endif
+
 // The first "[" in bytes[0, n) whose next byte (bytes[n] is readable) is one of next.
 const char* findBracketBefore(const char* bytes, std::size_t n, const BytesAfterBracket& next) {
     std::size_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const char* hit = nullptr;
+        i = findBracketAvx2(bytes, n, next, hit);
+        if (hit) return hit;
+    }
     const __m128i open = _mm_set1_epi8('[');
     for (; i + 16 <= n; i += 16) {
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(
@@ -739,6 +773,10 @@ WindowsLine splitLine(const char* begin, FilePos length) {
 
 } // namespace
 
+const char* findLineEndIn(const char* from, const char* stop) {
+    return firstLineEnd(from, stop);
+}
+
 std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -812,6 +850,36 @@ Status findEntryLine(FileWindow& window, std::string_view name, FilePos bodyStar
         here = line.after;
     }
     return status::ok;
+}
+
+Status nextConfigHeader(int file, FileWindow& window, FilePos from,
+                        const std::string* upperName, ConfigHeader& header) {
+    header = ConfigHeader{};
+    // Only a "[" that a blank or the name's first byte follows can open a header line named
+    // upperName; with no name, every "[" is looked at.
+    const BytesAfterBracket after = upperName ? bytesAfterBracket(*upperName) : BytesAfterBracket{};
+    for (;;) {
+        const FilePos bracket = nextBracket(window, from, after);
+        if (auto failure = window.status()) return failure;
+        if (bracket == 0) return status::ok;
+        from = bracket + 1;
+        bool begins = false;
+        FilePos lineStart = 0;
+        if (auto failure = beginsLine(file, window, bracket, 1, begins, lineStart)) return failure;
+        if (!begins) continue;
+        LineSpan line;
+        if (auto failure = windowsLineAt(window, bracket, line)) return failure;
+        const std::string_view text = trimmedBlanks(
+            std::string_view(window.at(bracket), static_cast<std::size_t>(line.end - bracket)));
+        if (text.size() < 2 || text.back() != ']') continue;
+        const std::string_view name = trimmedBlanks(text.substr(1, text.size() - 2));
+        if (upperName && !sameName(name, *upperName)) continue;
+        header.line = lineStart;
+        header.name = name;
+        header.bodyStart = line.after;
+        header.lineEnded = line.after > line.end;
+        return status::ok;
+    }
 }
 
 Status listSectionNames(int file, Dialect dialect, ListSink& sink) {

@@ -127,6 +127,45 @@ Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view tex
     return change.commit();
 }
 
+Status replaceAll(int file, const std::vector<Replacement>& replacements,
+                  const std::string& journal) {
+    if (replacements.empty()) return status::ok;
+    if (replacements.size() == 1) {
+        FilePos pos = replacements.front().pos;
+        FilePos count = replacements.front().count;
+        return replaceBytes(file, pos, count, replacements.front().text, journal);
+    }
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) return failure;
+    const FilePos first = replacements.front().pos;
+    if (first < 1 || replacements.back().pos + replacements.back().count > length + 1)
+        return err::illegalFunctionCall;
+    const auto rewriteAll = [&]() -> Status {
+        FilePos now = length;
+        for (auto r = replacements.rbegin(); r != replacements.rend(); ++r) {
+            if (auto failure = rewrite(file, now, r->pos, r->count, r->text)) return failure;
+            now += FilePos(r->text.size()) - r->count;
+        }
+        return status::ok;
+    };
+    if (WriteBatch* batch = batchOn(file)) {
+        if (auto failure = coverBatch(*batch, first)) return failure;
+        if (auto failure = rewriteAll()) {
+            breakBatch(*batch, failure);
+            return failure;
+        }
+        return status::ok;
+    }
+    JournalledChange change;
+    if (!journal.empty() && currentDurability() != Durability::none)
+        if (auto failure = change.begin(file, journal, first, length - first + 1)) return failure;
+    if (auto failure = rewriteAll()) {
+        change.abandon();
+        return failure;
+    }
+    return change.commit();
+}
+
 Status truncateProfile(int file, FilePos endPos) {
     if (endPos < 1) return status::ok;
     return fileio::setLength(file, endPos - 1);

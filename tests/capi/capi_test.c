@@ -1,5 +1,5 @@
 /* The C interface, compiled as C: buffers and lengths, null pointers, the held file, the
- * tokenizers, the settings, the durability, the lock timeout and the code page. Run in a
+ * tokenizers, the settings, the durability, the lock timeout, the code page and the dialect. Run in a
  * directory of its own (the first argument). */
 #define _POSIX_C_SOURCE 200809L
 
@@ -218,6 +218,77 @@ static void safetyAndNames(void) {
     CHECK(kova_set_code_page(KOVA_CP437) == -1 && kova_code_page() == KOVA_CP437);
 }
 
+/* The whole file, at most size - 1 bytes, into buffer. */
+static void readAll(const char* name, char* buffer, size_t size) {
+    FILE* in = fopen(name, "rb");
+    size_t n = 0;
+    if (in) {
+        n = fread(buffer, 1, size - 1, in);
+        fclose(in);
+    }
+    buffer[n] = '\0';
+}
+
+static void writeAll(const char* name, const char* text) {
+    FILE* out = fopen(name, "wb");
+    if (!out) return;
+    fputs(text, out);
+    fclose(out);
+}
+
+/* The dialect of the thread: the config rules for the four calls while it is chosen, the
+ * classic ones before and after; a dialect that does not exist refused. */
+static void dialects(void) {
+    const char* conf = "capi.conf";
+    char buffer[256];
+    size_t length = 0;
+    writeAll(conf, "# defaults\n[Journal]\n#Storage=auto\n\n[Unit]\nDescription = x\n"
+                   "[Journal]\nSeal = yes\n");
+    CHECK(kova_dialect() == KOVA_CLASSIC);
+    CHECK(kova_gpps("Unit", "Description", "none", buffer, sizeof buffer, &length, conf) == 0);
+    CHECK(kova_set_dialect(7) == 0 && kova_error_flag() == 5 && kova_dialect() == KOVA_CLASSIC);
+    CHECK(kova_set_dialect(KOVA_CONFIG) == -1 && kova_dialect() == KOVA_CONFIG);
+
+    CHECK(kova_gpps("unit", "description", "none", buffer, sizeof buffer, &length, conf) == 1);
+    CHECK(strcmp(buffer, "x") == 0 && length == 1);
+    CHECK(kova_gpps("Unit", "Missing", "none", buffer, sizeof buffer, &length, conf) == 0);
+    CHECK(strcmp(buffer, "none") == 0);
+    CHECK(kova_gpps("", "", "", buffer, sizeof buffer, &length, conf) == 2);
+    CHECK(strcmp(buffer, "Journal\rUnit\r") == 0);
+    CHECK(kova_wpps("Journal", "Storage", "volatile", conf) == -1);
+    CHECK(kova_wppi("Unit", "Port", 80, conf) == -1);
+    CHECK(kova_gppi("Unit", "Port", 0, conf) == 80);
+    CHECK(kova_gpps("Journal", "", "", buffer, sizeof buffer, &length, conf) == 2);
+    CHECK(strcmp(buffer, "Seal=yes\rStorage=volatile\r") == 0); /* in the last block */
+    CHECK(kova_gpps("Journal", "", "names", buffer, sizeof buffer, &length, conf) == 2);
+    CHECK(strcmp(buffer, "Seal\rStorage\r") == 0);
+    readAll(conf, buffer, sizeof buffer);
+    CHECK(strcmp(buffer, "# defaults\n[Journal]\n#Storage=auto\n\n[Unit]\nDescription = x\n"
+                         "Port = 80\n[Journal]\nSeal = yes\nStorage = volatile\n") == 0);
+
+    /* Refusals with their numbers, the file as it was. */
+    CHECK(kova_wpps("Unit", "a=b", "1", conf) == 0 && kova_error_flag() == 81);
+    CHECK(kova_wpps("Un]it", "a", "1", conf) == 0 && kova_error_flag() == 80);
+    CHECK(kova_wpps("Unit", "a", "1\n[x]", conf) == 0 && kova_error_flag() == 82);
+    CHECK(strcmp(kova_error_text(82), "Bad entry value: holding a line end") == 0);
+    readAll(conf, buffer, sizeof buffer);
+    CHECK(strstr(buffer, "a=") == NULL && strstr(buffer, "[x]") == NULL);
+
+    /* Erasing: the entry (pstring null), every block of the section (entry null). */
+    CHECK(kova_wpps("Unit", "Port", NULL, conf) == -1);
+    CHECK(kova_wpps("Unit", "Port", NULL, conf) == 0 && kova_error_flag() == -1);
+    CHECK(kova_wpps("Journal", NULL, NULL, conf) == -1);
+    readAll(conf, buffer, sizeof buffer);
+    CHECK(strcmp(buffer, "# defaults\n[Unit]\nDescription = x\n") == 0);
+
+    /* Each thread has its own dialect; classic again for the rest. */
+    CHECK(kova_set_dialect(KOVA_WINDOWS) == -1 && kova_dialect() == KOVA_WINDOWS);
+    CHECK(kova_gpps("Unit", "Description", "none", buffer, sizeof buffer, &length, conf) == 1);
+    CHECK(kova_set_dialect(KOVA_CLASSIC) == -1 && kova_dialect() == KOVA_CLASSIC);
+    CHECK(kova_gpps("Unit", "Description", "none", buffer, sizeof buffer, &length, conf) == 0);
+    remove(conf);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 || chdir(argv[1]) != 0) {
         printf("usage: capi_test directory\n");
@@ -235,6 +306,7 @@ int main(int argc, char** argv) {
     tokenizers();
     settings();
     safetyAndNames();
+    dialects();
     remove(file);
     return failures == 0 ? 0 : 1;
 }

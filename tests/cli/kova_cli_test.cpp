@@ -37,6 +37,9 @@ struct CliCase {
     std::optional<std::string> after = std::nullopt;
     std::optional<std::string> start = base; // nullopt: no file
     std::string input = "";
+    // Given as --dialect=...; empty: the default. The fixtures in CR LF here test the rules
+    // of the classic calls.
+    std::string dialect = "classic";
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) {
@@ -50,7 +53,9 @@ TEST_P(KovaCli, StatusOutputErrorAndFile) {
     TempDirectory dir("kova-cli");
     const auto file = dir.path() / "app.ini";
     if (c.start) writeFile(file, *c.start);
-    const auto run = runProgram(program, dir.path(), c.args, c.input, {"LC_ALL=C"});
+    std::vector<std::string> args = c.args;
+    if (!c.dialect.empty()) args.insert(args.begin(), "--dialect=" + c.dialect);
+    const auto run = runProgram(program, dir.path(), args, c.input, {"LC_ALL=C"});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << "stderr: " << run.err;
@@ -431,6 +436,170 @@ const CliCase writes[] = {
 INSTANTIATE_TEST_SUITE_P(Writes, KovaCli, ::testing::ValuesIn(writes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Catches --existing=WHAT checking another level than asked, a failed check that writes
+// all the same or creates the file, and a merge that writes the lines before a missing one.
+const CliCase existingLevels[] = {
+    {"SetFileLevelMissingFile",
+     {"set", "--existing=file", "app.ini", "s", "e", "v"},
+     1,
+     "",
+     "kova: set app\\.ini: the file does not exist\n",
+     std::nullopt,
+     std::nullopt},
+    {"SetFileLevelAddsSection",
+     {"set", "--existing=file", "app.ini", "log", "level", "debug"},
+     0,
+     "",
+     "",
+     base + "[log]\r\nlevel=debug\r\n\r\n"},
+    {"SetSectionLevelMissingSection",
+     {"set", "--existing=section", "app.ini", "log", "level", "debug"},
+     1,
+     "",
+     "kova: set app\\.ini: no section \\[log\\]\n"},
+    {"SetSectionLevelAddsEntry",
+     {"set", "--existing=section", "app.ini", "paths", "tmp", "/tmp"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/app\r\n"
+     "tmp=/tmp\r\n\r\n"},
+    {"SetEntryLevelMissingEntry",
+     {"set", "--existing=entry", "app.ini", "paths", "tmp", "/tmp"},
+     1,
+     "",
+     "kova: set app\\.ini: no entry tmp in section \\[paths\\]\n"},
+    {"SetEntryLevelMissingSection",
+     {"set", "--existing", "app.ini", "log", "level", "x"},
+     1,
+     "",
+     "kova: set app\\.ini: no section \\[log\\]\n"},
+    {"DelSectionLevelMissingEntryIsFine",
+     {"del", "--existing=section", "app.ini", "server", "nope"},
+     0,
+     ""},
+    {"DelSectionLevelMissingSection",
+     {"del", "--existing=section", "app.ini", "nope", "x"},
+     1,
+     "",
+     "kova: del app\\.ini: no section \\[nope\\]\n"},
+    {"DelFileLevelMissingFile",
+     {"del", "--existing=file", "app.ini", "s"},
+     1,
+     "",
+     "kova: del app\\.ini: the file does not exist\n",
+     std::nullopt,
+     std::nullopt},
+    {"DelEntryLevelMissingSection",
+     {"del", "--existing=entry", "app.ini", "nope", "x"},
+     1,
+     "",
+     "kova: del app\\.ini: no section \\[nope\\]\n"},
+    {"MergeEntryLevelMissingEntry",
+     {"merge", "--existing", "app.ini"},
+     1,
+     "",
+     "kova: merge app\\.ini: no entry user in section \\[server\\] \\(input line 3; no line "
+     "was written\\)\n",
+     std::nullopt,
+     base,
+     "[server]\nhost=h\nuser=u\n"},
+    {"MergeSectionLevel",
+     {"merge", "--existing=section", "app.ini"},
+     0,
+     "",
+     "",
+     "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\nuser=u\r\n\r\n[paths]\r\nhome=/srv/"
+     "app\r\n\r\n",
+     base,
+     "[server]\nhost=h\nuser=u\n"},
+    {"MergeSectionLevelMissingSection",
+     {"merge", "--existing=section", "app.ini"},
+     1,
+     "",
+     "kova: merge app\\.ini: no section \\[log\\] \\(input line 5.*\n",
+     std::nullopt,
+     base,
+     "[server]\nhost=h\n\n[log]\nlevel=1\n"},
+    {"MergeFileLevelMissingFile",
+     {"merge", "--existing=file", "app.ini", "s"},
+     1,
+     "",
+     "kova: merge app\\.ini: the file does not exist\n",
+     std::nullopt,
+     std::nullopt,
+     "a=1\n"},
+    {"UnknownLevel",
+     {"set", "--existing=param", "app.ini", "s", "e", "v"},
+     2,
+     "",
+     "kova: unknown --existing 'param' \\(file, section or entry\\).*\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ExistingLevels, KovaCli, ::testing::ValuesIn(existingLevels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches --verbose that says "changed" for a write that left every byte as it was, or
+// "unchanged" for one that changed bytes without changing the length.
+const CliCase verbose[] = {
+    {"SameValue",
+     {"set", "--verbose", "app.ini", "server", "host", "example.org"},
+     0,
+     "",
+     "kova: unchanged app\\.ini\n"},
+    {"SameLength",
+     {"set", "--verbose", "app.ini", "server", "host", "example.com"},
+     0,
+     "",
+     "kova: changed app\\.ini\n",
+     "[server]\r\nhost=example.com\r\nport= 8080\r\n;note=x\r\n\r\n[paths]\r\nhome=/srv/"
+     "app\r\n\r\n"},
+    {"CreatesTheFile",
+     {"set", "--verbose", "app.ini", "s", "e", "v"},
+     0,
+     "",
+     "kova: changed app\\.ini\n",
+     "[s]\r\ne=v\r\n\r\n",
+     std::nullopt},
+    {"DelNothing",
+     {"del", "--verbose", "app.ini", "server", "nope"},
+     0,
+     "",
+     "kova: unchanged app\\.ini\n"},
+    {"DelNothingInMissingFile",
+     {"del", "--verbose", "app.ini", "server"},
+     0,
+     "",
+     "kova: unchanged app\\.ini\n",
+     std::nullopt,
+     std::nullopt},
+    {"DelSection",
+     {"del", "--verbose", "app.ini", "paths"},
+     0,
+     "",
+     "kova: changed app\\.ini\n",
+     "[server]\r\nhost=example.org\r\nport= 8080\r\n;note=x\r\n\r\n"},
+    {"MergeSameValues",
+     {"merge", "--verbose", "app.ini", "paths"},
+     0,
+     "",
+     "kova: unchanged app\\.ini\n",
+     std::nullopt,
+     base,
+     "home=/srv/app\n"},
+    {"FailedCheckSaysNothing",
+     {"set", "--verbose", "--existing", "app.ini", "server", "nope", "1"},
+     1,
+     "",
+     "kova: set app\\.ini: no entry nope in section \\[server\\]\n"},
+    {"NotWithGet",
+     {"get", "--verbose", "app.ini"},
+     2,
+     "",
+     "kova: --verbose goes with set, del and merge only.*\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Verbose, KovaCli, ::testing::ValuesIn(verbose),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Catches enciphered entries stored as plain text or not read back with the key.
 const CliCase ciphers[] = {
     {"SetCipherStoresHex",
@@ -474,6 +643,25 @@ const CliCase refused[] = {
      "kova: the section name must not hold '\\]': a\\]b\n"},
     {"CommentName", {"get", "app.ini", ";x", "e"}, 2, "", "kova: the section name must not.*\n"},
     {"EmptyEntry", {"del", "app.ini", "server", ""}, 2, "", "kova: the entry name is empty\n"},
+    // The section ends inside its header line: the library refuses with 5, said in words.
+    {"SetIntoAHeaderThatEndsInside",
+     {"set", "app.ini", "a", "n", "2"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: the header line of section \\[a\\] holds a '\\[' after "
+     "its '\\]', so no entry can be written into it\n",
+     std::nullopt,
+     "[a] ; see [x]\r\nk=1\r\n"},
+    {"MergeIntoAHeaderThatEndsInside",
+     {"merge", "app.ini", "a"},
+     3,
+     "",
+     "kova: cannot write app\\.ini: the header line of section \\[a\\] holds a '\\[' after "
+     "its '\\]', so no entry can be written into it \\(input line 1; no line was "
+     "written\\)\n",
+     std::nullopt,
+     "[a] ; see [x]\r\nk=1\r\n",
+     "n=2\n"},
     {"MergeLfInNothing",
      {"merge", "app.ini"},
      2,
@@ -533,15 +721,24 @@ const CliCase merges[] = {
      std::nullopt,
      base,
      "[server]\nport=1\n=v\n"},
-    // The library takes an entry string of one NUL byte for "erase the entry".
+    // The library takes an entry string of one NUL byte for "erase the entry", and a NUL
+    // inside a value would be written into the file.
     {"MergeNulValueIsNotAnErase",
      {"merge", "app.ini", "server"},
      2,
      "",
-     "kova: merge: line 2: a value of one NUL byte cannot be written.*\n",
+     "kova: merge: line 2: a NUL byte in the line \\(a name or value cannot hold one\\)\n",
      std::nullopt,
      base,
      std::string("port=1\nhost=\0\n", 14)},
+    {"MergeNulInsideAValue",
+     {"merge", "app.ini"},
+     2,
+     "",
+     "kova: merge: line 3: a NUL byte in the line.*\n",
+     std::nullopt,
+     base,
+     std::string("[server]\nport=1\nhost=a\0b\n", 25)},
     {"MergeNothing", {"merge", "app.ini"}, 0, "", "", std::nullopt, std::nullopt, "\n; only\n"},
     // As every write that creates a file, a failed merge leaves it created, and empty.
     {"MergeFailingIntoMissingFile",
@@ -569,11 +766,7 @@ INSTANTIATE_TEST_SUITE_P(Merges, KovaCli, ::testing::ValuesIn(merges),
 const CliCase usage[] = {
     {"NoArguments", {}, 2, "", "kova: no command given \\(see kova --help\\)\n"},
     {"UnknownCommand", {"list", "app.ini"}, 2, "", "kova: unknown command 'list'.*\n"},
-    {"UnknownOption",
-     {"get", "--verbose", "app.ini"},
-     2,
-     "",
-     "kova: unknown option '--verbose'.*\n"},
+    {"UnknownOption", {"get", "--quiet", "app.ini"}, 2, "", "kova: unknown option '--quiet'.*\n"},
     {"OptionWithoutValue",
      {"get", "app.ini", "s", "e", "--default"},
      2,
@@ -634,9 +827,11 @@ INSTANTIATE_TEST_SUITE_P(Usage, KovaCli, ::testing::ValuesIn(usage),
 
 struct Dir {
     TempDirectory dir{"kova-cli"};
+    std::string dialect = "classic"; // given as --dialect=...; empty: the default
     std::filesystem::path file() const { return dir.path() / "app.ini"; }
-    kovatest::Run kova(const std::vector<std::string>& args, const std::string& input = "",
+    kovatest::Run kova(std::vector<std::string> args, const std::string& input = "",
                        const std::vector<std::string>& env = {"LC_ALL=C"}) const {
+        if (!dialect.empty()) args.insert(args.begin(), "--dialect=" + dialect);
         return runProgram(program, dir.path(), args, input, env);
     }
 };
@@ -879,6 +1074,15 @@ TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
     EXPECT_GT(runs.whole, 0);
 }
 
+// The merge of the killed and failing runs below, as each dialect writes it into base: the
+// classic calls end a new section with an empty line, config puts one before it.
+const std::pair<std::string, std::string> mergedUnder[] = {
+    {"classic", "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+                "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n"},
+    {"config", "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
+               "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n"},
+};
+
 // Catches a merge that a kill leaves half applied: killed at each step of its batch in
 // turn (three writes, each lower in the file than the one before, so that the journal
 // grows twice), it leaves the old file or the whole merge, at both levels with a journal.
@@ -886,19 +1090,19 @@ TEST(KovaCliKilled, SetIsRolledBackByTheNextGet) {
 TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
     const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
                               "[new]\nn=1\n";
-    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
-                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
-    for (const std::string level : {"durable", "consistent"}) {
-        SCOPED_TRACE(level);
-        const auto runs =
-            killAtEveryStep({"merge", "--durability", level, "app.ini"}, input, after,
-                            {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
-        EXPECT_TRUE(runs.finished);
-        EXPECT_GT(runs.rolledBack, 0);
-        EXPECT_GT(runs.old, 0);
-        // Only durable has a step after the journal's removal (the directory's fsync).
-        if (level == "durable") {
-            EXPECT_GT(runs.whole, 0);
+    for (const auto& [dialect, after] : mergedUnder) {
+        for (const std::string level : {"durable", "consistent"}) {
+            SCOPED_TRACE(dialect + " " + level);
+            const auto runs = killAtEveryStep(
+                {"merge", "--dialect", dialect, "--durability", level, "app.ini"}, input, after,
+                {"get", "app.ini"}, "server\npaths\n", "server\npaths\nnew\n");
+            EXPECT_TRUE(runs.finished);
+            EXPECT_GT(runs.rolledBack, 0);
+            EXPECT_GT(runs.old, 0);
+            // Only durable has a step after the journal's removal (the directory's fsync).
+            if (level == "durable") {
+                EXPECT_GT(runs.whole, 0);
+            }
         }
     }
 }
@@ -911,33 +1115,35 @@ TEST(KovaCliKilled, MergeLeavesTheOldFileOrTheWholeMerge) {
 TEST(KovaCliFailing, MergeFailingAtAnyStepLeavesTheFile) {
     const std::string input = "[paths]\nhome=/elsewhere/and/longer\n[server]\nhost=h\n"
                               "[new]\nn=1\n";
-    const std::string after = "[server]\r\nhost=h\r\nport= 8080\r\n;note=x\r\n\r\n"
-                              "[paths]\r\nhome=/elsewhere/and/longer\r\n\r\n[new]\r\nn=1\r\n\r\n";
     const std::regex said("kova: cannot write app\\.ini: [^(]+ \\((input line [246]; )?no line "
                           "was written\\)\n");
-    for (const std::string level : {"durable", "consistent"}) {
-        const std::vector<std::string> args = {"merge", "--durability", level, "app.ini"};
-        const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"}, "server\npaths\n",
-                                          "server\npaths\nnew\n")
-                              .steps;
-        ASSERT_GT(steps, 4) << level;
-        int failed = 0;
-        for (int at = 1; at <= steps; ++at) {
-            SCOPED_TRACE(level + ": call " + std::to_string(at) + " of " + std::to_string(steps));
-            Dir d;
-            writeFile(d.file(), base);
-            const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
-            if (run.status == 0) {
-                EXPECT_EQ(readFile(d.file()), after);
-            } else {
-                ++failed;
-                EXPECT_EQ(run.status, 3);
-                EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
-                EXPECT_EQ(readFile(d.file()), base);
+    for (const auto& [dialect, after] : mergedUnder) {
+        for (const std::string level : {"durable", "consistent"}) {
+            const std::vector<std::string> args = {"merge",        "--dialect", dialect,
+                                                   "--durability", level,       "app.ini"};
+            const int steps = killAtEveryStep(args, input, after, {"get", "app.ini"},
+                                              "server\npaths\n", "server\npaths\nnew\n")
+                                  .steps;
+            ASSERT_GT(steps, 4) << dialect << " " << level;
+            int failed = 0;
+            for (int at = 1; at <= steps; ++at) {
+                SCOPED_TRACE(dialect + " " + level + ": call " + std::to_string(at) + " of " +
+                             std::to_string(steps));
+                Dir d;
+                writeFile(d.file(), base);
+                const auto run = withShim(d, "KOVA_FAIL_AT", at, args, input);
+                if (run.status == 0) {
+                    EXPECT_EQ(readFile(d.file()), after);
+                } else {
+                    ++failed;
+                    EXPECT_EQ(run.status, 3);
+                    EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+                    EXPECT_EQ(readFile(d.file()), base);
+                }
+                EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
             }
-            EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+            EXPECT_GE(failed, steps - 1) << dialect << " " << level;
         }
-        EXPECT_GE(failed, steps - 1) << level;
     }
 }
 
@@ -969,9 +1175,10 @@ TEST(KovaCliShell, EvalGivesBackTheValues) {
         fixture += "v" + std::to_string(i) + "=" + values[i] + "\r\n";
     writeFile(d.file(), fixture);
     const std::string script =
-        "eval \"$(\"$0\" get --format sh app.ini s)\" || exit 9\n"
+        "eval \"$(\"$0\" --dialect=classic get --format sh app.ini s)\" || exit 9\n"
         "printf '%s|' \"$v0\" \"$v1\" \"$v2\" \"$v3\" \"$v4\"\n"
-        "eval \"set -- $(\"$0\" names --format sh app.ini s)\"; printf '%s|' \"$#\" \"$1\"";
+        "eval \"set -- $(\"$0\" --dialect=classic names --format sh app.ini s)\"; printf '%s|' "
+        "\"$#\" \"$1\"";
     const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
     EXPECT_EQ(run.status, 0) << run.err;
     std::string expected;
@@ -987,11 +1194,11 @@ TEST(KovaCliJson, PythonReadsBackTheValues) {
     Dir d;
     writeFile(d.file(), "[s]\r\nq=say \"hi\"\\now\r\nt=a\tb\x01\r\nu=B\xC3\xA4r\r\nx=\xFF!\r\n");
     const std::string script =
-        "\"$0\" get --format json app.ini s | python3 -c '"
+        "\"$0\" --dialect=classic get --format json app.ini s | python3 -c '"
         "import json, sys; d = json.load(sys.stdin); "
         "print(d == {\"q\": \"say \\\"hi\\\"\\\\now\", \"t\": \"a\\tb\\x01\", "
         "\"u\": \"B\\u00e4r\", \"x\": \"\\u00ff!\"})' && "
-        "\"$0\" get --format json app.ini | python3 -c '"
+        "\"$0\" --dialect=classic get --format json app.ini | python3 -c '"
         "import json, sys; print(json.load(sys.stdin) == [\"s\"])'";
     const auto run = runProgram("/bin/sh", d.dir.path(), {"-c", script, program});
     EXPECT_EQ(run.status, 0) << run.err;

@@ -21,7 +21,7 @@ class ProfileFace : public ::testing::Test {
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
     kovatest::TempDirectory dir_{"kova-profile"};
     std::string file_ = path("app.ini");
-    Profile ini_{file_};
+    Profile ini_{file_, Dialect::classic};
 };
 
 const std::string sample = "[Main]\r\n"
@@ -48,7 +48,7 @@ TEST_F(ProfileFace, GetTellsMissingFromEmpty) {
         EXPECT_EQ(ini_.get(section, entry, error), std::nullopt) << section << "/" << entry;
         EXPECT_FALSE(error);
     }
-    EXPECT_EQ(Profile(path("missing.ini")).get("Main", "Port", error), std::nullopt);
+    EXPECT_EQ(Profile(path("missing.ini"), Dialect::classic).get("Main", "Port", error), std::nullopt);
     EXPECT_FALSE(error);
     EXPECT_FALSE(std::filesystem::exists(path("missing.ini")));
     EXPECT_EQ(ini_.get("Main", "Nothing", "fallback"), "fallback");
@@ -113,7 +113,7 @@ TEST_F(ProfileFace, ListingsAreItems) {
                                                         {"Word", "abc"}}));
     EXPECT_EQ(ini_.names("Nowhere"), std::vector<std::string>{});
     EXPECT_EQ(ini_.entries("Nowhere"), std::vector<Entry>{});
-    EXPECT_EQ(Profile(path("missing.ini")).sections(), std::vector<std::string>{});
+    EXPECT_EQ(Profile(path("missing.ini"), Dialect::classic).sections(), std::vector<std::string>{});
 }
 
 // Names the classic calls would take in another mode (a listing, an erase) are refused
@@ -166,7 +166,7 @@ TEST_F(ProfileFace, FailuresCarryTheLibraryErrors) {
         EXPECT_EQ(e.code(), Error::permissionDenied);
     }
 
-    Profile directory{dir_.path().string()};
+    Profile directory{dir_.path().string(), Dialect::classic};
     directory.set("Main", "Port", std::int16_t{1}, error);
     EXPECT_EQ(error, Error::pathFileAccess);
     EXPECT_EQ(make_error_code(Error::diskFull).message(), "Disk full");
@@ -178,7 +178,7 @@ TEST_F(ProfileFace, HeldFileIsUsed) {
     writeFile(file_, sample);
     std::string name = file_;
     ASSERT_EQ(openProfile(name), -1);
-    EXPECT_EQ(Profile(path("other.ini")).get("Other", "One"), "1");
+    EXPECT_EQ(Profile(path("other.ini"), Dialect::classic).get("Other", "One"), "1");
     EXPECT_FALSE(std::filesystem::exists(path("other.ini")));
 }
 

@@ -67,7 +67,7 @@ void mixedRun(int t, const std::string& own, const std::string& shared, std::lat
     for (int r = 0; r < rounds; ++r)
         walk += (r ? "/" : "") + me + "-" + std::to_string(r);
     const std::string other = own + ".elsewhere";
-    Profile profile{own};
+    Profile profile{own, Dialect::classic};
     start.arrive_and_wait();
 
     std::string piece = getNextStr(walk, "/");
