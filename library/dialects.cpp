@@ -20,7 +20,7 @@ struct WindowsSection {
     FilePos sectionEnd = 0;
 };
 
-// The named file opened for a read under the Windows rules; absent when it is missing.
+// The first block of the section under the Windows rules (header 0 when there is none).
 Status findWindowsSection(int file, std::string_view section, WindowsSection& found) {
     return findSection(file, Dialect::windows, trimmedBlanks(section), found.header,
                        found.bodyStart, found.sectionEnd);
