@@ -92,6 +92,18 @@ TEST_F(ConfigTest, RepeatedSectionsAndEntriesMerge) {
     EXPECT_EQ(ini_.entries("s"), (std::vector<Entry>{{"a", "4"}, {"b", "2"}, {"c", "3"}}));
 }
 
+// Names merge whatever their case, in names of every length and in the code page's own
+// letters: "é" and "É" in code page 437, and "ÿ" with the "Y" it folds to.
+TEST_F(ConfigTest, RepeatedNamesMergeWhateverTheirCase) {
+    writeFile(file_, "[s]\nLongEntryName=1\nshort=1\n\x82t\x82=1\nY=1\n"
+                     "[S]\nlongentryNAME=2\nSHORT=2\n\x90t\x90=2\n\x98=2\n");
+    EXPECT_EQ(ini_.entries("s"), (std::vector<Entry>{{"LongEntryName", "2"},
+                                                     {"short", "2"},
+                                                     {"\x82t\x82", "2"},
+                                                     {"Y", "2"}}));
+    EXPECT_EQ(ini_.sections(), Strings{"s"});
+}
+
 // A line indented deeper than the entry above it continues that entry's value: it is no
 // entry of its own, though it holds "=".
 TEST_F(ConfigTest, ContinuationLinesAreNoEntries) {
