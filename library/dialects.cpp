@@ -39,8 +39,8 @@ Status windowsValue(const std::string& filename, std::string_view section, std::
     if (found.header == 0) return status::ok;
     FileWindow window(session.file(), found.bodyStart);
     EntrySpan line;
-    if (auto failure = findEntryLine(window, trimmedBlanks(entry), found.bodyStart,
-                                     found.sectionEnd, line))
+    if (auto failure =
+            findEntryLine(window, trimmedBlanks(entry), found.bodyStart, found.sectionEnd, line))
         return failure;
     if (line.line == 0) return status::ok;
     value.emplace(withoutQuotes(std::string_view(
