@@ -6,6 +6,7 @@
 #include "tests/library/profile_fixture.h"
 
 #include <fcntl.h>
+#include <kova/profile.h>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -56,7 +57,34 @@ const WriteKind writeKinds[] = {
     {"EqualLength", "A", "x", "VALUE"},
 };
 
+// The config dialect's writes through kova::Profile, on a file whose [A] comes twice: a
+// value grown, an entry inserted, an entry erased from both blocks and the two blocks of a
+// section erased (several rewrites under one journal).
+const WriteKind configKinds[] = {
+    {"ConfigGrow", "A", "x", "a much longer value"},
+    {"ConfigInsert", "B", "new", "inserted"},
+    {"ConfigEraseRepeatedEntry", "A", "x", nul},
+    {"ConfigEraseRepeatedSection", "A", "", ""},
+};
+bool isConfig(const WriteKind& kind) {
+    return std::string_view(kind.name).starts_with("Config");
+}
+std::string startFor(const WriteKind& kind) {
+    return isConfig(kind) ? startFile() + "[A]\r\nx=again\r\n" : startFile();
+}
+
 std::int16_t perform(const WriteKind& kind) {
+    if (isConfig(kind)) {
+        const Profile ini{fileName};
+        std::error_code error;
+        if (kind.entry.empty())
+            ini.erase(kind.section, error);
+        else if (kind.pstring == nul)
+            ini.erase(kind.section, kind.entry, error);
+        else
+            ini.set(kind.section, kind.entry, kind.pstring, error);
+        return error ? 0 : -1;
+    }
     return WPPS(kind.section, kind.entry, kind.pstring, fileName);
 }
 
@@ -233,7 +261,7 @@ TEST_P(KilledWrite, EndedAtEveryCallLeavesOldOrNew) {
     const auto& [kind, level] = GetParam();
     useTinyBlocks();
     setDurability(level);
-    const std::string before = startFile();
+    const std::string before = startFor(kind);
     std::string after;
     const int total = wholeRun(kind, before, after);
     ASSERT_GT(total, 1);
@@ -259,6 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Durability::durable, Durability::consistent)),
     [](const auto& info) {
         return std::string("ThreeWrites") +
+               (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, KilledWrite,
+    ::testing::Combine(::testing::ValuesIn(configKinds),
+                       ::testing::Values(Durability::durable, Durability::consistent)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
     });
 
