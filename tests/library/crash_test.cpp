@@ -678,4 +678,21 @@ TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class ConfigPowerFailure : public PowerFailure {};
+
+// The same for the config dialect's writes, the erasures of lines and blocks given twice
+// among them: several rewrites under one journal, whose fsyncs must come in the same order.
+TEST_P(ConfigPowerFailure, DurableLeavesOldOrNew) {
+    const std::string before = startFor(GetParam());
+    std::string after;
+    logWrite(Durability::durable, before, after);
+    const Outcomes outcomes = allPowerFailures(before, after, true);
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigPowerFailure, ::testing::ValuesIn(configKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
