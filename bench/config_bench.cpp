@@ -108,8 +108,8 @@ struct NamedJob {
 };
 const std::vector<NamedJob>& jobs() {
     static const std::vector<NamedJob> all = {
-        {"get/last", getLast, false},       {"set/last", setLast, false},
-        {"set/first", setFirst, false},     {"names/end", namesEnd, true},
+        {"get/last", getLast, false},      {"set/last", setLast, false},
+        {"set/first", setFirst, false},    {"names/end", namesEnd, true},
         {"entries/end", entriesEnd, true},
     };
     return all;
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
     const kovatest::TempDirectory dir = scratchDirectory("kova-config-bench");
     static std::vector<File> files;
     for (const std::uint64_t bytes : {4 * KiB, 1 * MiB, 100 * MiB}) {
-        File f{sizeLabel(bytes), (dir.path() / ("config-" + sizeLabel(bytes) + ".ini")).string(),
-               {}};
+        File f{
+            sizeLabel(bytes), (dir.path() / ("config-" + sizeLabel(bytes) + ".ini")).string(), {}};
         f.layout = writeFixture(f.path, bytes, Shape::config);
         files.push_back(f);
     }
@@ -177,16 +177,15 @@ int main(int argc, char** argv) {
             if (job.lists && f.layout.endList.empty()) continue;
             const std::string name = job.name;
             const auto add = [&](const char* face, auto run) {
-                configure(benchmark::RegisterBenchmark((name + "/" + f.label + "/" + face).c_str(),
-                                                       run));
+                configure(
+                    benchmark::RegisterBenchmark((name + "/" + f.label + "/" + face).c_str(), run));
             };
-            add("classic-call", [&f, name](benchmark::State& state) { classicCall(state, f, name); });
-            add("Profile-classic", [&f, job](benchmark::State& state) {
-                job.run(state, f, kova::Dialect::classic);
-            });
-            add("Profile-config", [&f, job](benchmark::State& state) {
-                job.run(state, f, kova::Dialect::config);
-            });
+            add("classic-call",
+                [&f, name](benchmark::State& state) { classicCall(state, f, name); });
+            add("Profile-classic",
+                [&f, job](benchmark::State& state) { job.run(state, f, kova::Dialect::classic); });
+            add("Profile-config",
+                [&f, job](benchmark::State& state) { job.run(state, f, kova::Dialect::config); });
         }
     }
     runInterleaved(argc, argv);

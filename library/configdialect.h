@@ -64,8 +64,7 @@ Status walkBlock(FileWindow& window, FilePos bodyStart, Visit&& visit, FilePos& 
             if (end && *end == '\r' && end + 1 >= held) end = nullptr;
             if (end) {
                 line.span.end = here + (end - begin);
-                line.span.after =
-                    line.span.end + (*end == '\r' && end[1] == '\n' ? 2 : 1);
+                line.span.after = line.span.end + (*end == '\r' && end[1] == '\n' ? 2 : 1);
             }
         }
         if (!end) {
@@ -73,8 +72,8 @@ Status walkBlock(FileWindow& window, FilePos bodyStart, Visit&& visit, FilePos& 
             if (auto failure = lineAt(window, here, line.span, Dialect::config)) return failure;
             begin = window.at(here);
         }
-        line.parts =
-            splitConfigLine(std::string_view(begin, static_cast<std::size_t>(line.span.end - here)));
+        line.parts = splitConfigLine(
+            std::string_view(begin, static_cast<std::size_t>(line.span.end - here)));
         using Kind = ConfigLine::Kind;
         if (line.parts.kind == Kind::header) {
             next = here;

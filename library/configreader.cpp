@@ -15,11 +15,13 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 std::string_view trimmedEnd(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 std::string_view trimmedStart(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
     return text;
 }
 
@@ -30,8 +32,7 @@ Status walkLines(int file, std::string_view section, Visit&& visit, bool& found)
     const std::string upperName = upperCase(trimmedBlanks(section));
     FileWindow window(file, 1);
     return walkSection(
-        file, window, upperName, [&](const ConfigHeader&) { found = true; }, visit,
-        [](FilePos) {});
+        file, window, upperName, [&](const ConfigHeader&) { found = true; }, visit, [](FilePos) {});
 }
 
 // The upper case of c behind previous, with ASCII, the bytes of nearly every name, at hand.
@@ -109,7 +110,9 @@ class MergedItems {
         static thread_local std::vector<std::uint64_t> slots;
         return slots;
     }
-    static std::uint32_t hashOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+    static std::uint32_t hashOf(std::uint64_t slot) {
+        return static_cast<std::uint32_t>(slot >> 32);
+    }
 
     // The item named name, or nullptr once its place in the table is kept for the item
     // about to be added.
@@ -137,7 +140,8 @@ class MergedItems {
         for (const std::uint64_t slot : kept) {
             if (slot == 0) continue;
             std::size_t i = hashOf(slot) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
@@ -171,10 +175,12 @@ bool sameFolded(std::string_view name, std::string_view upperName) {
 ConfigLine splitConfigLine(std::string_view text) {
     ConfigLine line;
     std::size_t indent = 0;
-    while (indent < text.size() && isBlank(text[indent])) ++indent;
+    while (indent < text.size() && isBlank(text[indent]))
+        ++indent;
     line.indent = indent;
     std::size_t last = text.size();
-    while (last > indent && isBlank(text[last - 1])) --last;
+    while (last > indent && isBlank(text[last - 1]))
+        --last;
     const std::string_view content = text.substr(indent, last - indent);
     if (content.empty()) return line;
     using Kind = ConfigLine::Kind;
@@ -201,8 +207,8 @@ ConfigLine splitConfigLine(std::string_view text) {
     line.name = trimmedEnd(before);
     line.value = trimmedStart(after.substr(0, after.size() - (text.size() - last)));
     if (line.value.empty()) line.value = after.substr(after.size());
-    line.spaced = (!before.empty() && isBlank(before.back())) ||
-                  (!after.empty() && isBlank(after.front()));
+    line.spaced =
+        (!before.empty() && isBlank(before.back())) || (!after.empty() && isBlank(after.front()));
     return line;
 }
 

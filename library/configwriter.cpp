@@ -149,7 +149,8 @@ Status sectionPrefix(int file, FilePos length, const std::string& lineEnd, std::
         bytes.remove_suffix(2);
     else
         bytes.remove_suffix(1);
-    const bool emptyLast = (bytes.empty() && length <= 2) || (!bytes.empty() && isEnd(bytes.back()));
+    const bool emptyLast =
+        (bytes.empty() && length <= 2) || (!bytes.empty() && isEnd(bytes.back()));
     if (!emptyLast) prefix = lineEnd;
     return status::ok;
 }
@@ -181,8 +182,7 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
         (writing && entry->size() + 3 + value->size() > maxStringLength))
         return err::outOfStringSpace;
 
-    ProfileSession session(filename, writing ? Opening::create : Opening::existing,
-                           Access::write);
+    ProfileSession session(filename, writing ? Opening::create : Opening::existing, Access::write);
     if (session.absent()) return err::nothingToErase;
     const int file = session.file();
     if (file == 0) return session.status();

@@ -20,7 +20,7 @@ struct WindowsSection {
     FilePos sectionEnd = 0;
 };
 
-// The named file opened for a read under the Windows rules; absent when it is missing.
+// The first block of the section under the Windows rules (header 0 when there is none).
 Status findWindowsSection(int file, std::string_view section, WindowsSection& found) {
     return findSection(file, Dialect::windows, trimmedBlanks(section), found.header,
                        found.bodyStart, found.sectionEnd);
@@ -39,8 +39,8 @@ Status windowsValue(const std::string& filename, std::string_view section, std::
     if (found.header == 0) return status::ok;
     FileWindow window(session.file(), found.bodyStart);
     EntrySpan line;
-    if (auto failure = findEntryLine(window, trimmedBlanks(entry), found.bodyStart,
-                                     found.sectionEnd, line))
+    if (auto failure =
+            findEntryLine(window, trimmedBlanks(entry), found.bodyStart, found.sectionEnd, line))
         return failure;
     if (line.line == 0) return status::ok;
     value.emplace(withoutQuotes(std::string_view(

@@ -79,7 +79,7 @@ class FileWindow {
     FilePos begin() const { return begin_; }
     FilePos end() const { return begin_ + FilePos(held_); }
     // The byte at position, which must be held.
-    const char* at(FilePos position) const;
+    const char* at(FilePos position) const { return base_ + (position - begin_); }
     // True once a read has found the end of the file (or failed): nothing follows end().
     bool atEnd() const { return atEnd_; }
 
@@ -106,6 +106,7 @@ class FileWindow {
 
     int file_;
     FilePos begin_;
+    const char* base_ = nullptr; // bytes(), as the last read left the buffer
     std::size_t held_ = 0;
     std::size_t block_;
     bool atEnd_ = false;

@@ -142,11 +142,11 @@ template <typename Item, typename Make> class Collected final : public detail::L
 
 template <typename Item, typename Make>
 std::vector<Item> listingUnder(Dialect dialect, const std::string& filename,
-                               const std::string_view* section, std::error_code& error,
-                               Make make, bool namesOnly = false) {
+                               const std::string_view* section, std::error_code& error, Make make,
+                               bool namesOnly = false) {
     detail::clearError();
-    detail::Status status = section ? readRefusal(dialect, *section, std::nullopt)
-                                    : detail::status::ok;
+    detail::Status status =
+        section ? readRefusal(dialect, *section, std::nullopt) : detail::status::ok;
     std::vector<Item> items;
     if (!status && dialect == Dialect::config) {
         // The core's own items, their strings moved into the result; the vector is the
@@ -163,9 +163,8 @@ std::vector<Item> listingUnder(Dialect dialect, const std::string& filename,
     } else if (!status) {
         Collected<Item, Make> sink(make);
         bool present = false;
-        status = section
-                     ? detail::dialectSection(core(dialect), filename, *section, sink, present)
-                     : detail::dialectSections(core(dialect), filename, sink);
+        status = section ? detail::dialectSection(core(dialect), filename, *section, sink, present)
+                         : detail::dialectSections(core(dialect), filename, sink);
         items = std::move(sink.items);
     }
     error = recorded(status);
@@ -325,11 +324,10 @@ bool Profile::erase(std::string_view section, std::error_code& error) const {
 std::vector<std::string> Profile::sections(std::error_code& error) const {
     error.clear();
     if (dialect_ != Dialect::classic)
-        return listingUnder<std::string>(
-            dialect_, filename_, nullptr, error,
-            [](std::vector<std::string>& out, std::string&& name, std::string&&, bool) {
-                out.push_back(std::move(name));
-            });
+        return listingUnder<std::string>(dialect_, filename_, nullptr, error,
+                                         [](std::vector<std::string>& out, std::string&& name,
+                                            std::string&&,
+                                            bool) { out.push_back(std::move(name)); });
     return listing<std::string>("", "", filename_, error, whole);
 }
 
@@ -352,11 +350,11 @@ std::vector<std::string> Profile::names(std::string_view section, std::error_cod
 std::vector<Entry> Profile::entries(std::string_view section, std::error_code& error) const {
     error.clear();
     if (dialect_ != Dialect::classic)
-        return listingUnder<Entry>(dialect_, filename_, &section, error,
-                                   [](std::vector<Entry>& out, std::string&& name,
-                                      std::string&& value, bool) {
-                                       out.push_back({std::move(name), std::move(value)});
-                                   });
+        return listingUnder<Entry>(
+            dialect_, filename_, &section, error,
+            [](std::vector<Entry>& out, std::string&& name, std::string&& value, bool) {
+                out.push_back({std::move(name), std::move(value)});
+            });
     if (!usableName(section)) {
         error = illegal();
         return {};

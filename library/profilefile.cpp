@@ -356,14 +356,11 @@ Status findText(FilePos start, int file, std::string_view text, FilePos& found, 
 }
 
 FileWindow::FileWindow(int file, FilePos start)
-    : file_(file), begin_(start), block_(std::min(firstBlock(), mostBlock())) {}
+    : file_(file), begin_(start), base_(windowBuffer.data()),
+      block_(std::min(firstBlock(), mostBlock())) {}
 
 char* FileWindow::bytes() const {
     return windowBuffer.data();
-}
-
-const char* FileWindow::at(FilePos position) const {
-    return bytes() + (position - begin_);
 }
 
 bool FileWindow::more(FilePos keepFrom) {
@@ -376,6 +373,7 @@ bool FileWindow::more(FilePos keepFrom) {
     }
     block_ = std::max(block_, aheadBlock(file_, end(), mostBlock()));
     windowBuffer.reserve(held_ + block_);
+    base_ = bytes();
     std::size_t got = 0;
     if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {
         status_ = failure;

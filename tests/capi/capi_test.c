@@ -1,6 +1,6 @@
 /* The C interface, compiled as C: buffers and lengths, null pointers, the held file, the
- * tokenizers, the settings, the durability, the lock timeout, the code page and the dialect. Run in a
- * directory of its own (the first argument). */
+ * tokenizers, the settings, the durability, the lock timeout, the code page and the dialect. Run in
+ * a directory of its own (the first argument). */
 #define _POSIX_C_SOURCE 200809L
 
 #include <kova/kova.h>

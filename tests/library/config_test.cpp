@@ -3,11 +3,11 @@
 // shares with the classic calls (held files, batches, read-only files, missing files).
 #include "tests/library/profile_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <kova/profile.h>
 #include <optional>
 #include <string>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -71,14 +71,13 @@ TEST_F(ConfigTest, ReadsLinesAsLinuxParsersDo) {
     EXPECT_EQ(ini_.get("remote \"origin\"", "url"), "x");
     EXPECT_EQ(ini_.names("Desktop Entry"),
               (Strings{"Indented", "Name[de]", "listen", "quoted", "after"}));
-    EXPECT_EQ(ini_.entries("Desktop Entry"),
-              (std::vector<Entry>{{"Indented", "yes"},
-                                  {"Name[de]", "Hallo"},
-                                  {"listen", "[::1]:80"},
-                                  {"quoted", "\"a b\""},
-                                  {"bare line", ""},
-                                  {"[a] ; not a header", ""},
-                                  {"after", "1"}}));
+    EXPECT_EQ(ini_.entries("Desktop Entry"), (std::vector<Entry>{{"Indented", "yes"},
+                                                                 {"Name[de]", "Hallo"},
+                                                                 {"listen", "[::1]:80"},
+                                                                 {"quoted", "\"a b\""},
+                                                                 {"bare line", ""},
+                                                                 {"[a] ; not a header", ""},
+                                                                 {"after", "1"}}));
 }
 
 // Repeated sections and entries: the last line wins, each name once in order of first
@@ -90,6 +89,17 @@ TEST_F(ConfigTest, RepeatedSectionsAndEntriesMerge) {
     EXPECT_EQ(ini_.get("s", "c"), "3");
     EXPECT_EQ(ini_.names("s"), (Strings{"a", "b", "c"}));
     EXPECT_EQ(ini_.entries("s"), (std::vector<Entry>{{"a", "4"}, {"b", "2"}, {"c", "3"}}));
+}
+
+// Names merge whatever their case, in names of every length and in the code page's own
+// letters: "é" and "É" in code page 437, and "ÿ" with the "Y" it folds to.
+TEST_F(ConfigTest, RepeatedNamesMergeWhateverTheirCase) {
+    writeFile(file_, "[s]\nLongEntryName=1\nshort=1\n\x82t\x82=1\nY=1\n"
+                     "[S]\nlongentryNAME=2\nSHORT=2\n\x90t\x90=2\n\x98=2\n");
+    EXPECT_EQ(ini_.entries("s"),
+              (std::vector<Entry>{
+                  {"LongEntryName", "2"}, {"short", "2"}, {"\x82t\x82", "2"}, {"Y", "2"}}));
+    EXPECT_EQ(ini_.sections(), Strings{"s"});
 }
 
 // A line indented deeper than the entry above it continues that entry's value: it is no
@@ -130,7 +140,7 @@ struct WriteCase {
     std::optional<std::string> entry;
     std::optional<std::string> value;
     std::string after;
-    bool erased = true; // for the erasing cases: whether there was something to erase
+    bool erased = true;    // for the erasing cases: whether there was something to erase
     bool keepsEnds = true; // the file has line ends of its own for the new lines to take
 };
 
@@ -161,26 +171,25 @@ const std::vector<WriteCase>& writeCases() {
         {"AddBehindContinuationLines", "[o]\nreq =\n    a\n    b\n\n[p]\n", "o", "n", "1",
          "[o]\nreq =\n    a\n    b\nn = 1\n\n[p]\n"},
         {"AddBehindLastCommentWithoutEntries",
-         "[Journal]\n#Storage=auto\n#Compress=yes\n\n[Other]\n", "Journal", "Storage",
-         "volatile", "[Journal]\n#Storage=auto\n#Compress=yes\nStorage=volatile\n\n[Other]\n"},
+         "[Journal]\n#Storage=auto\n#Compress=yes\n\n[Other]\n", "Journal", "Storage", "volatile",
+         "[Journal]\n#Storage=auto\n#Compress=yes\nStorage=volatile\n\n[Other]\n"},
         {"AddBehindEntryNotTrailingComments", "[s]\na=1\n# b=2\n\n", "s", "b", "3",
          "[s]\na=1\nb=3\n# b=2\n\n"},
         {"AddBehindHeaderOfEmptySection", "[s]\n\n[t]\n", "s", "a", "1", "[s]\na=1\n\n[t]\n"},
-        {"AddToLastBlockOfRepeatedSection", "[s]\na=1\n\n[t]\n\n[s]\nb=2\n\n[u]\n", "s", "c",
-         "3", "[s]\na=1\n\n[t]\n\n[s]\nb=2\nc=3\n\n[u]\n"},
+        {"AddToLastBlockOfRepeatedSection", "[s]\na=1\n\n[t]\n\n[s]\nb=2\n\n[u]\n", "s", "c", "3",
+         "[s]\na=1\n\n[t]\n\n[s]\nb=2\nc=3\n\n[u]\n"},
         {"AddBehindLastLineWithoutEnd", "[s]\na=1", "s", "b", "2", "[s]\na=1\nb=2"},
         {"AddBehindHeaderWithoutEnd", "[s]", "s", "a", "1", "[s]\na=1", true, false},
-        {"AddInSectionBehindBracketedValues", "[d]\nName[ca]=x\nlisten = [::1]:80\n", "D",
-         "Icon", "vim", "[d]\nName[ca]=x\nlisten = [::1]:80\nIcon = vim\n"},
+        {"AddInSectionBehindBracketedValues", "[d]\nName[ca]=x\nlisten = [::1]:80\n", "D", "Icon",
+         "vim", "[d]\nName[ca]=x\nlisten = [::1]:80\nIcon = vim\n"},
         // New sections: at the end, after one empty line.
         {"NewSectionAfterOneEmptyLine", "[s]\na=1\n", "t", "b", "2", "[s]\na=1\n\n[t]\nb=2\n"},
         {"NewSectionBehindEmptyLine", "[s]\na=1\n\n", "t", "b", "2", "[s]\na=1\n\n[t]\nb=2\n"},
-        {"NewSectionBehindLineWithoutEnd", "[s]\na=1", "t", "b", "2",
-         "[s]\na=1\n\n[t]\nb=2\n"},
+        {"NewSectionBehindLineWithoutEnd", "[s]\na=1", "t", "b", "2", "[s]\na=1\n\n[t]\nb=2\n"},
         {"NewSectionInFileOfComments", "# only\n", "t", "b", "2", "# only\n\n[t]\nb=2\n"},
         {"NewSectionInEmptyFile", "", "t", "b", "2", "[t]\nb=2\n", true, false},
-        {"NewLinesEndAsTheFirstLine", "[s]\r\na=1\n", "s", "b", "2", "[s]\r\na=1\nb=2\r\n",
-         true, false},
+        {"NewLinesEndAsTheFirstLine", "[s]\r\na=1\n", "s", "b", "2", "[s]\r\na=1\nb=2\r\n", true,
+         false},
         {"NewFileOfOneLineWithoutEnd", "[s]", "t", "b", "2", "[s]\n\n[t]\nb=2\n", true, false},
         // Erasing: every line of the entry, every block of the section.
         {"EraseEntryEveryLine", "[s]\na=1\nb=2\n[t]\na=9\n[s]\nA = 3\n", "s", "a", std::nullopt,
@@ -188,17 +197,15 @@ const std::vector<WriteCase>& writeCases() {
         {"EraseEntryWithContinuation", "[o]\nreq =\n    a\n\n    b\nname = x\n", "o", "req",
          std::nullopt, "[o]\nname = x\n"},
         {"EraseLastLineWithoutEnd", "[s]\na=1\nb=2", "s", "b", std::nullopt, "[s]\na=1\n"},
-        {"EraseSectionEveryBlock", "# top\n[s]\na=1\n\n[t]\nx=1\n\n[S]\nb=2\n", "s",
-         std::nullopt, std::nullopt, "# top\n[t]\nx=1\n\n"},
+        {"EraseSectionEveryBlock", "# top\n[s]\na=1\n\n[t]\nx=1\n\n[S]\nb=2\n", "s", std::nullopt,
+         std::nullopt, "# top\n[t]\nx=1\n\n"},
         {"EraseSectionUpToNextHeaderOnly", "[s]\na=1\n[a] ; no header\nb=2\n[t]\n", "s",
          std::nullopt, std::nullopt, "[t]\n"},
         {"EraseMissingEntry", "[s]\na=1\n", "s", "b", std::nullopt, "[s]\na=1\n", false},
-        {"EraseEntryOfMissingSection", "[s]\na=1\n", "t", "a", std::nullopt, "[s]\na=1\n",
+        {"EraseEntryOfMissingSection", "[s]\na=1\n", "t", "a", std::nullopt, "[s]\na=1\n", false},
+        {"EraseMissingSection", "[s]\na=1\n", "t", std::nullopt, std::nullopt, "[s]\na=1\n", false},
+        {"EraseCommentedEntryFindsNothing", "[s]\n#a=1\n", "s", "a", std::nullopt, "[s]\n#a=1\n",
          false},
-        {"EraseMissingSection", "[s]\na=1\n", "t", std::nullopt, std::nullopt, "[s]\na=1\n",
-         false},
-        {"EraseCommentedEntryFindsNothing", "[s]\n#a=1\n", "s", "a", std::nullopt,
-         "[s]\n#a=1\n", false},
         // Names are trimmed.
         {"NamesAreTrimmed", "[s]\na=1\n", "  s\t", " a ", "2", "[s]\na=2\n"},
     };
@@ -239,7 +246,10 @@ std::string writeCaseName(
     const ::testing::TestParamInfo<std::tuple<WriteCase, const char*, kovatest::Blocks>>& info) {
     const std::string end = std::get<1>(info.param);
     return std::string(std::get<0>(info.param).name) +
-           (end == "\n" ? "_LF_" : end == "\r\n" ? "_CRLF_" : "_CR_") + std::get<2>(info.param).name;
+           (end == "\n"     ? "_LF_"
+            : end == "\r\n" ? "_CRLF_"
+                            : "_CR_") +
+           std::get<2>(info.param).name;
 }
 
 // Every case under every block length, and with each line end unless it chooses its own.
@@ -248,7 +258,8 @@ std::vector<std::tuple<WriteCase, const char*, kovatest::Blocks>> writeRuns() {
     for (const auto& c : writeCases())
         for (const char* end : {"\n", "\r\n", "\r"})
             if (c.keepsEnds || std::string(end) == "\n")
-                for (const auto& blocks : kovatest::allBlocks()) runs.emplace_back(c, end, blocks);
+                for (const auto& blocks : kovatest::allBlocks())
+                    runs.emplace_back(c, end, blocks);
     return runs;
 }
 
@@ -257,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigWriteTest, ::testing::ValuesIn(writeRuns()
 // A write of the value the file already holds leaves the file alone.
 TEST_F(ConfigTest, WritingTheSameValueChangesNothing) {
     writeFile(file_, "[s]\na = 1\n");
-    struct stat first{};
+    struct stat first {};
     ASSERT_EQ(stat(file_.c_str(), &first), 0);
     ASSERT_EQ(chmod(file_.c_str(), 0444), 0); // a write would now fail
     std::error_code error;
@@ -407,15 +418,15 @@ TEST_F(ConfigTest, WritesJoinTheBatchOfTheHeldFile) {
 // the file as it was, through the journal.
 TEST_F(ConfigTest, FailedEraseOfRepeatedLinesLeavesTheFile) {
     std::string text = "[s]\na=1\n";
-    for (int i = 0; i < 200; ++i) text += "k" + std::to_string(i) + "=" + std::string(50, 'v') + "\n";
+    for (int i = 0; i < 200; ++i)
+        text += "k" + std::to_string(i) + "=" + std::string(50, 'v') + "\n";
     text += "[t]\n[s]\na=2\n";
     writeFile(file_, text);
     kova::detail::blockLengths().move = 64;
     // The third write to the file itself fails: its tail is then part way moved.
     static int writesToFail = 0;
     writesToFail = 3;
-    kova::fileio::systemCalls().pwrite = [](int fd, const void* bytes, size_t count,
-                                            off_t offset) {
+    kova::fileio::systemCalls().pwrite = [](int fd, const void* bytes, size_t count, off_t offset) {
         char path[64];
         char target[4096] = {};
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);

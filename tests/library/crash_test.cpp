@@ -7,6 +7,7 @@
 #include "tests/support/test_tier.h"
 
 #include <fcntl.h>
+#include <kova/profile.h>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -57,7 +58,34 @@ const WriteKind writeKinds[] = {
     {"EqualLength", "A", "x", "VALUE"},
 };
 
+// The config dialect's writes through kova::Profile, on a file whose [A] comes twice: a
+// value grown, an entry inserted, an entry erased from both blocks and the two blocks of a
+// section erased (several rewrites under one journal).
+const WriteKind configKinds[] = {
+    {"ConfigGrow", "A", "x", "a much longer value"},
+    {"ConfigInsert", "B", "new", "inserted"},
+    {"ConfigEraseRepeatedEntry", "A", "x", nul},
+    {"ConfigEraseRepeatedSection", "A", "", ""},
+};
+bool isConfig(const WriteKind& kind) {
+    return std::string_view(kind.name).starts_with("Config");
+}
+std::string startFor(const WriteKind& kind) {
+    return isConfig(kind) ? startFile() + "[A]\r\nx=again\r\n" : startFile();
+}
+
 std::int16_t perform(const WriteKind& kind) {
+    if (isConfig(kind)) {
+        const Profile ini{fileName};
+        std::error_code error;
+        if (kind.entry.empty())
+            ini.erase(kind.section, error);
+        else if (kind.pstring == nul)
+            ini.erase(kind.section, kind.entry, error);
+        else
+            ini.set(kind.section, kind.entry, kind.pstring, error);
+        return error ? 0 : -1;
+    }
     return WPPS(kind.section, kind.entry, kind.pstring, fileName);
 }
 
@@ -234,7 +262,7 @@ TEST_P(KilledWrite, EndedAtEveryCallLeavesOldOrNew) {
     const auto& [kind, level] = GetParam();
     useTinyBlocks();
     setDurability(level);
-    const std::string before = startFile();
+    const std::string before = startFor(kind);
     std::string after;
     const int total = wholeRun(kind, before, after);
     ASSERT_GT(total, 1);
@@ -261,6 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Durability::durable, Durability::consistent)),
     [](const auto& info) {
         return std::string("ThreeWrites") +
+               (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, KilledWrite,
+    ::testing::Combine(::testing::ValuesIn(configKinds),
+                       ::testing::Values(Durability::durable, Durability::consistent)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Durability::durable ? "_durable" : "_consistent");
     });
 
@@ -647,6 +684,23 @@ TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ConfigPowerFailure : public PowerFailure {};
+
+// The same for the config dialect's writes, the erasures of lines and blocks given twice
+// among them: several rewrites under one journal, whose fsyncs must come in the same order.
+TEST_P(ConfigPowerFailure, DurableLeavesOldOrNew) {
+    const std::string before = startFor(GetParam());
+    std::string after;
+    logWrite(Durability::durable, before, after);
+    const Outcomes outcomes = allPowerFailures(before, after, true);
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigPowerFailure, ::testing::ValuesIn(configKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

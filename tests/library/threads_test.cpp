@@ -3,6 +3,7 @@
 // this also finds any state that threads still share without a guard.
 #include "tests/support/temp_directory.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -193,6 +194,49 @@ TEST_F(Threads, ErrorFlagBelongsToItsThread) {
     }).join();
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(errorFlag(), -1);
+}
+
+// Catches a config write that reads the file before it takes its lock: threads that each add
+// and rewrite an entry of one section of one file take turns, so that every entry is there
+// once at the end under one header, and every listing in between names each entry once. Each thread
+// also chooses a dialect for its C calls, which the others do not see.
+TEST_F(Threads, ConfigWritesTakeTurns) {
+    const std::string file = path("shared.conf");
+    {
+        const Profile setup{file};
+        setup.set("Main", "seed", "1");
+    }
+    std::latch start(threadCount);
+    Failures failures;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            if (kova_set_dialect(t % 2 ? KOVA_CONFIG : KOVA_CLASSIC) != -1)
+                failures.add(t, 0, "kova_set_dialect");
+            const Profile ini{file};
+            const std::string me = "t" + std::to_string(t);
+            start.arrive_and_wait();
+            for (int r = 0; r < rounds; ++r) {
+                std::error_code error;
+                ini.set("Main", me, std::to_string(r), error);
+                if (error) failures.add(t, r, "set: " + error.message());
+                const auto names = ini.names("Main", error);
+                if (error || std::count(names.begin(), names.end(), me) != 1)
+                    failures.add(t, r, "names");
+                if (ini.get("main", me, error) != std::to_string(r)) failures.add(t, r, "get");
+                if (kova_dialect() != (t % 2 ? KOVA_CONFIG : KOVA_CLASSIC))
+                    failures.add(t, r, "kova_dialect");
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures.list())
+        ADD_FAILURE() << failure;
+    const Profile ini{file};
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"Main"});
+    EXPECT_EQ(ini.names("Main").size(), std::size_t(threadCount + 1));
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(ini.get("Main", "t" + std::to_string(t)), std::to_string(rounds - 1));
 }
 
 // A thread that ends while it holds a file does not leave the file's descriptor open.
