@@ -21,7 +21,7 @@ tmux                 test ci                   the end-to-end tests drive progra
 util-linux           test ci                   setpriv runs the tutorial as nobody under root
 pkg-config           test package ci           the package tests build against kova.pc
 python3              test ci                   the README Python example, kova JSON output
-python3-gi           test ci                   GLib's GKeyFile checks the config dialect
+python3-gi           test ci                   GKeyFile of GLib checks the config dialect
 gir1.2-glib-2.0      test ci                   the GLib bindings of python3-gi
 dpkg-dev             package ci                dpkg-shlibdeps: the packages dependencies
 file                 package ci                CPack tells programs and libraries apart
