@@ -4,6 +4,8 @@
 #include "library/journal.h"
 #include "library/kovad_internal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <kova/kovad.h>
 
 namespace kova {
@@ -60,6 +62,8 @@ const std::string& heldName() {
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     const bool checks = sharingChecks();
+    // The call waits for its locks for at most the lock timeout in all.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait();
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
                                 lockWait()};
@@ -169,7 +173,10 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         return;
     }
     if (lock.kind == fileio::LockKind::shared) {
-        const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lock.wait};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const fileio::OpenLock exclusive{fileio::LockKind::exclusive,
+                                         std::max(left, std::chrono::milliseconds(0))};
         if (opened_ && !fileio::isWritable(file_)) {
             // Opened for reading: the rollback needs the file open for writing.
             fileio::closeFile(file_);

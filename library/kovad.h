@@ -42,6 +42,14 @@ namespace kova {
 // WPPS was asked to erase a missing section or entry.
 KOVA_API std::int16_t errorFlag();
 
+// The system's reason for the failure in errorFlag(), as an errno value (strerror() gives
+// its text), or 0 when the last call did not fail or its failure came from no system call
+// (a refused argument, a missing entry). It tells the failures that share a number apart
+// without asking the system again: 70 with ETIMEDOUT for a lock not taken within the lock
+// timeout, with EACCES or EPERM for a refused permission (EPERM also for a journal that
+// was refused as planted, see below); 61 with ENOSPC or EDQUOT.
+KOVA_API int errorReason();
+
 // ---------------------------------------------------------------------------------------
 // Code page of names
 

@@ -5,8 +5,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
+#include <cstring>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kovatest;
@@ -171,6 +177,199 @@ TEST_F(Journal, TornOrForeignJournalsAreRemoved) {
         EXPECT_EQ(errorFlag(), 0) << c.name;
         EXPECT_EQ(readFile(fileName), c.after) << c.name;
         EXPECT_FALSE(fileExists(journalName)) << c.name;
+    }
+}
+
+// A file stat of the profile file, seen through the seam as on another device number, as
+// after a remount.
+int remountedFstat(int fd, struct stat* status) {
+    const int result = fileio::realSystemCalls().fstat(fd, status);
+    struct stat named {};
+    if (result == 0 && stat(fileName.c_str(), &named) == 0 && named.st_ino == status->st_ino)
+        status->st_dev += 1;
+    return result;
+}
+
+// Catches an identity check that takes the device number: a remount gives the file system
+// another one, and the journal of the torn file must still put it back.
+TEST_F(Journal, RemountedFileIsRolledBack) {
+    const KilledMove killed = killMiddleOfMove();
+    fileio::systemCalls().fstat = remountedFstat;
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(errorFlag(), 0);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(readFile(fileName), killed.before);
+    EXPECT_FALSE(fileExists(journalName));
+}
+
+// Bytes of the file that a stale journal may meet: an editor rewrote it in place, or
+// removed it and made a new one that got the old inode.
+int reusedInode = 0;
+ino_t oldInode = 0;
+int reusedInodeFstat(int fd, struct stat* status) {
+    const int result = fileio::realSystemCalls().fstat(fd, status);
+    struct stat named {};
+    if (result == 0 && reusedInode && stat(fileName.c_str(), &named) == 0 &&
+        named.st_ino == status->st_ino)
+        status->st_ino = oldInode;
+    return result;
+}
+
+// Catches a "rollback" of a journal into a file that its write cannot have left: the
+// journal is set aside as NAME-journal-stale and the file read as the editor left it.
+TEST_F(Journal, StaleJournalBesideEditedFileIsSetAside) {
+    const KilledMove killed = killMiddleOfMove();
+    struct stat status {};
+    stat(fileName.c_str(), &status);
+    oldInode = status.st_ino;
+    const std::string editorShort = "[A]\r\nx=edited\r\n\r\n";
+    std::string editorLong = killed.torn;
+    editorLong[1] = 'Z'; // [Z]: the bytes before the first changed one differ
+    struct Case {
+        const char* name;
+        std::string file;
+        bool recreate;
+    } cases[] = {
+        {"RewrittenShorter", editorShort, false},
+        {"RewrittenWithOtherStart", editorLong, false},
+        {"RecreatedOnTheOldInode", editorShort, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName + "-stale");
+        if (c.recreate) {
+            std::filesystem::remove(fileName);
+            // The new file is younger than the journal's: birth times tell them apart where
+            // the file system keeps them, the window of bytes where it does not.
+            usleep(10000);
+            writeFile(fileName, c.file);
+            reusedInode = 1;
+            fileio::systemCalls().fstat = reusedInodeFstat;
+        } else {
+            const int fd = open(fileName.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_EQ(write(fd, c.file.data(), c.file.size()), ssize_t(c.file.size()));
+            close(fd);
+        }
+        writeFile(journalName, killed.journal);
+        std::string buffer;
+        GPPS("A", "x", "", buffer, fileName);
+        EXPECT_EQ(errorFlag(), 0) << c.name;
+        fileio::resetSystemCalls();
+        reusedInode = 0;
+        EXPECT_EQ(readFile(fileName), c.file) << c.name;
+        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_EQ(readFile(journalName + "-stale"), killed.journal) << c.name;
+    }
+}
+
+// Writes bytes as name, as the user uid (of the group gid), in a child process.
+void writeAsUser(uid_t uid, gid_t gid, const std::string& name, const std::string& bytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(2);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) _exit(3);
+        _exit(close(fd) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as user " << uid;
+}
+
+// Catches a journal applied for whoever could plant it: in a directory that everyone may
+// write, a journal of someone who could not have written the file is refused with 70 (the
+// reason EPERM), the file and the journal left as they are. Trusted are journals of the
+// file's owner and of root; being in the group of a group-writable file is not enough.
+TEST_F(Journal, PlantedJournalIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+    const KilledMove killed = killMiddleOfMove();
+    const uid_t nobody = 65534;
+    const uid_t owner = 1000;
+    ASSERT_EQ(chmod(".", 01777), 0);
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        mode_t fileMode;
+        uid_t planter;
+        bool applied;
+    } cases[] = {
+        {"ByOtherUser", 0, 0644, nobody, false},
+        {"ByGroupMemberOfGroupWritable", owner, 0664, nobody, false},
+        {"ByFilesOwner", owner, 0664, owner, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName);
+        writeFile(fileName, killed.torn);
+        ASSERT_EQ(chown(fileName.c_str(), c.fileOwner, nobody), 0);
+        ASSERT_EQ(chmod(fileName.c_str(), c.fileMode), 0);
+        writeAsUser(c.planter, nobody, journalName, killed.journal);
+        std::string buffer;
+        const int count = GPPS("A", "x", "", buffer, fileName);
+        if (c.applied) {
+            EXPECT_EQ(count, 1) << c.name;
+            EXPECT_EQ(readFile(fileName), killed.before) << c.name;
+            EXPECT_FALSE(fileExists(journalName)) << c.name;
+        } else {
+            EXPECT_EQ(count, 0) << c.name;
+            EXPECT_EQ(errorFlag(), 70) << c.name;
+            EXPECT_EQ(errorReason(), EPERM) << c.name;
+            EXPECT_EQ(readFile(fileName), killed.torn) << c.name;
+            EXPECT_EQ(readFile(journalName), killed.journal) << c.name;
+        }
+    }
+    ASSERT_EQ(chmod(".", 0700), 0);
+}
+
+mode_t journalMode = 0;
+int recordJournalMode(const char* path, int flags, mode_t mode) {
+    if (endsWith(path, "-journal") && (flags & O_CREAT)) journalMode = mode;
+    return fileio::realSystemCalls().open(path, flags, mode);
+}
+
+// Catches a journal that others may read (it holds the file's bytes) or that grants more
+// than the file does.
+TEST_F(Journal, IsCreatedWithNoMoreThanTheFilesPermission) {
+    for (const mode_t mode : {0666, 0640, 0600}) {
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
+        journalMode = 07777;
+        fileio::systemCalls().open = recordJournalMode;
+        EXPECT_EQ(WPPS("A", "x", "a longer value", fileName), -1);
+        fileio::resetSystemCalls();
+        EXPECT_EQ(journalMode & 0007, 0u) << std::oct << mode;
+        EXPECT_EQ(journalMode & ~mode, 0u) << std::oct << mode;
+    }
+}
+
+// Catches a call that blocks on, reads or removes a journal that is no regular file: a
+// FIFO, a socket or a directory under the journal's name fails the call with 75 at once.
+TEST_F(Journal, NonRegularJournalIsRefusedWithoutBlocking) {
+    for (const std::string kind : {"fifo", "socket", "directory"}) {
+        writeFile(fileName, twoSections);
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(journalName.c_str(), 0600), 0);
+        }
+        if (kind == "directory") {
+            ASSERT_TRUE(std::filesystem::create_directory(journalName));
+        }
+        if (kind == "socket") {
+            const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, journalName.c_str());
+            ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            close(sock);
+        }
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 0) << kind;
+        EXPECT_EQ(errorFlag(), 75) << kind;
+        EXPECT_EQ(WPPS("A", "x", "new", fileName), 0) << kind;
+        EXPECT_EQ(errorFlag(), 75) << kind;
+        EXPECT_EQ(readFile(fileName), twoSections) << kind;
+        EXPECT_TRUE(std::filesystem::exists(journalName)) << kind;
+        std::filesystem::remove(journalName);
     }
 }
 
