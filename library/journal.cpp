@@ -471,7 +471,7 @@ void setSharingChecks(bool on) {
 }
 
 std::string journalNameFor(const std::string& filename) {
-    return filename + "-journal";
+    return fileio::resolvedName(filename) + "-journal";
 }
 
 bool journalPresent(const std::string& journal) {
@@ -727,7 +727,7 @@ std::int16_t beginWrites() {
     }
     // Another program may have changed the file since the last call.
     fileio::dropReadAhead(file);
-    const std::string journal = journalNameFor(heldName());
+    const std::string journal = heldPath() + "-journal";
     FilePos length = 0;
     Status failure = journalPresent(journal) ? rollBack(file, journal) : 0;
     if (failure == 0) failure = fileio::fileLength(file, length);

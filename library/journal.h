@@ -57,7 +57,9 @@ std::chrono::milliseconds lockWait();
 bool sharingChecks();
 void setSharingChecks(bool on);
 
-// The journal's name for a profile file: the name as given, followed by "-journal".
+// The journal's name for a profile file: the name of the file it leads to, past symbolic
+// links and made absolute (fileio::resolvedName), followed by "-journal". Every name that
+// reaches the file through symbolic links gets the same journal.
 std::string journalNameFor(const std::string& filename);
 
 // True when something stands under the journal's name (one stat call).

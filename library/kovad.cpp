@@ -15,6 +15,9 @@ namespace {
 struct Held {
     int file = 0;
     std::string name;
+    // The name resolved when it was held (fileio::resolvedName): absolute, so that a chdir
+    // changes nothing, and past symbolic links, so that the journal is the file's own.
+    std::string path;
     // A call found no journal beside the file (or rolled it back), and the file has not
     // changed since (see ProfileSession).
     bool journalClear = false;
@@ -49,6 +52,21 @@ fileio::Status releaseHeld() {
     return fileio::closeFile(number);
 }
 
+// Opens the file now under the held file's name in place of the held one, under the same
+// number, locked as asked (created when missing, as openProfile() does). When it cannot be
+// opened nothing is held any more, and the failure is returned.
+fileio::Status reopenHeld(const fileio::OpenLock& lock) {
+    const int number = held.file;
+    fileio::closeFile(number);
+    const fileio::OpenLock* wanted = detail::sharingChecks() ? &lock : nullptr;
+    if (auto failure = fileio::openForUpdate(number, held.path, true, wanted)) {
+        held = Held{};
+        return failure;
+    }
+    held.journalClear = false;
+    return fileio::status::ok;
+}
+
 } // namespace
 
 namespace detail {
@@ -58,6 +76,9 @@ int heldFile() {
 }
 const std::string& heldName() {
     return held.name;
+}
+const std::string& heldPath() {
+    return held.path;
 }
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
@@ -82,7 +103,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     }
     // The held file's own name while one is held (a call on it ignores filename).
     const bool onHeld = held.file && !named;
-    const std::string& name = onHeld ? held.name : filename;
+    const std::string& name = onHeld ? held.path : filename;
     bool unchanged = false;
     if (onHeld) {
         file_ = held.file;
@@ -96,9 +117,25 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
         // Another program may have changed the held file since the last call: the block
         // read ahead is kept only when one fstat shows it has not, under our lock.
-        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged)) {
+        fileio::FileIdentity identity;
+        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged, &identity)) {
             fail(failure);
             return;
+        }
+        // Or replaced it under its name (a rename over it, a removal): the call works on
+        // the file now there, never on the orphaned one.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        if (!fileio::identityOfName(held.path, device, inode) || device != identity.device ||
+            inode != identity.inode) {
+            if (auto failure = reopenHeld(lock)) {
+                file_ = 0;
+                locked_ = false;
+                status_ = failure;
+                return;
+            }
+            locked_ = checks;
+            unchanged = false;
         }
         if (!unchanged) held.journalClear = false;
     } else {
@@ -166,7 +203,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
-    journal_ = journalNameFor(name);
+    journal_ = onHeld ? held.path + "-journal" : journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
     if (!journalPresent(journal_)) {
         if (heldRead) held.journalClear = true;
@@ -233,17 +270,18 @@ std::int16_t openProfile(std::string& filename) {
     }
     // The result tells of the new file alone: how the old one closed is not reported.
     if (held.file) releaseHeld();
+    const std::string path = fileio::resolvedName(filename);
     const int number = fileio::nextFreeFile();
     if (number == 0) {
         detail::recordError(detail::err::tooManyFiles);
         return 0;
     }
-    if (auto failure = fileio::openForUpdate(number, filename, true)) {
+    if (auto failure = fileio::openForUpdate(number, path, true)) {
         detail::recordError(failure);
         return 0;
     }
     // A journal that an unfinished write left is rolled back now, under the exclusive lock.
-    const std::string journal = detail::journalNameFor(filename);
+    const std::string journal = detail::journalNameFor(path);
     if (detail::sharingChecks() && detail::journalPresent(journal)) {
         auto failure = fileio::lockFile(number, fileio::LockKind::exclusive, detail::lockWait());
         if (!failure) failure = detail::rollBack(number, journal);
@@ -256,6 +294,7 @@ std::int16_t openProfile(std::string& filename) {
     }
     held.file = number;
     held.name = filename;
+    held.path = path;
     return -1;
 }
 

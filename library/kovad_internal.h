@@ -44,6 +44,8 @@ BlockLengths& blockLengths();
 // its name ("" when none).
 int heldFile();
 const std::string& heldName();
+// The held file's name resolved when it was held (absolute, past symbolic links).
+const std::string& heldPath();
 
 // True when filename names a regular file that is not read-only: its mode has a write bit
 // and this process may write it. The name is taken literally; a directory, a FIFO, a

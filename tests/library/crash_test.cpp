@@ -406,6 +406,14 @@ struct DiskOp {
 std::vector<DiskOp> diskOps;
 std::map<int, std::string> pathOfFd;
 
+// Every file of a write is in the test's directory: the log names it by its last part,
+// whether the library used a relative or an absolute name.
+std::string inDirectory(const char* path) {
+    const std::string name = path;
+    const auto slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 void installLogging() {
     diskOps.clear();
     pathOfFd.clear();
@@ -415,9 +423,10 @@ void installLogging() {
         const bool existed = real().stat(path, &status) == 0;
         const int fd = real().open(path, flags, mode);
         if (fd < 0) return fd;
-        pathOfFd[fd] = (flags & O_DIRECTORY) ? "." : path;
-        if ((flags & O_CREAT) && !existed) diskOps.push_back({DiskOp::create, path});
-        if ((flags & O_TRUNC) && existed) diskOps.push_back({DiskOp::truncate, path, 0});
+        pathOfFd[fd] = (flags & O_DIRECTORY) ? "." : inDirectory(path);
+        if ((flags & O_CREAT) && !existed) diskOps.push_back({DiskOp::create, inDirectory(path)});
+        if ((flags & O_TRUNC) && existed)
+            diskOps.push_back({DiskOp::truncate, inDirectory(path), 0});
         return fd;
     };
     calls.close = [](int fd) {
@@ -441,7 +450,7 @@ void installLogging() {
     };
     calls.unlink = [](const char* path) {
         const int result = real().unlink(path);
-        if (result == 0) diskOps.push_back({DiskOp::remove, path});
+        if (result == 0) diskOps.push_back({DiskOp::remove, inDirectory(path)});
         return result;
     };
 }

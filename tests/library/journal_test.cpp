@@ -116,6 +116,7 @@ KilledMove killMiddleOfMove() {
     detail::blockLengths().move = 16;
     const pid_t child = fork();
     if (child == 0) {
+        closeProfile(); // the child writes by name, whatever its parent holds
         // Ends the process at the third write into the file itself: the journal is whole.
         static int fileWrites = 0;
         fileio::systemCalls().pwrite = [](int fd, const void* buffer, size_t n, off_t offset) {
@@ -260,6 +261,80 @@ TEST_F(Journal, StaleJournalBesideEditedFileIsSetAside) {
         EXPECT_FALSE(fileExists(journalName)) << c.name;
         EXPECT_EQ(readFile(journalName + "-stale"), killed.journal) << c.name;
     }
+}
+
+// Catches a journal named after the name as given: a write killed through the real name
+// is rolled back by a read through any name that reaches the file by symbolic links (a
+// link to it, a chain of links, a link to its directory), and a write through a link
+// leaves its journal beside the real file, where a read by the real name finds it.
+TEST_F(Journal, EveryNameThroughLinksFindsTheJournal) {
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory_symlink(".", "dirlink");
+    std::filesystem::create_symlink("../" + fileName, "sub/alias.ini");
+    std::filesystem::create_symlink("alias.ini", "sub/chain.ini");
+    for (const std::string name : {"sub/alias.ini", "sub/chain.ini", "dirlink/test.ini"}) {
+        const KilledMove killed = killMiddleOfMove();
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, name), 1) << name;
+        EXPECT_EQ(readFile(fileName), killed.before) << name;
+        EXPECT_FALSE(fileExists(journalName)) << name;
+        EXPECT_FALSE(fileExists(name + "-journal")) << name;
+    }
+    writeFile(fileName, twoSections);
+    static std::string journalPath;
+    fileio::systemCalls().open = [](const char* path, int flags, mode_t mode) {
+        if (endsWith(path, "-journal") && (flags & O_CREAT)) journalPath = path;
+        return fileio::realSystemCalls().open(path, flags, mode);
+    };
+    EXPECT_EQ(WPPS("A", "x", "a longer value", "sub/chain.ini"), -1);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(journalPath, std::filesystem::current_path().string() + "/" + journalName);
+}
+
+// Catches a held file whose journal follows the working directory: after a chdir, a held
+// call still finds the journal beside the file it holds.
+TEST_F(Journal, HeldFileKeepsItsDirectoryAcrossChdir) {
+    std::filesystem::create_directory("elsewhere");
+    std::string name = fileName;
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(openProfile(name), -1);
+    const KilledMove killed = killMiddleOfMove();
+    std::filesystem::current_path("elsewhere");
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(buffer, "1");
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+    std::filesystem::current_path("..");
+    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(fileExists("elsewhere/" + journalName));
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=2" + killed.before.substr(8));
+}
+
+// Catches a held file that keeps working on the inode it opened after another program
+// replaced the file under its name (mv new.tmp test.ini): reads return the new file, a
+// write goes into it (not into the orphaned inode), and the torn new file's journal is
+// rolled back, not removed as foreign.
+TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
+    writeFile(fileName, twoSections);
+    std::string name = fileName;
+    ASSERT_EQ(openProfile(name), -1);
+    std::string buffer;
+    ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    writeFile("new.tmp", "[A]\r\nx=replaced\r\n");
+    std::filesystem::rename("new.tmp", fileName);
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 8);
+    EXPECT_EQ(buffer, "replaced");
+    EXPECT_EQ(WPPS("A", "y", "3", fileName), -1);
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=replaced\r\ny=3\r\n");
+
+    // The held file moved away; a write killed mid-move leaves a torn file and its journal
+    // under the name.
+    std::filesystem::rename(fileName, "moved.ini");
+    const KilledMove killed = killMiddleOfMove();
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(readFile(fileName), killed.before);
+    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
 }
 
 // Writes bytes as name, as the user uid (of the group gid), in a child process.
