@@ -3,9 +3,13 @@
 #include "library/common.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
+#include "platform/syscalls.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <unistd.h>
 #include <kova/kovad.h>
 
 namespace kova {
@@ -150,7 +154,23 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         const fileio::OpenLock* wanted = checks && !batch ? &lock : nullptr;
         bool present = true;
         auto failure = fileio::Status{0};
-        if (opening == Opening::create || opening == Opening::createNamed)
+        // A write that creates the file builds it under a name of its own and links it into
+        // place when it is done (see finish()): a crash leaves no file or the whole one.
+        const bool createWhole = opening == Opening::create && checks &&
+                                 currentDurability() != Durability::none;
+        if (createWhole) {
+            failure = fileio::openForUpdate(number, filename, false, wanted);
+            if (failure == err::fileNotFound) {
+                final_ = fileio::resolvedName(filename);
+                failure = createUnderTemporaryName(number);
+                if (failure == 0) {
+                    file_ = number;
+                    opened_ = true;
+                    creating_ = true;
+                    return; // nobody else can know the file: no lock, no journal
+                }
+            }
+        } else if (opening == Opening::create || opening == Opening::createNamed)
             failure = fileio::openForUpdate(number, filename, true, wanted);
         else if (opening == Opening::ifPresent)
             failure = fileio::openIfPresent(number, filename, wanted, present);
@@ -239,6 +259,35 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     if (auto failure = rollBack(file_, journal_)) fail(failure);
 }
 
+fileio::Status ProfileSession::createUnderTemporaryName(int number) {
+    static std::atomic<unsigned> made{0};
+    const auto slash = final_.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
+    temporary_ = directory + "." + base + ".kova-new-" + std::to_string(getpid()) + "-" +
+                 std::to_string(made++);
+    return fileio::openForUpdate(number, temporary_, true, nullptr);
+}
+
+fileio::Status ProfileSession::finish() {
+    if (!creating_) return status::ok;
+    creating_ = false;
+    const bool durable = currentDurability() == Durability::durable;
+    fileio::Status failure = durable ? fileio::syncFile(file_) : fileio::Status{0};
+    // link() never replaces a file: one that appeared under the name meanwhile is left as
+    // it is, and this write fails.
+    if (failure == 0 && fileio::systemCalls().link(temporary_.c_str(), final_.c_str()) != 0) {
+        appeared_ = errno == EEXIST;
+        failure = appeared_ ? err::permissionDenied : fileio::statusFromErrno(errno, true);
+        if (appeared_) fileio::recordReason(EEXIST);
+    }
+    fileio::systemCalls().unlink(temporary_.c_str());
+    // As for a journal's removal: the file is whole under one name or the other, and the
+    // next call finds it or not; this last step cannot fail the write.
+    if (failure == 0 && durable) fileio::syncDirectoryOf(final_);
+    return failure;
+}
+
 void ProfileSession::fail(fileio::Status failure) {
     release();
     status_ = failure;
@@ -254,6 +303,14 @@ void ProfileSession::release() {
 }
 
 ProfileSession::~ProfileSession() {
+    if (creating_) {
+        // The write did not finish (refused, nothing to erase, failed): the file is created
+        // empty, as a write that opens a missing file always has.
+        creating_ = false;
+        fileio::setLength(file_, 0);
+        fileio::systemCalls().link(temporary_.c_str(), final_.c_str());
+        fileio::systemCalls().unlink(temporary_.c_str());
+    }
     release();
 }
 

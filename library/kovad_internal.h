@@ -277,10 +277,19 @@ class ProfileSession {
     bool absent() const { return absent_; }
     // The journal's name for the file, "" when writes are not to be journalled.
     const std::string& journal() const { return journal_; }
+    // A write that opened a missing file (Opening::create) wrote it under a temporary name
+    // beside it: finish() makes it durable (under Durability::durable) and links it into
+    // place, failing with 70 (appeared() true; writeString makes the write again, on that
+    // file) when a file appeared under the name meanwhile, which is left as it is. A session
+    // that ends without finish() links the file in empty. 0 otherwise.
+    Status finish();
+    // True when finish() failed because a file appeared under the name meanwhile.
+    bool appeared() const { return appeared_; }
 
   private:
     void fail(fileio::Status failure);
     void release();
+    Status createUnderTemporaryName(int number);
 
     int file_ = 0;
     Status status_ = status::ok;
@@ -288,6 +297,10 @@ class ProfileSession {
     bool locked_ = false;
     bool absent_ = false;
     std::string journal_;
+    bool creating_ = false;
+    bool appeared_ = false;
+    std::string final_;     // the file's resolved name, while creating_
+    std::string temporary_; // the name it is written under, while creating_
 };
 
 // The work of the public functions of the same names, for the functions built on them: they

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 
@@ -145,6 +146,18 @@ void installCounting() {
     calls.nanosleep = [](const struct timespec* duration, struct timespec* remaining) {
         count();
         return real().nanosleep(duration, remaining);
+    };
+    calls.fstatx = [](int fd, unsigned mask, struct statx* status) {
+        count();
+        return real().fstatx(fd, mask, status);
+    };
+    calls.rename = [](const char* from, const char* to) {
+        count();
+        return real().rename(from, to);
+    };
+    calls.link = [](const char* from, const char* to) {
+        count();
+        return real().link(from, to);
     };
 }
 
@@ -398,10 +411,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeldAcrossKill, ::testing::ValuesIn(writeKinds),
 // Power failures: a log of what the write asked of the disk, and every disk it may leave
 
 struct DiskOp {
-    enum Kind { create, remove, write, truncate, sync } kind;
-    std::string path; // "." for the directory
+    enum Kind { create, remove, write, truncate, sync, link } kind;
+    std::string path; // "." for the directory; for link the new name
     off_t offset = 0; // the length for truncate
-    std::string bytes = {};
+    std::string bytes = {}; // for link the name linked to
 };
 std::vector<DiskOp> diskOps;
 std::map<int, std::string> pathOfFd;
@@ -453,6 +466,11 @@ void installLogging() {
         if (result == 0) diskOps.push_back({DiskOp::remove, inDirectory(path)});
         return result;
     };
+    calls.link = [](const char* from, const char* to) {
+        const int result = real().link(from, to);
+        if (result == 0) diskOps.push_back({DiskOp::link, inDirectory(to), 0, inDirectory(from)});
+        return result;
+    };
 }
 
 void apply(const DiskOp& op, std::string& content, bool half) {
@@ -476,13 +494,22 @@ struct Disk {
     std::vector<DiskOp> pendingNames;
 };
 
-Disk diskAfter(const std::string& before, std::size_t done) {
+Disk diskAfter(const std::optional<std::string>& before, std::size_t done) {
     Disk disk;
-    disk.durable[fileName] = before;
-    disk.names.insert(fileName);
+    if (before) {
+        disk.durable[fileName] = *before;
+        disk.names.insert(fileName);
+    }
     for (std::size_t i = 0; i < done; ++i) {
         const DiskOp& op = diskOps[i];
         switch (op.kind) {
+        case DiskOp::link:
+            // A second name of the same file: what is on the disk of it and what may be
+            // are the linked file's (no write follows the link in the library).
+            disk.durable[op.path] = disk.durable[op.bytes];
+            disk.pending[op.path] = disk.pending[op.bytes];
+            disk.pendingNames.push_back({DiskOp::create, op.path});
+            break;
         case DiskOp::create:
             disk.durable[op.path].clear();
             disk.pending[op.path].clear();
@@ -645,6 +672,86 @@ TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
     EXPECT_EQ(outcomes.tornFiles, 0);
     EXPECT_GT(outcomes.oldFiles, 0);
     EXPECT_GT(outcomes.newFiles, 0);
+}
+
+// A write that creates the file, and what a read afterwards finds: the file as it is, or
+// "<missing>".
+const WriteKind createKind = {"Create", "New", "k", "created"};
+std::string fileNow() {
+    std::string buffer;
+    GPPS("New", "k", "", buffer, fileName);
+    return readFile(fileName).value_or("<missing>");
+}
+
+// Catches a creating write that leaves an empty or half-written file behind when its
+// process ends at any of its calls: the file is missing or whole, and no temporary file is
+// left under another name.
+TEST_F(Crash, CreatingWriteEndedAtEveryCallLeavesNoneOrWhole) {
+    for (const Durability level : {Durability::durable, Durability::consistent}) {
+        setDurability(level);
+        std::filesystem::remove(fileName);
+        installCounting();
+        callsMade = 0;
+        endAt = 0;
+        ASSERT_EQ(performAny(createKind), -1);
+        fileio::resetSystemCalls();
+        const std::string after = *readFile(fileName);
+        const int total = callsMade;
+        int missing = 0;
+        int whole = 0;
+        for (int at = 1; at <= total; ++at) {
+            std::filesystem::remove(fileName);
+            writeEndedAt(createKind, at);
+            const std::string now = fileNow();
+            now == "<missing>" ? ++missing : now == after ? ++whole : 0;
+            EXPECT_TRUE(now == "<missing>" || now == after) << "ended at call " << at << ": "
+                                                              << visible(now);
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                if (entry.path().filename() != fileName) std::filesystem::remove(entry.path());
+        }
+        EXPECT_GT(missing, 0);
+        EXPECT_GT(whole, 0);
+    }
+}
+
+// Catches a creating write whose file reaches its name before its bytes reach the disk:
+// after a power failure at any point the file is missing or whole, and once the write has
+// returned it is whole.
+TEST_F(BatchPowerFailure, CreatingWriteLeavesNoneOrWhole) {
+    useTinyBlocks();
+    setDurability(Durability::durable);
+    std::filesystem::remove(fileName);
+    installLogging();
+    ASSERT_EQ(performAny(createKind), -1);
+    fileio::resetSystemCalls();
+    const std::string after = *readFile(fileName);
+    setDurability(Durability::consistent);
+    Outcomes outcomes;
+    for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+        const Disk disk = diskAfter(std::nullopt, done);
+        eachPowerFailure(disk, [&] {
+            const std::string now = fileNow();
+            if (now == "<missing>")
+                ++outcomes.oldFiles;
+            else if (now == after)
+                ++outcomes.newFiles;
+            else {
+                ++outcomes.tornFiles;
+                ADD_FAILURE() << "power failure after " << done << " of " << diskOps.size()
+                              << " operations: " << visible(now);
+            }
+            if (done == diskOps.size()) {
+                EXPECT_EQ(now, after);
+            }
+            return true;
+        });
+    }
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+    std::printf("creating write: %d states, %d missing, %d whole\n",
+                outcomes.oldFiles + outcomes.newFiles + outcomes.tornFiles, outcomes.oldFiles,
+                outcomes.newFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),
