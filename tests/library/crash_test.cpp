@@ -6,7 +6,10 @@
 #include "tests/library/profile_fixture.h"
 
 #include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <optional>
 #include <set>
 #include <sys/wait.h>
@@ -673,6 +676,172 @@ TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
     EXPECT_GT(outcomes.oldFiles, 0);
     EXPECT_GT(outcomes.newFiles, 0);
 }
+
+// ---------------------------------------------------------------------------------------
+// Power failures that keep any subset of the unsynced writes, split at pages
+
+// The file's pending changes as the disk may keep them: each write cut at the 4096-byte
+// pages of the file, each piece kept or lost by itself; a cut of the length is one piece.
+std::vector<DiskOp> pagePieces(const std::vector<DiskOp>& changes) {
+    std::vector<DiskOp> pieces;
+    for (const DiskOp& op : changes) {
+        if (op.kind != DiskOp::write) {
+            pieces.push_back(op);
+            continue;
+        }
+        for (std::size_t from = 0; from < op.bytes.size();) {
+            const auto at = op.offset + off_t(from);
+            const std::size_t n = std::min<std::size_t>(op.bytes.size() - from,
+                                                        std::size_t(4096 - at % 4096));
+            pieces.push_back({DiskOp::write, op.path, at, op.bytes.substr(from, n)});
+            from += n;
+        }
+    }
+    return pieces;
+}
+
+// True when the run is to build every state (KOVA_TEST_TIER=full); else a sample.
+bool fullTier() {
+    const char* tier = std::getenv("KOVA_TEST_TIER");
+    return tier && std::string(tier) == "full";
+}
+
+// Lays down disks that a power failure after the operations of disk may leave, in the
+// model where each unsynced page piece of each file is kept or lost by itself (in log
+// order), and the directory keeps a prefix of its unsynced names. Every such disk where
+// the pieces number at most maxBits and the full tier runs (or where they are no more than
+// the sample); otherwise the all-or-nothing disks and `sample` others drawn from a fixed
+// seed (64 times as many in the full tier). Counts the disks in `built`.
+template <typename Check>
+void eachSubsetPowerFailure(const Disk& disk, std::mt19937_64& random, std::size_t sample,
+                            long& built, Check check) {
+    std::set<std::string> paths;
+    for (const auto& [path, content] : disk.durable)
+        paths.insert(path);
+    for (const auto& [path, changes] : disk.pending)
+        paths.insert(path);
+    std::vector<std::string> files(paths.begin(), paths.end());
+    std::vector<std::vector<DiskOp>> pieces;
+    std::size_t bits = 0;
+    for (const auto& path : files) {
+        const auto found = disk.pending.find(path);
+        pieces.push_back(found == disk.pending.end() ? std::vector<DiskOp>{}
+                                                     : pagePieces(found->second));
+        bits += pieces.back().size();
+    }
+    constexpr std::size_t maxBits = 16;
+    const bool all = bits <= maxBits && (fullTier() || (std::size_t(1) << bits) <= sample + 2);
+    std::vector<std::vector<bool>> masks;
+    if (all) {
+        for (std::uint64_t m = 0; m < (std::uint64_t(1) << bits); ++m) {
+            std::vector<bool> mask(bits);
+            for (std::size_t b = 0; b < bits; ++b)
+                mask[b] = (m >> b) & 1;
+            masks.push_back(mask);
+        }
+    } else {
+        masks.push_back(std::vector<bool>(bits, false));
+        masks.push_back(std::vector<bool>(bits, true));
+        for (std::size_t n = 0; n < (fullTier() ? 64 * sample : sample) && bits > 0; ++n) {
+            std::vector<bool> mask(bits);
+            for (std::size_t b = 0; b < bits; ++b)
+                mask[b] = random() & 1;
+            masks.push_back(mask);
+        }
+    }
+    for (std::size_t prefix = 0; prefix <= disk.pendingNames.size(); ++prefix) {
+        std::set<std::string> names = disk.names;
+        for (std::size_t n = 0; n < prefix; ++n)
+            disk.pendingNames[n].kind == DiskOp::create
+                ? (void)names.insert(disk.pendingNames[n].path)
+                : (void)names.erase(disk.pendingNames[n].path);
+        for (const auto& mask : masks) {
+            std::size_t bit = 0;
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                const std::string& path = files[f];
+                const auto found = disk.durable.find(path);
+                std::string content = found == disk.durable.end() ? "" : found->second;
+                for (const DiskOp& piece : pieces[f])
+                    if (mask[bit++]) apply(piece, content, false);
+                if (!names.count(path))
+                    std::filesystem::remove(path);
+                else
+                    writeFile(path, content);
+            }
+            ++built;
+            check();
+        }
+    }
+}
+
+// A file of several pages, so that the writes of a move span pages.
+std::string pagesFile() {
+    std::string bytes = "[A]\r\nx=value\r\ny=2\r\n\r\n[B]\r\n";
+    for (int i = 0; i < 400; ++i)
+        bytes += "b" + std::to_string(i) + "=tail line\r\n";
+    return bytes + "\r\n[C]\r\nz=3\r\n\r\n";
+}
+
+class SubsetPowerFailure : public TempDirTest, public ::testing::WithParamInterface<WriteKind> {};
+
+// Catches a durable write that depends on the disk keeping its unsynced writes in order:
+// after a power failure at any point that keeps any subset of the unsynced page pieces, the
+// next read finds the old or the new file, and once the write has returned, the new one.
+// The default run takes a sample of the subsets; KOVA_TEST_TIER=full builds all of them
+// where a point has at most 16 pieces, and 64 times the sample elsewhere.
+TEST_P(SubsetPowerFailure, DurableLeavesOldOrNew) {
+    // The library's own move blocks, and moves of 1500 bytes, whose writes straddle pages.
+    const detail::BlockLengths blocks[] = {{}, {128, 256 * 1024, 1500}};
+    for (const auto& lengths : blocks) {
+        detail::blockLengths() = lengths;
+        const std::string before = pagesFile();
+        setDurability(Durability::durable);
+        writeFile(fileName, before);
+        installLogging();
+        ASSERT_EQ(performAny(GetParam()), -1);
+        fileio::resetSystemCalls();
+        const std::string after = readFile(fileName).value_or("");
+        setDurability(Durability::consistent);
+        std::mt19937_64 random(19);
+        Outcomes outcomes;
+        long built = 0;
+        for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+            eachSubsetPowerFailure(diskAfter(before, done), random, 8, built, [&] {
+                std::string buffer;
+                GPPS("C", "z", "missing", buffer, fileName);
+                const std::string now = readFile(fileName).value_or("");
+                if (now == before) {
+                    ++outcomes.oldFiles;
+                } else if (now == after) {
+                    ++outcomes.newFiles;
+                } else {
+                    ++outcomes.tornFiles;
+                    ADD_FAILURE() << "power failure after " << done << " of " << diskOps.size()
+                                  << " operations: " << visible(now);
+                }
+                if (done == diskOps.size()) {
+                    EXPECT_EQ(now, after);
+                }
+            });
+        }
+        EXPECT_EQ(outcomes.tornFiles, 0);
+        EXPECT_GT(outcomes.oldFiles, 0);
+        EXPECT_GT(outcomes.newFiles, 0);
+        std::printf("%s, move blocks of %zu: %ld states, %d old, %d new, %d torn\n",
+                    GetParam().name, lengths.move, built, outcomes.oldFiles, outcomes.newFiles,
+                    outcomes.tornFiles);
+        std::filesystem::remove(journalName);
+    }
+}
+
+std::vector<WriteKind> subsetKinds() {
+    std::vector<WriteKind> kinds(std::begin(writeKinds), std::end(writeKinds));
+    kinds.push_back(batchKind);
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SubsetPowerFailure, ::testing::ValuesIn(subsetKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A write that creates the file, and what a read afterwards finds: the file as it is, or
 // "<missing>".
