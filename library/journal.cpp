@@ -474,6 +474,12 @@ std::string journalNameFor(const std::string& filename) {
     return fileio::resolvedName(filename) + "-journal";
 }
 
+std::uint64_t journalChecksum(std::string_view bytes) {
+    Checksum sum;
+    sum.add(bytes.data(), bytes.size());
+    return sum.value();
+}
+
 bool journalPresent(const std::string& journal) {
     struct stat status {};
     return systemCalls().stat(journal.c_str(), &status) == 0;

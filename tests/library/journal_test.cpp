@@ -2,6 +2,8 @@
 // and foreign journals, a journal whose writer still runs, and a full disk in a sparse file.
 #include "tests/library/profile_fixture.h"
 
+#include "library/journal.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
@@ -335,6 +337,53 @@ TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
     EXPECT_EQ(readFile(fileName), killed.before);
     EXPECT_FALSE(fileExists(journalName));
     EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
+}
+
+std::uint64_t numberAt(const std::string& bytes, std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return value;
+}
+void putNumber(std::string& bytes, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The journal of the killed write as the version before wrote it ("KOVAJNL1", the file
+// named by device and inode).
+std::string oldFormatJournal(const std::string& journal, std::uint64_t device,
+                             std::uint64_t inode) {
+    const std::uint64_t count = numberAt(journal, 24);
+    const std::string saved = journal.substr(72, count);
+    std::string fields;
+    putNumber(fields, numberAt(journal, 8));
+    putNumber(fields, numberAt(journal, 16));
+    putNumber(fields, count);
+    putNumber(fields, device);
+    putNumber(fields, inode);
+    std::string old = "KOVAJNL1" + fields;
+    putNumber(old, detail::journalChecksum(saved + fields));
+    return old + saved;
+}
+
+// Catches journals of the version before that are lost or misapplied: one whose device
+// and inode are the file's is rolled back, one of another device is set aside.
+TEST_F(Journal, OldFormatJournalIsAppliedOrSetAside) {
+    const KilledMove killed = killMiddleOfMove();
+    struct stat status {};
+    stat(fileName.c_str(), &status);
+    for (const bool sameDevice : {true, false}) {
+        writeFile(fileName, killed.torn);
+        writeFile(journalName, oldFormatJournal(killed.journal, status.st_dev + (sameDevice ? 0 : 1),
+                                                status.st_ino));
+        std::string buffer;
+        GPPS("A", "x", "", buffer, fileName);
+        EXPECT_EQ(errorFlag(), 0);
+        EXPECT_EQ(readFile(fileName), sameDevice ? killed.before : killed.torn) << sameDevice;
+        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_EQ(fileExists(journalName + "-stale"), !sameDevice);
+    }
 }
 
 // Writes bytes as name, as the user uid (of the group gid), in a child process.
