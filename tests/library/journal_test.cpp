@@ -5,6 +5,7 @@
 #include "library/journal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <set>
 #include <cstring>
@@ -204,6 +205,65 @@ TEST_F(Journal, RemountedFileIsRolledBack) {
     fileio::resetSystemCalls();
     EXPECT_EQ(readFile(fileName), killed.before);
     EXPECT_FALSE(fileExists(journalName));
+}
+
+// The output of a shell command, without its last line end; "" when it fails.
+std::string commandOutput(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe))
+        out += chunk;
+    if (pclose(pipe) != 0) return "";
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Catches the same on a real file system: an ext4 image with a write killed mid-move,
+// unmounted and mounted again from another loop device (another device number). Only as
+// root where loop devices can be set up and mounted.
+TEST_F(Journal, RealRemountIsRolledBack) {
+    const std::string image = std::filesystem::current_path() / "disk.img";
+    const std::string mount = std::filesystem::current_path() / "mnt";
+    std::filesystem::create_directory(mount);
+    const std::string first =
+        geteuid() == 0 ? commandOutput("truncate -s 16M " + image + " && mkfs.ext4 -q " + image +
+                                       " 2>/dev/null && losetup -f --show " + image)
+                       : "";
+    if (first.empty() || system(("mount " + first + " " + mount).c_str()) != 0) {
+        if (!first.empty()) system(("losetup -d " + first).c_str());
+        GTEST_SKIP() << "needs root, loop devices and mount";
+    }
+    // Whatever fails below, the mount and the loop devices go.
+    struct Detach {
+        std::string mount, first, second;
+        ~Detach() {
+            std::string command = "umount " + mount + " 2>/dev/null; losetup -d " + first;
+            if (!second.empty()) command += "; losetup -d " + second;
+            if (system(command.c_str()) != 0) std::fprintf(stderr, "cleanup: %s\n", command.c_str());
+        }
+    } detach{mount, first, ""};
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(mount);
+    const KilledMove killed = killMiddleOfMove();
+    struct stat before {};
+    stat(fileName.c_str(), &before);
+    std::filesystem::current_path(here);
+    // The first loop device stays attached, so the image comes back on another one.
+    ASSERT_EQ(system(("umount " + mount).c_str()), 0);
+    const std::string second = commandOutput("losetup -f --show " + image);
+    ASSERT_FALSE(second.empty());
+    detach.second = second;
+    ASSERT_EQ(system(("mount " + second + " " + mount).c_str()), 0);
+    struct stat after {};
+    stat((mount + "/" + fileName).c_str(), &after);
+    EXPECT_NE(after.st_dev, before.st_dev);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, mount + "/" + fileName), 1);
+    EXPECT_EQ(readFile(mount + "/" + fileName), killed.before);
+    EXPECT_FALSE(fileExists(mount + "/" + journalName));
 }
 
 // Bytes of the file that a stale journal may meet: an editor rewrote it in place, or
