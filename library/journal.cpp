@@ -727,7 +727,9 @@ std::int16_t beginWrites() {
         recordError(err::permissionDenied);
         return 0;
     }
-    if (Status failure = fileio::lockFile(file, fileio::LockKind::exclusive, lockWait())) {
+    // The file now under the held name: a batch never writes to an orphaned one.
+    const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lockWait()};
+    if (Status failure = lockHeldUnderItsName(exclusive)) {
         recordError(failure);
         return 0;
     }

@@ -85,6 +85,21 @@ const std::string& heldPath() {
     return held.path;
 }
 
+fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
+    if (auto failure = fileio::lockFile(held.file, lock.kind, lock.wait)) return failure;
+    fileio::FileIdentity identity;
+    if (auto failure = fileio::fileIdentity(held.file, identity)) {
+        fileio::unlockFile(held.file);
+        return failure;
+    }
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    if (fileio::identityOfName(held.path, device, inode) && device == identity.device &&
+        inode == identity.inode)
+        return fileio::status::ok;
+    return reopenHeld(lock);
+}
+
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     const bool checks = sharingChecks();
     // The call waits for its locks for at most the lock timeout in all.

@@ -103,7 +103,7 @@ KOVA_API CodePage codePage();
 //   it or removed it, the call opens the file now under the name (creating it when
 //   missing, as openProfile does) and works on that, so a held write never goes to an
 //   orphaned file. When that open fails, the call fails and nothing is held any more.
-//   A batch of writes (beginWrites) stays on the file it locked.
+//   beginWrites() looks in the same way; the batch then stays on the file it locked.
 // - The cost: an unchanged held file costs four system calls a read (flock, fstat, stat of
 //   the name, flock to unlock); the lock per call is what lets other programs write the
 //   file between our calls.

@@ -46,6 +46,10 @@ int heldFile();
 const std::string& heldName();
 // The held file's name resolved when it was held (absolute, past symbolic links).
 const std::string& heldPath();
+// Locks the held file as asked. When another program replaced it under its name (a rename
+// over it, a removal), the file now under the name is opened in its place, under the same
+// number, and locked; when that fails nothing is held any more and the failure is returned.
+fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock);
 
 // True when filename names a regular file that is not read-only: its mode has a write bit
 // and this process may write it. The name is taken literally; a directory, a FIFO, a

@@ -397,6 +397,14 @@ TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
     EXPECT_EQ(readFile(fileName), killed.before);
     EXPECT_FALSE(fileExists(journalName));
     EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
+
+    // A batch begun after a replacement writes into the file now under the name.
+    writeFile("new.tmp", twoSections);
+    std::filesystem::rename("new.tmp", fileName);
+    ASSERT_EQ(beginWrites(), -1);
+    EXPECT_EQ(WPPS("B", "z", "9", fileName), -1);
+    EXPECT_EQ(commitWrites(), -1);
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=9\r\n\r\n");
 }
 
 std::uint64_t numberAt(const std::string& bytes, std::size_t at) {
