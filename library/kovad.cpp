@@ -176,6 +176,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         if (createWhole) {
             failure = fileio::openForUpdate(number, filename, false, wanted);
             if (failure == err::fileNotFound) {
+                fileio::clearReason(); // a missing file is no failure here
                 final_ = fileio::resolvedName(filename);
                 failure = createUnderTemporaryName(number);
                 if (failure == 0) {
