@@ -565,6 +565,39 @@ TEST_F(Journal, NonRegularJournalIsRefusedWithoutBlocking) {
     }
 }
 
+std::vector<std::string> rollbackSteps;
+std::string kindOf(int fd) {
+    struct stat status {};
+    fstat(fd, &status);
+    return S_ISDIR(status.st_mode) ? "sync directory" : "sync file";
+}
+
+// Catches a rollback that a process of a lower durability leaves unsynced, so that a power
+// failure after it brings back the torn file without its journal: at every level, the
+// file is synced before the journal is removed, and the directory after.
+TEST_F(Journal, EveryRollbackIsDurable) {
+    for (const Durability level : {Durability::durable, Durability::consistent, Durability::none}) {
+        const KilledMove killed = killMiddleOfMove();
+        setDurability(level);
+        rollbackSteps.clear();
+        fileio::systemCalls().fsync = [](int fd) {
+            rollbackSteps.push_back(kindOf(fd));
+            return fileio::realSystemCalls().fsync(fd);
+        };
+        fileio::systemCalls().unlink = [](const char* path) {
+            if (endsWith(path, "-journal")) rollbackSteps.push_back("remove journal");
+            return fileio::realSystemCalls().unlink(path);
+        };
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+        fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(fileName), killed.before);
+        const std::vector<std::string> expected = {"sync file", "remove journal",
+                                                   "sync directory"};
+        EXPECT_EQ(rollbackSteps, expected) << int(level);
+    }
+}
+
 // Catches a rollback of a journal whose writer still runs: while another open file holds
 // the exclusive lock, a read waits, gives up with 70 and touches neither the file nor the
 // journal; once the lock is free, it rolls back.
