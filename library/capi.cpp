@@ -161,8 +161,18 @@ const char* kova_error_text(int16_t number) {
     return kova::detail::errorText(number);
 }
 
+int kova_error_reason(void) {
+    return kova::errorReason();
+}
+
 int16_t kova_open_profile(const char* filename) {
-    std::string name = in(filename);
+    if (!filename) {
+        // Not the empty name (which openProfile takes as the held one when none is held).
+        kova::detail::clearError();
+        kova::detail::recordError(kova::detail::err::illegalFunctionCall);
+        return 0;
+    }
+    std::string name = filename;
     return kova::openProfile(name);
 }
 

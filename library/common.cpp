@@ -18,6 +18,9 @@ CodePage codePage() {
 std::int16_t errorFlag() {
     return flag;
 }
+int errorReason() {
+    return flag > 0 ? fileio::lastReason() : 0;
+}
 
 namespace detail {
 
@@ -25,6 +28,7 @@ bool utf8Folding = false;
 
 void clearError() {
     flag = 0;
+    fileio::clearReason();
 }
 void recordError(Status number) {
     if (number != status::ok) flag = number;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kova {
@@ -41,9 +43,14 @@ namespace {
 using fileio::Status;
 using fileio::systemCalls;
 
-constexpr char magic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '1'};
-constexpr std::size_t headerLength = 56;
+constexpr char magic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '2'};
+// The journals of the version before, which named the file by its device and inode.
+constexpr char oldMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '1'};
+constexpr std::size_t headerLength = 72;
+constexpr std::size_t oldHeaderLength = 56;
 constexpr FilePos pageLength = 4096;
+// How many bytes before the first changed position the window checksum covers.
+constexpr std::uint64_t windowLength = 4096;
 
 // A checksum that takes the bytes 32 at a time in four independent lanes, so that checking
 // a journal of many MiB costs little next to reading it. Any change of a byte, of the order
@@ -97,12 +104,17 @@ class Checksum {
 };
 
 struct Header {
+    bool old = false; // a journal of the version before (KOVAJNL1)
     std::uint64_t length = 0;
     std::uint64_t start = 0;
     std::uint64_t count = 0;
-    std::uint64_t device = 0;
+    std::uint64_t device = 0; // old journals only
     std::uint64_t inode = 0;
+    std::int64_t birthSeconds = 0; // 0 and 0: the file system keeps no birth time
+    std::uint64_t birthNanoseconds = 0;
+    std::uint64_t window = 0;
     std::uint64_t checksum = 0;
+    std::size_t size() const { return old ? oldHeaderLength : headerLength; }
 };
 
 void putNumber(char* at, std::uint64_t value) {
@@ -116,13 +128,16 @@ std::uint64_t getNumber(const char* at) {
     return value;
 }
 
-// The fields of bytes 8-47, as the checksum takes them after the saved bytes.
+// The fields of bytes 8-63, as the checksum takes them after the saved bytes.
+constexpr std::size_t fieldsLength = 56;
 void putFields(char* at, const Header& header) {
     putNumber(at, header.length);
     putNumber(at + 8, header.start);
     putNumber(at + 16, header.count);
-    putNumber(at + 24, header.device);
-    putNumber(at + 32, header.inode);
+    putNumber(at + 24, header.inode);
+    putNumber(at + 32, static_cast<std::uint64_t>(header.birthSeconds));
+    putNumber(at + 40, header.birthNanoseconds);
+    putNumber(at + 48, header.window);
 }
 
 std::vector<char>& blockBuffer() {
@@ -174,77 +189,120 @@ Status syncDescriptor(int fd) {
     return 0;
 }
 
+// Opens the journal; O_NONBLOCK so that a FIFO under its name cannot block the call (it
+// changes nothing for a regular file), O_NOFOLLOW so that a symbolic link is not followed.
 int openJournal(const std::string& journal, int flags, mode_t mode) {
     int fd = -1;
     do {
-        fd = systemCalls().open(journal.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        fd = systemCalls().open(journal.c_str(),
+                                flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Removes the journal; under durable the removal is made to survive a power failure.
+// Removes the journal of a rollback. The removal is made to survive a power failure at
+// every level: the process that rolls back may not be the one whose write it undoes.
 Status removeJournal(const std::string& journal) {
     if (systemCalls().unlink(journal.c_str()) != 0 && errno != ENOENT) return fromErrno();
-    if (currentDurability() == Durability::durable) return fileio::syncDirectoryOf(journal);
+    return fileio::syncDirectoryOf(journal);
+}
+
+// Puts a whole journal that does not belong to the file now under the name aside, as
+// NAME-journal-stale (replacing one put aside before), and leaves the file as it is.
+Status setAside(const std::string& journal) {
+    const std::string stale = journal + "-stale";
+    if (systemCalls().rename(journal.c_str(), stale.c_str()) != 0 && errno != ENOENT)
+        return fromErrno();
+    return fileio::syncDirectoryOf(journal);
+}
+
+// The checksum of the window of file before offset start: the up to windowLength bytes
+// that the write never touches. ok is false when the file ends before start.
+Status windowChecksum(int file, std::uint64_t start, std::uint64_t& checksum, bool& ok) {
+    const std::uint64_t from = start > windowLength ? start - windowLength : 0;
+    char bytes[windowLength];
+    std::size_t got = 0;
+    ok = false;
+    const auto n = static_cast<std::size_t>(start - from);
+    if (Status failure = fileio::readAt(file, FilePos(from) + 1, bytes, n, got)) return failure;
+    Checksum sum;
+    sum.add(bytes, got);
+    checksum = sum.value();
+    ok = got == n;
     return 0;
 }
 
-// The header of the journal open as fd, when it is whole and its checksum holds. A read
-// that fails leaves its status in readFailure: the journal may be whole, and must be kept.
-bool validHeader(int fd, const fileio::FileIdentity& identity, Header& header,
-                 Status& readFailure) {
+// The header of the journal open as fd, when it is whole and its checksum holds; journals
+// of both versions are read. A read that fails leaves its status in readFailure: the journal
+// may be whole, and must be kept.
+bool validHeader(int fd, Header& header, Status& readFailure) {
     char bytes[headerLength];
     std::size_t got = 0;
-    if ((readFailure = readAll(fd, bytes, headerLength, 0, got)) || got != headerLength)
+    if ((readFailure = readAll(fd, bytes, headerLength, 0, got)) || got < oldHeaderLength)
         return false;
-    if (std::memcmp(bytes, magic, sizeof magic) != 0) return false;
+    header.old = std::memcmp(bytes, oldMagic, sizeof oldMagic) == 0;
+    if (!header.old && (got != headerLength || std::memcmp(bytes, magic, sizeof magic) != 0))
+        return false;
     header.length = getNumber(bytes + 8);
     header.start = getNumber(bytes + 16);
     header.count = getNumber(bytes + 24);
-    header.device = getNumber(bytes + 32);
-    header.inode = getNumber(bytes + 40);
-    header.checksum = getNumber(bytes + 48);
-    if (header.device != identity.device || header.inode != identity.inode) return false;
+    if (header.old) {
+        header.device = getNumber(bytes + 32);
+        header.inode = getNumber(bytes + 40);
+        header.checksum = getNumber(bytes + 48);
+    } else {
+        header.inode = getNumber(bytes + 32);
+        header.birthSeconds = static_cast<std::int64_t>(getNumber(bytes + 40));
+        header.birthNanoseconds = getNumber(bytes + 48);
+        header.window = getNumber(bytes + 56);
+        header.checksum = getNumber(bytes + 64);
+    }
     if (header.start > header.length || header.count > header.length - header.start) return false;
     std::vector<char>& buffer = blockBuffer();
     Checksum sum;
     for (std::uint64_t done = 0; done < header.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
-        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(headerLength + done), got)) ||
+        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(header.size() + done), got)) ||
             got != n)
             return false;
         sum.add(buffer.data(), n);
         done += n;
     }
-    sum.add(bytes + 8, 40);
+    sum.add(bytes + 8, header.old ? 40 : fieldsLength);
     return sum.value() == header.checksum;
 }
 
 // A record of a batch, appended behind the saved bytes of the header (see journal.h).
-constexpr char recordMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'X', '1'};
-constexpr std::size_t recordHeaderLength = 32;
+constexpr char recordMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'X', '2'};
+constexpr char oldRecordMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'X', '1'};
+constexpr std::size_t recordHeaderLength = 40;
+constexpr std::size_t oldRecordHeaderLength = 32;
 
 struct Record {
     std::uint64_t at = 0; // where its saved bytes begin in the journal
     std::uint64_t start = 0;
     std::uint64_t count = 0;
+    std::uint64_t window = 0;
 };
 
 // The record at offset `at` of the journal, when it is whole, its checksum holds and its
-// bytes end at `below`, where the bytes saved before it begin. A read that fails leaves its
-// status in readFailure.
-bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record,
+// bytes end at `below`, where the bytes saved before it begin. A journal of the version
+// before (old) has records of its own kind. A read that fails leaves its status in
+// readFailure.
+bool validRecord(int fd, bool old, std::uint64_t at, std::uint64_t below, Record& record,
                  Status& readFailure) {
     char bytes[recordHeaderLength];
+    const std::size_t length = old ? oldRecordHeaderLength : recordHeaderLength;
     std::size_t got = 0;
-    if ((readFailure = readAll(fd, bytes, recordHeaderLength, FilePos(at), got)) ||
-        got != recordHeaderLength)
+    if ((readFailure = readAll(fd, bytes, length, FilePos(at), got)) || got != length)
         return false;
-    if (std::memcmp(bytes, recordMagic, sizeof recordMagic) != 0) return false;
-    record.at = at + recordHeaderLength;
+    if (std::memcmp(bytes, old ? oldRecordMagic : recordMagic, sizeof recordMagic) != 0)
+        return false;
+    record.at = at + length;
     record.start = getNumber(bytes + 8);
     record.count = getNumber(bytes + 16);
+    record.window = old ? 0 : getNumber(bytes + 24);
     if (record.count == 0 || record.count > below || record.start != below - record.count)
         return false;
     std::vector<char>& buffer = blockBuffer();
@@ -258,8 +316,25 @@ bool validRecord(int fd, std::uint64_t at, std::uint64_t below, Record& record,
         sum.add(buffer.data(), n);
         done += n;
     }
-    sum.add(bytes + 8, 16);
-    return sum.value() == getNumber(bytes + 24);
+    sum.add(bytes + 8, length - 16);
+    return sum.value() == getNumber(bytes + length - 8);
+}
+
+// The lowest saved offset of the journal, header and whole records, and the window
+// checksum taken before it. A record that could not be read gives its status: the lowest
+// offset is not known then.
+Status lowestSaved(int fd, const Header& header, std::uint64_t& start, std::uint64_t& window) {
+    start = header.start;
+    window = header.window;
+    Record record;
+    Status readFailure = 0;
+    for (std::uint64_t at = header.size() + header.count;
+         validRecord(fd, header.old, at, start, record, readFailure);
+         at = record.at + record.count) {
+        start = record.start;
+        window = record.window;
+    }
+    return readFailure;
 }
 
 // Writes count saved bytes, which stand at offset `from` of the journal, back into file at
@@ -302,13 +377,14 @@ Status restoreBytes(int fd, int file, std::uint64_t from, std::uint64_t start,
 // Writes the saved bytes of the header and of every whole record behind it back into file
 // and gives it the saved length.
 Status restore(int fd, int file, const Header& header) {
-    if (Status failure = restoreBytes(fd, file, headerLength, header.start, header.count))
+    if (Status failure = restoreBytes(fd, file, header.size(), header.start, header.count))
         return failure;
     std::uint64_t below = header.start;
     Record record;
     Status readFailure = 0;
-    for (std::uint64_t at = headerLength + header.count;
-         validRecord(fd, at, below, record, readFailure); at = record.at + record.count) {
+    for (std::uint64_t at = header.size() + header.count;
+         validRecord(fd, header.old, at, below, record, readFailure);
+         at = record.at + record.count) {
         if (Status failure = restoreBytes(fd, file, record.at, record.start, record.count))
             return failure;
         below = record.start;
@@ -316,8 +392,8 @@ Status restore(int fd, int file, const Header& header) {
     // A record that could not be read may be whole: the bytes it saved are not back yet.
     if (readFailure) return readFailure;
     if (Status failure = fileio::setLength(file, FilePos(header.length))) return failure;
-    if (currentDurability() == Durability::durable) return fileio::syncFile(file);
-    return 0;
+    // At every level: the process that rolls back may not be the one whose write it undoes.
+    return fileio::syncFile(file);
 }
 
 // Copies count bytes of file from offset start into the journal at offset `to`, adding
@@ -347,7 +423,7 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
     fd = -1;
     fileio::FileIdentity identity;
     FilePos length = 0;
-    if (Status failure = fileio::fileIdentity(file, identity)) return failure;
+    if (Status failure = fileio::fileIdentity(file, identity, true)) return failure;
     if (Status failure = fileio::fileLength(file, length)) return failure;
     // A journal is never written for a file that cannot be written: the write fails as it
     // would without one.
@@ -356,13 +432,22 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
     header.start = static_cast<std::uint64_t>(std::clamp<FilePos>(first - 1, 0, length));
     header.count =
         static_cast<std::uint64_t>(std::clamp<FilePos>(saved, 0, length - FilePos(header.start)));
-    header.device = identity.device;
     header.inode = identity.inode;
+    if (identity.hasBirth) {
+        header.birthSeconds = identity.birthSeconds;
+        header.birthNanoseconds = identity.birthNanoseconds;
+    }
+    bool whole = false;
+    if (Status failure = windowChecksum(file, header.start, header.window, whole)) return failure;
 
-    // Readable and writable by whoever may read and write the file, so that any of them
-    // can roll it back.
-    fd = openJournal(journal, O_WRONLY | O_CREAT | O_TRUNC,
-                     static_cast<mode_t>(identity.permissions & 0666));
+    // Never for others, and no more than the file's owner and group may do with the file.
+    // A journal under the name was refused or left by a write that never touched the file
+    // (any other is rolled back before a write begins): it is replaced, never written
+    // through, so a link planted there leads nowhere.
+    const auto mode = static_cast<mode_t>(identity.permissions & 0660);
+    fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (fd < 0 && errno == EEXIST && systemCalls().unlink(journal.c_str()) == 0)
+        fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd < 0) return fromErrno();
     Checksum sum;
     Status failure = saveBytes(file, fd, header.start, header.count, headerLength, sum);
@@ -370,8 +455,8 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
         char bytes[headerLength];
         std::memcpy(bytes, magic, sizeof magic);
         putFields(bytes + 8, header);
-        sum.add(bytes + 8, 40);
-        putNumber(bytes + 48, sum.value());
+        sum.add(bytes + 8, fieldsLength);
+        putNumber(bytes + 64, sum.value());
         failure = writeAll(fd, bytes, headerLength, 0);
     }
     if (failure == 0 && durable) failure = syncDescriptor(fd);
@@ -402,7 +487,13 @@ void setSharingChecks(bool on) {
 }
 
 std::string journalNameFor(const std::string& filename) {
-    return filename + "-journal";
+    return fileio::resolvedName(filename) + "-journal";
+}
+
+std::uint64_t journalChecksum(std::string_view bytes) {
+    Checksum sum;
+    sum.add(bytes.data(), bytes.size());
+    return sum.value();
 }
 
 bool journalPresent(const std::string& journal) {
@@ -413,14 +504,80 @@ bool journalPresent(const std::string& journal) {
            (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
 }
 
+namespace {
+
+// Whether the journal's owner could have written the file: the file's owner, root, or
+// the user of this process (which may write the file itself: a rollback needs it open
+// for writing).
+bool trusted(const struct stat& journal, const fileio::FileIdentity& file) {
+    return journal.st_uid == 0 || journal.st_uid == file.owner || journal.st_uid == geteuid();
+}
+
+// Whether the journal's write could have left the file as it is now: the same inode, the
+// same birth time where both are known, the file at least as long as the bytes below the
+// lowest saved one, and those bytes, which the write never touched, as they were.
+Status belongsTo(int fd, int file, const Header& header, const fileio::FileIdentity& identity,
+                 bool& belongs) {
+    belongs = false;
+    if (header.inode != identity.inode) return 0;
+    if (header.old) {
+        belongs = header.device == identity.device;
+        return 0;
+    }
+    const bool journalBirth = header.birthSeconds != 0 || header.birthNanoseconds != 0;
+    if (journalBirth && identity.hasBirth &&
+        (header.birthSeconds != identity.birthSeconds ||
+         header.birthNanoseconds != identity.birthNanoseconds))
+        return 0;
+    std::uint64_t start = 0;
+    std::uint64_t window = 0;
+    if (Status failure = lowestSaved(fd, header, start, window)) return failure;
+    std::uint64_t now = 0;
+    bool whole = false;
+    if (Status failure = windowChecksum(file, start, now, whole)) return failure;
+    belongs = whole && now == window;
+    return 0;
+}
+
+} // namespace
+
 Status rollBack(int file, const std::string& journal) {
     const int fd = openJournal(journal, O_RDONLY, 0);
     if (fd < 0) return errno == ENOENT ? 0 : fromErrno();
+    struct stat status {};
     fileio::FileIdentity identity;
-    Status failure = fileio::fileIdentity(file, identity);
+    Status failure = 0;
+    if (systemCalls().fstat(fd, &status) != 0)
+        failure = fromErrno();
+    else if (!S_ISREG(status.st_mode))
+        failure = err::pathFileAccess; // a FIFO, a device or a socket: never read
+    if (failure == 0) failure = fileio::fileIdentity(file, identity, true);
+    if (failure == 0 && !trusted(status, identity)) {
+        // Planted by someone who could not have written the file: the file and the journal
+        // stay as they are, and the call fails.
+        fileio::recordReason(EPERM);
+        failure = err::permissionDenied;
+    }
+    if (failure) {
+        systemCalls().close(fd);
+        return failure;
+    }
     Header header;
-    const bool valid = failure == 0 && validHeader(fd, identity, header, failure);
-    if (failure == 0 && valid) {
+    Status readFailure = 0;
+    if (!validHeader(fd, header, readFailure)) {
+        systemCalls().close(fd);
+        // A header that could not be read may be whole: the journal stays for the next call.
+        if (readFailure) return readFailure;
+        // Torn: the file was not touched yet.
+        return removeJournal(journal);
+    }
+    bool belongs = false;
+    failure = belongsTo(fd, file, header, identity, belongs);
+    if (failure == 0 && !belongs) {
+        systemCalls().close(fd);
+        return setAside(journal);
+    }
+    if (failure == 0) {
         // A journal never stands beside a file that we only read; a file opened for reading
         // cannot be put right, and must not be read as it is.
         failure = fileio::isWritable(file) ? restore(fd, file, header) : err::permissionDenied;
@@ -498,6 +655,9 @@ Status appendRecord(WriteBatch& b, std::uint64_t start) {
     const auto below = static_cast<std::uint64_t>(b.savedFrom);
     const std::uint64_t count = below - start;
     const auto at = static_cast<std::uint64_t>(b.journalEnd);
+    std::uint64_t window = 0;
+    bool whole = false;
+    if (Status failure = windowChecksum(b.file, start, window, whole)) return failure;
     Checksum sum;
     if (Status failure = saveBytes(b.file, b.journalFd, start, count, at + recordHeaderLength, sum))
         return failure;
@@ -505,8 +665,9 @@ Status appendRecord(WriteBatch& b, std::uint64_t start) {
     std::memcpy(bytes, recordMagic, sizeof recordMagic);
     putNumber(bytes + 8, start);
     putNumber(bytes + 16, count);
-    sum.add(bytes + 8, 16);
-    putNumber(bytes + 24, sum.value());
+    putNumber(bytes + 24, window);
+    sum.add(bytes + 8, 24);
+    putNumber(bytes + 32, sum.value());
     if (Status failure = writeAll(b.journalFd, bytes, recordHeaderLength, FilePos(at)))
         return failure;
     if (b.level == Durability::durable)
@@ -588,13 +749,15 @@ std::int16_t beginWrites() {
         recordError(err::permissionDenied);
         return 0;
     }
-    if (Status failure = fileio::lockFile(file, fileio::LockKind::exclusive, lockWait())) {
+    // The file now under the held name: a batch never writes to an orphaned one.
+    const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lockWait()};
+    if (Status failure = lockHeldUnderItsName(exclusive)) {
         recordError(failure);
         return 0;
     }
     // Another program may have changed the file since the last call.
     fileio::dropReadAhead(file);
-    const std::string journal = journalNameFor(heldName());
+    const std::string journal = heldPath() + "-journal";
     FilePos length = 0;
     Status failure = journalPresent(journal) ? rollBack(file, journal) : 0;
     if (failure == 0) failure = fileio::fileLength(file, length);

@@ -10,29 +10,37 @@
 // journal removed.
 //
 // The journal is laid out as
-//     bytes 0-7    "KOVAJNL1"
+//     bytes 0-7    "KOVAJNL2"
 //     bytes 8-15   the file's length before the rewrite
 //     bytes 16-23  the offset (from 0) of the first saved byte
 //     bytes 24-31  the number of saved bytes
-//     bytes 32-39  the file's device number
-//     bytes 40-47  the file's inode number
-//     bytes 48-55  the checksum of the saved bytes followed by bytes 8-47
-//     bytes 56-    the saved bytes
+//     bytes 32-39  the file's inode number
+//     bytes 40-47  the seconds of the file's birth time (statx), 0 when unknown
+//     bytes 48-55  its nanoseconds, 0 when unknown
+//     bytes 56-63  the checksum of the window: the up to 4096 bytes before the first saved
+//                  one, which the rewrite never touches
+//     bytes 64-71  the checksum of the saved bytes followed by bytes 8-63
+//     bytes 72-    the saved bytes
 // all numbers little-endian. The header is written last, so a journal cut short or left
 // half written by a crash fails its checksum and is simply removed: the file was not yet
-// touched then. A journal whose device and inode are not the file's (the file was replaced
-// under its name) is removed as well.
+// touched then. A whole journal is applied only to a file with its inode and birth time,
+// at least as long as the end of the window, whose window still has its checksum (see
+// kovad.h); any other is set aside as NAME-journal-stale. The device number is not kept: a
+// remount may change it. Journals of the version before ("KOVAJNL1": length, start, count,
+// device, inode, checksum of the saved bytes and bytes 8-47, the saved bytes from byte 56;
+// records "KOVAJNX1" without a window) are applied when device and inode match.
 //
 // A batch of writes (kova::beginWrites) keeps one journal for all its writes. Its first
 // write saves from its position to the old end; a later write that starts lower first
 // saves the bytes between its position and the lowest saved one, which no write of the
 // batch has touched yet, as a record appended to the journal:
-//     bytes 0-7    "KOVAJNX1"
+//     bytes 0-7    "KOVAJNX2"
 //     bytes 8-15   the offset of the first saved byte
 //     bytes 16-23  the number of saved bytes, which end where the saved bytes before
 //                  this record begin
-//     bytes 24-31  the checksum of the saved bytes followed by bytes 8-23
-//     bytes 32-    the saved bytes
+//     bytes 24-31  the checksum of the window before the record's first saved byte
+//     bytes 32-39  the checksum of the saved bytes followed by bytes 8-31
+//     bytes 40-    the saved bytes
 // Its bytes are written before its header; a record that fails its checksum, and every
 // record behind it, is ignored: the file was not touched below the bytes saved before it.
 // A rollback writes back the saved bytes of the header and of every whole record.
@@ -44,6 +52,7 @@
 #include <cstdint>
 #include <kova/kovad.h>
 #include <string>
+#include <string_view>
 
 namespace kova::detail {
 
@@ -57,16 +66,24 @@ std::chrono::milliseconds lockWait();
 bool sharingChecks();
 void setSharingChecks(bool on);
 
-// The journal's name for a profile file: the name as given, followed by "-journal".
+// The journal's name for a profile file: the name of the file it leads to, past symbolic
+// links and made absolute (fileio::resolvedName), followed by "-journal". Every name that
+// reaches the file through symbolic links gets the same journal.
 std::string journalNameFor(const std::string& filename);
+
+// The checksum that guards a journal's saved bytes and fields, of bytes as one run.
+std::uint64_t journalChecksum(std::string_view bytes);
 
 // True when something stands under the journal's name (one stat call).
 bool journalPresent(const std::string& journal);
 
 // Rolls back the journal of file, whose exclusive lock the caller holds: restores the saved
-// bytes and length, then removes the journal. Nothing happens when there is none; a torn
-// or foreign journal is only removed. Returns 0 or the error number (70 when the file is
-// open for reading only and a journal must be rolled back).
+// bytes and length, syncs the file, removes the journal and syncs its directory. Nothing
+// happens when there is none; a torn journal is only removed, a whole one that its write
+// cannot have left beside the file is set aside. Returns 0 or the error number: 70 when
+// the file is open for reading only and a journal must be rolled back, or when the
+// journal's owner could not have written the file (both left alone); 75 for a journal
+// that is no regular file.
 fileio::Status rollBack(int file, const std::string& journal);
 
 // One journalled rewrite of an open file, whose exclusive lock the caller holds.

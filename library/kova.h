@@ -41,10 +41,14 @@ KOVA_API int16_t kova_error_flag(void);
 /* The text of an error number: "Disk full" for 61, "Nothing to erase" for -1, "" for 0,
  * "Unknown error" for a number the library does not use. Never null. */
 KOVA_API const char* kova_error_text(int16_t number);
+/* The system's reason (an errno value) for the calling thread's last failure, 0 when there
+ * is none or it came from no system call (see errorReason()). */
+KOVA_API int kova_error_reason(void);
 
 /* ---- Holding a file ---- */
 
-/* openProfile(): holds filename (trimmed of blanks) for the calling thread. -1 or 0. */
+/* openProfile(): holds filename (trimmed of blanks) for the calling thread. -1 or 0; a
+ * null filename is refused with 5 and leaves a held file as it is. */
 KOVA_API int16_t kova_open_profile(const char* filename);
 /* closeProfile(): -1 when a file was held, 0 when none was. */
 KOVA_API int16_t kova_close_profile(void);

@@ -3,7 +3,13 @@
 #include "library/common.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
+#include "platform/syscalls.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
 #include <kova/kovad.h>
 
 namespace kova {
@@ -13,6 +19,9 @@ namespace {
 struct Held {
     int file = 0;
     std::string name;
+    // The name resolved when it was held (fileio::resolvedName): absolute, so that a chdir
+    // changes nothing, and past symbolic links, so that the journal is the file's own.
+    std::string path;
     // A call found no journal beside the file (or rolled it back), and the file has not
     // changed since (see ProfileSession).
     bool journalClear = false;
@@ -47,6 +56,21 @@ fileio::Status releaseHeld() {
     return fileio::closeFile(number);
 }
 
+// Opens the file now under the held file's name in place of the held one, under the same
+// number, locked as asked (created when missing, as openProfile() does). When it cannot be
+// opened nothing is held any more, and the failure is returned.
+fileio::Status reopenHeld(const fileio::OpenLock& lock) {
+    const int number = held.file;
+    fileio::closeFile(number);
+    const fileio::OpenLock* wanted = detail::sharingChecks() ? &lock : nullptr;
+    if (auto failure = fileio::openForUpdate(number, held.path, true, wanted)) {
+        held = Held{};
+        return failure;
+    }
+    held.journalClear = false;
+    return fileio::status::ok;
+}
+
 } // namespace
 
 namespace detail {
@@ -57,9 +81,29 @@ int heldFile() {
 const std::string& heldName() {
     return held.name;
 }
+const std::string& heldPath() {
+    return held.path;
+}
+
+fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
+    if (auto failure = fileio::lockFile(held.file, lock.kind, lock.wait)) return failure;
+    fileio::FileIdentity identity;
+    if (auto failure = fileio::fileIdentity(held.file, identity)) {
+        fileio::unlockFile(held.file);
+        return failure;
+    }
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    if (fileio::identityOfName(held.path, device, inode) && device == identity.device &&
+        inode == identity.inode)
+        return fileio::status::ok;
+    return reopenHeld(lock);
+}
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     const bool checks = sharingChecks();
+    // The call waits for its locks for at most the lock timeout in all.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait();
     const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
                                                         : fileio::LockKind::shared,
                                 lockWait()};
@@ -78,7 +122,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     }
     // The held file's own name while one is held (a call on it ignores filename).
     const bool onHeld = held.file && !named;
-    const std::string& name = onHeld ? held.name : filename;
+    const std::string& name = onHeld ? held.path : filename;
     bool unchanged = false;
     if (onHeld) {
         file_ = held.file;
@@ -92,9 +136,25 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         }
         // Another program may have changed the held file since the last call: the block
         // read ahead is kept only when one fstat shows it has not, under our lock.
-        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged)) {
+        fileio::FileIdentity identity;
+        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged, &identity)) {
             fail(failure);
             return;
+        }
+        // Or replaced it under its name (a rename over it, a removal): the call works on
+        // the file now there, never on the orphaned one.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        if (!fileio::identityOfName(held.path, device, inode) || device != identity.device ||
+            inode != identity.inode) {
+            if (auto failure = reopenHeld(lock)) {
+                file_ = 0;
+                locked_ = false;
+                status_ = failure;
+                return;
+            }
+            locked_ = checks;
+            unchanged = false;
         }
         if (!unchanged) held.journalClear = false;
     } else {
@@ -109,7 +169,24 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         const fileio::OpenLock* wanted = checks && !batch ? &lock : nullptr;
         bool present = true;
         auto failure = fileio::Status{0};
-        if (opening == Opening::create || opening == Opening::createNamed)
+        // A write that creates the file builds it under a name of its own and links it into
+        // place when it is done (see finish()): a crash leaves no file or the whole one.
+        const bool createWhole = opening == Opening::create && checks &&
+                                 currentDurability() != Durability::none;
+        if (createWhole) {
+            failure = fileio::openForUpdate(number, filename, false, wanted);
+            if (failure == err::fileNotFound) {
+                fileio::clearReason(); // a missing file is no failure here
+                final_ = fileio::resolvedName(filename);
+                failure = createUnderTemporaryName(number);
+                if (failure == 0) {
+                    file_ = number;
+                    opened_ = true;
+                    creating_ = true;
+                    return; // nobody else can know the file: no lock, no journal
+                }
+            }
+        } else if (opening == Opening::create || opening == Opening::createNamed)
             failure = fileio::openForUpdate(number, filename, true, wanted);
         else if (opening == Opening::ifPresent)
             failure = fileio::openIfPresent(number, filename, wanted, present);
@@ -162,14 +239,17 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
-    journal_ = journalNameFor(name);
+    journal_ = onHeld ? held.path + "-journal" : journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
     if (!journalPresent(journal_)) {
         if (heldRead) held.journalClear = true;
         return;
     }
     if (lock.kind == fileio::LockKind::shared) {
-        const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lock.wait};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const fileio::OpenLock exclusive{fileio::LockKind::exclusive,
+                                         std::max(left, std::chrono::milliseconds(0))};
         if (opened_ && !fileio::isWritable(file_)) {
             // Opened for reading: the rollback needs the file open for writing.
             fileio::closeFile(file_);
@@ -195,6 +275,35 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     if (auto failure = rollBack(file_, journal_)) fail(failure);
 }
 
+fileio::Status ProfileSession::createUnderTemporaryName(int number) {
+    static std::atomic<unsigned> made{0};
+    const auto slash = final_.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
+    temporary_ = directory + "." + base + ".kova-new-" + std::to_string(getpid()) + "-" +
+                 std::to_string(made++);
+    return fileio::openForUpdate(number, temporary_, true, nullptr);
+}
+
+fileio::Status ProfileSession::finish() {
+    if (!creating_) return status::ok;
+    creating_ = false;
+    const bool durable = currentDurability() == Durability::durable;
+    fileio::Status failure = durable ? fileio::syncFile(file_) : fileio::Status{0};
+    // link() never replaces a file: one that appeared under the name meanwhile is left as
+    // it is, and this write fails.
+    if (failure == 0 && fileio::systemCalls().link(temporary_.c_str(), final_.c_str()) != 0) {
+        appeared_ = errno == EEXIST;
+        failure = appeared_ ? err::permissionDenied : fileio::statusFromErrno(errno, true);
+        if (appeared_) fileio::recordReason(EEXIST);
+    }
+    fileio::systemCalls().unlink(temporary_.c_str());
+    // As for a journal's removal: the file is whole under one name or the other, and the
+    // next call finds it or not; this last step cannot fail the write.
+    if (failure == 0 && durable) fileio::syncDirectoryOf(final_);
+    return failure;
+}
+
 void ProfileSession::fail(fileio::Status failure) {
     release();
     status_ = failure;
@@ -213,6 +322,14 @@ void ProfileSession::release() {
 }
 
 ProfileSession::~ProfileSession() {
+    if (creating_) {
+        // The write did not finish (refused, nothing to erase, failed): the file is created
+        // empty, as a write that opens a missing file always has.
+        creating_ = false;
+        fileio::setLength(file_, 0);
+        fileio::systemCalls().link(temporary_.c_str(), final_.c_str());
+        fileio::systemCalls().unlink(temporary_.c_str());
+    }
     release();
 }
 
@@ -229,17 +346,18 @@ std::int16_t openProfile(std::string& filename) {
     }
     // The result tells of the new file alone: how the old one closed is not reported.
     if (held.file) releaseHeld();
+    const std::string path = fileio::resolvedName(filename);
     const int number = fileio::nextFreeFile();
     if (number == 0) {
         detail::recordError(detail::err::tooManyFiles);
         return 0;
     }
-    if (auto failure = fileio::openForUpdate(number, filename, true)) {
+    if (auto failure = fileio::openForUpdate(number, path, true)) {
         detail::recordError(failure);
         return 0;
     }
     // A journal that an unfinished write left is rolled back now, under the exclusive lock.
-    const std::string journal = detail::journalNameFor(filename);
+    const std::string journal = detail::journalNameFor(path);
     if (detail::sharingChecks() && detail::journalPresent(journal)) {
         auto failure = fileio::lockFile(number, fileio::LockKind::exclusive, detail::lockWait());
         if (!failure) failure = detail::rollBack(number, journal);
@@ -252,6 +370,7 @@ std::int16_t openProfile(std::string& filename) {
     }
     held.file = number;
     held.name = filename;
+    held.path = path;
     return -1;
 }
 

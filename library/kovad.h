@@ -47,6 +47,14 @@ namespace kova {
 // "[", "#" or ";"; 82 a value holding a CR or an LF.
 KOVA_API std::int16_t errorFlag();
 
+// The system's reason for the failure in errorFlag(), as an errno value (strerror() gives
+// its text), or 0 when the last call did not fail or its failure came from no system call
+// (a refused argument, a missing entry). It tells the failures that share a number apart
+// without asking the system again: 70 with ETIMEDOUT for a lock not taken within the lock
+// timeout, with EACCES or EPERM for a refused permission (EPERM also for a journal that
+// was refused as planted, see below); 61 with ENOSPC or EDQUOT.
+KOVA_API int errorReason();
+
 // ---------------------------------------------------------------------------------------
 // Code page of names
 
@@ -94,9 +102,16 @@ KOVA_API CodePage codePage();
 //   does not look for one again: a writer leaves a journal only before it changes the
 //   file, so what the file holds is what the journal would restore. After any change the
 //   look is made again, and a journal found is rolled back under the exclusive lock.
-// - The cost: an unchanged held file costs three system calls a read (flock, fstat, flock
-//   to unlock), about 1 µs on the machine of BENCHMARKS.md; the lock per call is what lets
-//   other programs write the file between our calls.
+// - The held file is known by its name as resolved when it was held (absolute, past
+//   symbolic links), so a chdir changes nothing. Each call compares the inode under that
+//   name (one stat) with the held descriptor's: when another program renamed a file over
+//   it or removed it, the call opens the file now under the name (creating it when
+//   missing, as openProfile does) and works on that, so a held write never goes to an
+//   orphaned file. When that open fails, the call fails and nothing is held any more.
+//   beginWrites() looks in the same way; the batch then stays on the file it locked.
+// - The cost: an unchanged held file costs four system calls a read (flock, fstat, stat of
+//   the name, flock to unlock); the lock per call is what lets other programs write the
+//   file between our calls.
 // Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
 // bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
 // when no file number or descriptor is free); nothing is held then.
@@ -121,24 +136,67 @@ KOVA_API std::int16_t closeProfile();
 //
 // Every write under durable or consistent first saves what it will overwrite in a rollback
 // journal beside the file, named as the file with "-journal" after it ("app.ini" gets
-// "app.ini-journal", in the same directory, beside the name as given, also when that is a
-// symbolic link), changes the file in place and then removes the journal. The journal holds
-// the file's length and its bytes from the first changed position up to the old end (only
-// the replaced bytes when a line keeps its length, none for an append), written block by
-// block, so memory stays flat. Any later call on the file, in any process (a read, a write,
-// openProfile), that finds a journal rolls the file back to the saved bytes and length
-// before it does anything else; a journal that a crash left half written is recognised by
-// its checksum and removed (the file was not yet touched then), as is one whose file was
-// replaced under its name since. A write that fails part way (a full disk) rolls itself
-// back at once, so a failed write leaves the file as it was, sparse files included. The
-// file keeps its inode, owner, mode, links and extended attributes; the journal is created
-// with the file's read and write bits. The directory must let the journal be created: where
-// it does not, the write fails with 70 (or the number of what failed) and the file is left
-// as it was; a file held for reading only never gets a journal (and a call on it that finds
-// one fails with 70 rather than read a torn file). A write that creates the file and is
-// killed leaves it empty. A file reached under two names in different directories (a hard
-// link) has a journal beside each: a crashed write is rolled back by the calls that use
-// the name it used.
+// "app.ini-journal"), changes the file in place and then removes the journal. The journal
+// sits beside the file that the name leads to: symbolic links, of the file and of the
+// directories on its way, are followed first, so every name that reaches the file through
+// links finds the same journal. The journal holds the file's length and its bytes from the
+// first changed position up to the old end (only the replaced bytes when a line keeps its
+// length, none for an append), written block by block, so memory stays flat, and what
+// identifies the file and the write: the file's inode, its birth time where the file system
+// keeps one (statx), and a checksum of the up to 4096 bytes just before the first changed
+// position, which the write never touches. Any later call on the file, in any process (a
+// read, a write, openProfile), that finds a journal rolls the file back to the saved bytes
+// and length before it does anything else, and makes the rollback durable (the file synced,
+// the journal removed, the directory synced) whatever the durability level of the process
+// that makes it. A write that fails part way (a full disk) rolls itself back at once, so a
+// failed write leaves the file as it was, sparse files included. The file keeps its inode,
+// owner, mode, links and extended attributes; the journal is created with the file's read
+// and write bits for its owner and group, never for others. The directory must let the
+// journal be created: where it does not, the write fails with 70 (or the number of what
+// failed) and the file is left as it was; a file held for reading only never gets a journal
+// (and a call on it that finds one fails with 70 rather than read a torn file). A write that
+// creates the file writes it under a temporary name beside it (".app.ini.kova-new-..."),
+// syncs it under durable and links it into place, so that a crash or a power failure leaves
+// no file or the whole one; link never replaces a file that another process created
+// meanwhile: the write is then made on that file.
+//
+// Which journal is applied, and what is done with the others:
+// - A journal cut short or half written by a crash fails its checksum and is removed: the
+//   file was not touched before the journal was whole.
+// - A whole journal is applied only when its write could have left the file as it is: the
+//   same inode, the same birth time (where the file system keeps one), the file at least as
+//   long as the untouched bytes before the first saved position, and those bytes as they
+//   were. Any other (the file was replaced under its name, removed and created again on a
+//   reused inode, or rewritten by an editor since the crash) is set aside as
+//   "app.ini-journal-stale" (replacing one set aside before) and the file is left as it is.
+//   An editor that rewrote the file keeping its inode and the bytes before the first changed
+//   position cannot be told from the torn file: its later bytes are rolled back.
+// - A journal is applied only when its owner could have written the file: root, the
+//   file's owner, or the user of the process that finds it (who may write the file
+//   anyway). A journal of anyone else, also of a member of the group of a group-writable
+//   file, is refused: the call fails with 70 (errorReason() EPERM) and the file and the
+//   journal stay as they are, until the file's owner or root removes or applies it (a
+//   write of a group member is rolled back by that member's or the owner's next call, and
+//   by root's). So a journal planted in a directory that others may write (/tmp) never
+//   rewrites the file of a user who did not write it.
+// - A FIFO, a device, a socket or a directory under the journal's name is never opened in
+//   a way that blocks, never read and never removed: every call on the file fails with 75.
+// - Journals of the previous version (KOVAJNL1, which named the file by its device and
+//   inode) are still applied when both match, and set aside otherwise.
+//
+// What survives what, beyond a crash:
+// - A remount (a reboot, a loop image mounted on another device, btrfs): the device number
+//   may change, the inode and birth time do not: the journal is applied.
+// - Symbolic links: the journal is beside the file they lead to, whichever name a write or
+//   a later call uses.
+// - Hard links: a file reached under two names in different directories has a journal
+//   beside each: a crashed write is rolled back by the calls that use a name in the
+//   directory it used.
+// - An editor that rewrites the file, or removes it and writes a new one, after a crash:
+//   see above; the journal is set aside.
+// - A held file renamed over or removed by another program: the next call on it notices
+//   (see openProfile) and works on the file now under the name.
+// - A chdir after openProfile: the held file keeps its resolved name and its journal.
 //
 // What survives what, by durability level:
 // - Durability::durable (the default): a killed or crashed process, and a power failure or
@@ -163,8 +221,9 @@ KOVA_API void setDurability(Durability level);
 KOVA_API Durability durability();
 
 // How long a call waits for a lock that another process holds, in milliseconds (5000 unless
-// set; a negative value counts as 0, which gives up at once). Past it the call fails with
-// 70 and changes nothing: a write returns 0, a read returns 0 with returnbuffer "" (not
+// set; a negative value counts as 0, which gives up at once), in all: a call that needs a
+// second lock (a read that finds a journal to roll back) waits only for what is left. Past
+// it the call fails with 70 (errorReason() ETIMEDOUT) and changes nothing: a write returns 0, a read returns 0 with returnbuffer "" (not
 // the default), GPPI its default. openProfile locks only to roll back a journal it finds;
 // if it cannot, it returns 0 with error 70 and holds nothing.
 KOVA_API void setLockTimeout(std::int32_t milliseconds);

@@ -44,6 +44,12 @@ BlockLengths& blockLengths();
 // its name ("" when none).
 int heldFile();
 const std::string& heldName();
+// The held file's name resolved when it was held (absolute, past symbolic links).
+const std::string& heldPath();
+// Locks the held file as asked. When another program replaced it under its name (a rename
+// over it, a removal), the file now under the name is opened in its place, under the same
+// number, and locked; when that fails nothing is held any more and the failure is returned.
+fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock);
 
 // True when filename names a regular file that is not read-only: its mode has a write bit
 // and this process may write it. The name is taken literally; a directory, a FIFO, a
@@ -315,10 +321,19 @@ class ProfileSession {
     bool absent() const { return absent_; }
     // The journal's name for the file, "" when writes are not to be journalled.
     const std::string& journal() const { return journal_; }
+    // A write that opened a missing file (Opening::create) wrote it under a temporary name
+    // beside it: finish() makes it durable (under Durability::durable) and links it into
+    // place, failing with 70 (appeared() true; writeString makes the write again, on that
+    // file) when a file appeared under the name meanwhile, which is left as it is. A session
+    // that ends without finish() links the file in empty. 0 otherwise.
+    Status finish();
+    // True when finish() failed because a file appeared under the name meanwhile.
+    bool appeared() const { return appeared_; }
 
   private:
     void fail(fileio::Status failure);
     void release();
+    Status createUnderTemporaryName(int number);
 
     int file_ = 0;
     Status status_ = status::ok;
@@ -326,6 +341,10 @@ class ProfileSession {
     bool locked_ = false;
     bool absent_ = false;
     std::string journal_;
+    bool creating_ = false;
+    bool appeared_ = false;
+    std::string final_;     // the file's resolved name, while creating_
+    std::string temporary_; // the name it is written under, while creating_
 };
 
 // The work of the public functions of the same names, for the functions built on them: they

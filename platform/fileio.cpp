@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -17,6 +18,8 @@ namespace kova::fileio {
 namespace err = status;
 
 namespace {
+
+thread_local int reason = 0;
 
 enum class Mode { closed, update, textRead, textWrite };
 
@@ -126,7 +129,10 @@ Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
     }
     if (result == 0) return 0;
     if (errno != EWOULDBLOCK) return statusFromErrno(errno);
-    if (wait.count() <= 0) return err::permissionDenied;
+    if (wait.count() <= 0) {
+        reason = ETIMEDOUT;
+        return err::permissionDenied;
+    }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto timedOut = [&] { return std::chrono::steady_clock::now() >= deadline; };
     // Waiting in the kernel, the waiters get the lock in turn; the alarm ends the wait.
@@ -139,6 +145,7 @@ Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
                 break;
             }
             if (timedOut()) {
+                reason = ETIMEDOUT;
                 failure = err::permissionDenied;
                 break;
             }
@@ -152,7 +159,10 @@ Status lockDescriptor(int fd, LockKind kind, std::chrono::milliseconds wait) {
         if (systemCalls().flock(fd, operation | LOCK_NB) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return statusFromErrno(errno);
-        if (timedOut()) return err::permissionDenied;
+        if (timedOut()) {
+            reason = ETIMEDOUT;
+            return err::permissionDenied;
+        }
         const struct timespec duration { 0, pause * 1000 };
         systemCalls().nanosleep(&duration, nullptr);
         pause = std::min(pause * 2, 500L);
@@ -403,8 +413,12 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     bool canRead = true;
     bool canWrite = true;
     struct stat opened {};
-    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock);
-    if (failure == err::permissionDenied) {
+    OpenOutcome outcome;
+    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock, &outcome);
+    if (failure && !createMissing && outcome.openErrno == ENOENT) failure = missingStatus(name);
+    // Only a refused open is tried again: a lock that was not taken in time was waited for.
+    if (failure == err::permissionDenied && !outcome.lockFailed &&
+        (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         // The first refusal is the one reported if every fall-back is refused too.
         if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
             canRead = false;
@@ -509,7 +523,14 @@ void dropReadAhead(int number) {
     if (OpenFile* file = fileFor(number)) forget(*file);
 }
 
-Status keepReadAheadIfUnchanged(int number, bool& unchanged) {
+void fillIdentity(const struct stat& status, FileIdentity& identity) {
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.permissions = static_cast<unsigned>(status.st_mode & 07777);
+    identity.owner = static_cast<std::uint32_t>(status.st_uid);
+}
+
+Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* identity) {
     unchanged = false;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update) return err::badFileName;
@@ -518,6 +539,7 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged) {
         forget(*file);
         return statusFromErrno(errno);
     }
+    if (identity) fillIdentity(now, *identity);
     unchanged = file->stamped && sameStamp(file->stamp, now);
     if (unchanged) return 0;
     forget(*file);
@@ -596,14 +618,21 @@ Status syncFile(int number) {
     return 0;
 }
 
-Status fileIdentity(int number, FileIdentity& identity) {
+Status fileIdentity(int number, FileIdentity& identity, bool withBirth) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
     struct stat status {};
     if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
-    identity.device = static_cast<std::uint64_t>(status.st_dev);
-    identity.inode = static_cast<std::uint64_t>(status.st_ino);
-    identity.permissions = static_cast<unsigned>(status.st_mode & 07777);
+    fillIdentity(status, identity);
+    identity.hasBirth = false;
+    struct statx extended {};
+    // A file system without birth times (or a kernel without statx) leaves them unknown.
+    if (withBirth && systemCalls().fstatx(file->fd, STATX_BTIME, &extended) == 0 &&
+        (extended.stx_mask & STATX_BTIME) != 0) {
+        identity.hasBirth = true;
+        identity.birthSeconds = extended.stx_btime.tv_sec;
+        identity.birthNanoseconds = extended.stx_btime.tv_nsec;
+    }
     return 0;
 }
 
@@ -642,6 +671,43 @@ Status syncDirectoryOf(const std::string& name) {
     return failure;
 }
 
+std::string resolvedName(const std::string& name) {
+    if (!usableName(name)) return name;
+    std::string path = name;
+    // The final links, at most as many as the system itself follows.
+    for (int links = 0; links < 40; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || std::size_t(n) >= target.size()) break;
+        std::string to(target.data(), std::size_t(n));
+        const auto slash = path.find_last_of('/');
+        if (to[0] != '/' && slash != std::string::npos) to = path.substr(0, slash + 1) + to;
+        path = to;
+    }
+    const auto slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return name;
+    char* real = ::realpath(directory.c_str(), nullptr);
+    if (!real) return name;
+    std::string resolved = real;
+    std::free(real);
+    if (resolved != "/") resolved += '/';
+    return resolved + last;
+}
+
+bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode) {
+    struct stat status {};
+    if (systemCalls().stat(name.c_str(), &status) != 0) return false;
+    device = static_cast<std::uint64_t>(status.st_dev);
+    inode = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
 FileFacts factsAbout(const std::string& name) {
     FileFacts facts;
     if (!usableName(name)) return facts;
@@ -653,7 +719,18 @@ FileFacts factsAbout(const std::string& name) {
     return facts;
 }
 
+int lastReason() {
+    return reason;
+}
+void clearReason() {
+    reason = 0;
+}
+void recordReason(int error) {
+    reason = error;
+}
+
 Status statusFromErrno(int error, bool creating) {
+    if (error != 0) reason = error;
     switch (error) {
     case 0:
         return 0;

@@ -90,6 +90,8 @@ Status closeFile(int number);
 
 enum class LockKind { shared, exclusive };
 
+struct FileIdentity; // below
+
 // A lock to take as a file is opened, waiting for at most wait (see lockFile()).
 struct OpenLock {
     LockKind kind;
@@ -97,8 +99,9 @@ struct OpenLock {
 };
 
 // Opens name for reading and writing. A missing file is created empty when createMissing
-// is set, and fails with 53 when it is not. When read-and-write access is refused it tries
-// write-only and then read-only access. A file whose mode has no write bit at all is opened
+// is set, and fails with 53 when it is not. When the open itself is refused read-and-write
+// access it tries write-only and then read-only access (a lock not taken in time is never
+// tried again: the call waits for the lock once). A file whose mode has no write bit at all is opened
 // for reading only, also for root, so every write to it fails with 70. Fails with 52 for an
 // empty name or one holding a NUL byte, 76 for a missing directory, 75 for a directory, a
 // FIFO, a device or a socket (none of which is opened), 67 when no descriptor is free.
@@ -150,7 +153,8 @@ void dropReadAhead(int number);
 // change time in it: until then (within the clock tick of the file's last change, where a
 // file system with coarse times would give a second change the same time) every call
 // forgets the block. A program that writes without the lock is seen at the next call.
-Status keepReadAheadIfUnchanged(int number, bool& unchanged);
+// The fstat it makes also fills identity (device, inode, owner, permissions), when given.
+Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* identity = nullptr);
 // How many bytes from position on the block read ahead for number holds (0 when it holds
 // none there): a read of up to that many bytes at position makes no system call.
 std::size_t heldAhead(int number, FilePos position);
@@ -174,13 +178,19 @@ bool isWritable(int number);
 Status syncFile(int number);
 
 // The device and inode numbers of the open file, which tell two files apart whatever
-// their names, and its permission bits.
+// their names while the file system stays mounted, its owner and permission bits, and with
+// withBirth the time the file was created where the file system keeps one (statx): the
+// inode and the birth time outlast a remount, which may give the device another number.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     unsigned permissions = 0;
+    std::uint32_t owner = 0;
+    bool hasBirth = false;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
 };
-Status fileIdentity(int number, FileIdentity& identity);
+Status fileIdentity(int number, FileIdentity& identity, bool withBirth = false);
 
 // ---------------------------------------------------------------------------------------
 // Locks between processes (see LockKind above)
@@ -194,6 +204,16 @@ Status unlockFile(int number);
 
 // ---------------------------------------------------------------------------------------
 // Files by name
+
+// The name of the file that name leads to, for finding what belongs beside that file
+// whatever name reached it: the final symbolic links followed (relative ones from the
+// directory of the link), then the directory made absolute with every link in it
+// resolved (realpath). A missing file keeps its last part; where the directory cannot be
+// resolved (missing, not searchable), the name is returned as given.
+std::string resolvedName(const std::string& name);
+
+// The device and inode that name leads to now (one stat). False when nothing is there.
+bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode);
 
 struct FileFacts {
     bool regular = false;  // a regular file (symbolic links are followed)
@@ -209,6 +229,15 @@ Status syncDirectoryOf(const std::string& name);
 
 // ---------------------------------------------------------------------------------------
 // Error numbers
+
+// The system's reason (an errno value) for the calling thread's last failure that came
+// from a system call, 0 when none did since clearReason(): statusFromErrno() records it,
+// and a lock not taken within its wait records ETIMEDOUT, so that a timeout (70) can be
+// told from a refused permission (70 with EACCES or EPERM).
+int lastReason();
+void clearReason();
+// Records error as the reason of a failure that no system call reported as such.
+void recordReason(int error);
 
 // The error number for a failed system call's errno. creating tells whether the call was
 // to create the file: then ENOENT means a directory on the path is missing (76).

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova::fileio {
@@ -21,6 +22,9 @@ int openFile(const char* path, int flags, mode_t mode) {
 }
 int statFile(const char* path, struct stat* status) {
     return ::stat(path, status);
+}
+int statxOf(int fd, unsigned mask, struct statx* status) {
+    return ::statx(fd, "", AT_EMPTY_PATH, mask, status);
 }
 
 // The alarm that ends a lock wait: a timer of the waiting thread's own, aimed at that thread,
@@ -99,7 +103,8 @@ void disarmAlarm() {
 
 constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
                            statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
-                           ::unlink, ::nanosleep, armAlarm,    disarmAlarm};
+                           ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
+                           statxOf,  ::rename,    ::link};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -35,6 +36,11 @@ struct SystemCalls {
     // signal SIGRTMAX - 1, whose handler and mask it sets and puts back. 0 or -1 with errno.
     int (*armAlarm)(long nanoseconds);
     void (*disarmAlarm)();
+    // statx(2) of an open descriptor (AT_EMPTY_PATH), for the birth time where the file
+    // system keeps one.
+    int (*fstatx)(int fd, unsigned mask, struct statx* status);
+    int (*rename)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.

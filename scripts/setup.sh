@@ -19,6 +19,7 @@ libncurses-dev       demo test package ci      the terminal of kovademo
 libgtest-dev         test ci                   the tests (GoogleTest)
 tmux                 test ci                   the end-to-end tests drive programs in tmux
 util-linux           test ci                   setpriv runs the tutorial as nobody under root
+e2fsprogs            test ci                   the remount test of the journal makes an ext4 image
 pkg-config           test package ci           the package tests build against kova.pc
 python3              test ci                   the README Python example, kova JSON output
 python3-gi           test ci                   GKeyFile of GLib checks the config dialect

@@ -3,6 +3,7 @@
  * a directory of its own (the first argument). */
 #define _POSIX_C_SOURCE 200809L
 
+#include <errno.h>
 #include <kova/kova.h>
 
 #include "check.h"
@@ -117,8 +118,18 @@ static void heldFile(void) {
     CHECK(access("not-there.ini", F_OK) != 0);
     CHECK(kova_close_profile() == -1);
     CHECK(kova_close_profile() == 0);
-    kova_open_profile(NULL);
+    CHECK(kova_open_profile(NULL) == 0 && kova_error_flag() == 5);
+    CHECK(kova_error_reason() == 0);
     CHECK(kova_held_file(NULL, 0, NULL) == 0);
+    /* A null name leaves the held file held. */
+    CHECK(kova_open_profile("capi.ini") == -1);
+    CHECK(kova_open_profile(NULL) == 0 && kova_error_flag() == 5);
+    CHECK(kova_held_file(buffer, sizeof buffer, &length) == 1);
+    CHECK(kova_close_profile() == -1);
+    /* The system's reason beside the number. */
+    CHECK(kova_wpps("S", "e", "v", "no-such-dir/x.ini") == 0 && kova_error_flag() == 76);
+    CHECK(kova_error_reason() == ENOENT);
+    CHECK(kova_wpps("S", "e", "v", file) == -1 && kova_error_reason() == 0);
 }
 
 /* A batch: an abandon gives back the file as it was, a commit keeps every write, and a

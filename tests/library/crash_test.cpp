@@ -7,8 +7,12 @@
 #include "tests/support/test_tier.h"
 
 #include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <kova/profile.h>
 #include <map>
+#include <random>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 
@@ -174,6 +178,18 @@ void installCounting() {
     calls.nanosleep = [](const struct timespec* duration, struct timespec* remaining) {
         count();
         return real().nanosleep(duration, remaining);
+    };
+    calls.fstatx = [](int fd, unsigned mask, struct statx* status) {
+        count();
+        return real().fstatx(fd, mask, status);
+    };
+    calls.rename = [](const char* from, const char* to) {
+        count();
+        return real().rename(from, to);
+    };
+    calls.link = [](const char* from, const char* to) {
+        count();
+        return real().link(from, to);
     };
 }
 
@@ -439,13 +455,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeldAcrossKill, ::testing::ValuesIn(writeKinds),
 // Power failures: a log of what the write asked of the disk, and every disk it may leave
 
 struct DiskOp {
-    enum Kind { create, remove, write, truncate, sync } kind;
-    std::string path; // "." for the directory
+    enum Kind { create, remove, write, truncate, sync, link } kind;
+    std::string path; // "." for the directory; for link the new name
     off_t offset = 0; // the length for truncate
-    std::string bytes = {};
+    std::string bytes = {}; // for link the name linked to
 };
 std::vector<DiskOp> diskOps;
 std::map<int, std::string> pathOfFd;
+
+// Every file of a write is in the test's directory: the log names it by its last part,
+// whether the library used a relative or an absolute name.
+std::string inDirectory(const char* path) {
+    const std::string name = path;
+    const auto slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
 
 void installLogging() {
     diskOps.clear();
@@ -456,9 +480,10 @@ void installLogging() {
         const bool existed = real().stat(path, &status) == 0;
         const int fd = real().open(path, flags, mode);
         if (fd < 0) return fd;
-        pathOfFd[fd] = (flags & O_DIRECTORY) ? "." : path;
-        if ((flags & O_CREAT) && !existed) diskOps.push_back({DiskOp::create, path});
-        if ((flags & O_TRUNC) && existed) diskOps.push_back({DiskOp::truncate, path, 0});
+        pathOfFd[fd] = (flags & O_DIRECTORY) ? "." : inDirectory(path);
+        if ((flags & O_CREAT) && !existed) diskOps.push_back({DiskOp::create, inDirectory(path)});
+        if ((flags & O_TRUNC) && existed)
+            diskOps.push_back({DiskOp::truncate, inDirectory(path), 0});
         return fd;
     };
     calls.close = [](int fd) {
@@ -482,7 +507,12 @@ void installLogging() {
     };
     calls.unlink = [](const char* path) {
         const int result = real().unlink(path);
-        if (result == 0) diskOps.push_back({DiskOp::remove, path});
+        if (result == 0) diskOps.push_back({DiskOp::remove, inDirectory(path)});
+        return result;
+    };
+    calls.link = [](const char* from, const char* to) {
+        const int result = real().link(from, to);
+        if (result == 0) diskOps.push_back({DiskOp::link, inDirectory(to), 0, inDirectory(from)});
         return result;
     };
 }
@@ -508,13 +538,22 @@ struct Disk {
     std::vector<DiskOp> pendingNames;
 };
 
-Disk diskAfter(const std::string& before, std::size_t done) {
+Disk diskAfter(const std::optional<std::string>& before, std::size_t done) {
     Disk disk;
-    disk.durable[fileName] = before;
-    disk.names.insert(fileName);
+    if (before) {
+        disk.durable[fileName] = *before;
+        disk.names.insert(fileName);
+    }
     for (std::size_t i = 0; i < done; ++i) {
         const DiskOp& op = diskOps[i];
         switch (op.kind) {
+        case DiskOp::link:
+            // A second name of the same file: what is on the disk of it and what may be
+            // are the linked file's (no write follows the link in the library).
+            disk.durable[op.path] = disk.durable[op.bytes];
+            disk.pending[op.path] = disk.pending[op.bytes];
+            disk.pendingNames.push_back({DiskOp::create, op.path});
+            break;
         case DiskOp::create:
             disk.durable[op.path].clear();
             disk.pending[op.path].clear();
@@ -681,6 +720,246 @@ TEST_F(BatchPowerFailure, DurableLeavesOldOrNew) {
     EXPECT_EQ(outcomes.tornFiles, 0);
     EXPECT_GT(outcomes.oldFiles, 0);
     EXPECT_GT(outcomes.newFiles, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Power failures that keep any subset of the unsynced writes, split at pages
+
+// The file's pending changes as the disk may keep them: each write cut at the 4096-byte
+// pages of the file, each piece kept or lost by itself; a cut of the length is one piece.
+std::vector<DiskOp> pagePieces(const std::vector<DiskOp>& changes) {
+    std::vector<DiskOp> pieces;
+    for (const DiskOp& op : changes) {
+        if (op.kind != DiskOp::write) {
+            pieces.push_back(op);
+            continue;
+        }
+        for (std::size_t from = 0; from < op.bytes.size();) {
+            const auto at = op.offset + off_t(from);
+            const std::size_t n = std::min<std::size_t>(op.bytes.size() - from,
+                                                        std::size_t(4096 - at % 4096));
+            pieces.push_back({DiskOp::write, op.path, at, op.bytes.substr(from, n)});
+            from += n;
+        }
+    }
+    return pieces;
+}
+
+// Lays down disks that a power failure after the operations of disk may leave, in the
+// model where each unsynced page piece of each file is kept or lost by itself (in log
+// order), and the directory keeps a prefix of its unsynced names. Every such disk where
+// the pieces number at most maxBits and the full tier runs (or where they are no more than
+// the sample); otherwise the all-or-nothing disks and `sample` others drawn from a fixed
+// seed (64 times as many in the full tier). Counts the disks in `built`.
+template <typename Check>
+void eachSubsetPowerFailure(const Disk& disk, std::mt19937_64& random, std::size_t sample,
+                            long& built, Check check) {
+    std::set<std::string> paths;
+    for (const auto& [path, content] : disk.durable)
+        paths.insert(path);
+    for (const auto& [path, changes] : disk.pending)
+        paths.insert(path);
+    std::vector<std::string> files(paths.begin(), paths.end());
+    std::vector<std::vector<DiskOp>> pieces;
+    std::size_t bits = 0;
+    for (const auto& path : files) {
+        const auto found = disk.pending.find(path);
+        pieces.push_back(found == disk.pending.end() ? std::vector<DiskOp>{}
+                                                     : pagePieces(found->second));
+        bits += pieces.back().size();
+    }
+    constexpr std::size_t maxBits = 16;
+    const bool all = bits <= maxBits && (kovatest::fullTier() || (std::size_t(1) << bits) <= sample + 2);
+    std::vector<std::vector<bool>> masks;
+    if (all) {
+        for (std::uint64_t m = 0; m < (std::uint64_t(1) << bits); ++m) {
+            std::vector<bool> mask(bits);
+            for (std::size_t b = 0; b < bits; ++b)
+                mask[b] = (m >> b) & 1;
+            masks.push_back(mask);
+        }
+    } else {
+        masks.push_back(std::vector<bool>(bits, false));
+        masks.push_back(std::vector<bool>(bits, true));
+        for (std::size_t n = 0; n < (kovatest::fullTier() ? 64 * sample : sample) && bits > 0; ++n) {
+            std::vector<bool> mask(bits);
+            for (std::size_t b = 0; b < bits; ++b)
+                mask[b] = random() & 1;
+            masks.push_back(mask);
+        }
+    }
+    for (std::size_t prefix = 0; prefix <= disk.pendingNames.size(); ++prefix) {
+        std::set<std::string> names = disk.names;
+        for (std::size_t n = 0; n < prefix; ++n)
+            disk.pendingNames[n].kind == DiskOp::create
+                ? (void)names.insert(disk.pendingNames[n].path)
+                : (void)names.erase(disk.pendingNames[n].path);
+        for (const auto& mask : masks) {
+            std::size_t bit = 0;
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                const std::string& path = files[f];
+                const auto found = disk.durable.find(path);
+                std::string content = found == disk.durable.end() ? "" : found->second;
+                for (const DiskOp& piece : pieces[f])
+                    if (mask[bit++]) apply(piece, content, false);
+                if (!names.count(path))
+                    std::filesystem::remove(path);
+                else
+                    writeFile(path, content);
+            }
+            ++built;
+            check();
+        }
+    }
+}
+
+// A file of several pages, so that the writes of a move span pages.
+std::string pagesFile() {
+    std::string bytes = "[A]\r\nx=value\r\ny=2\r\n\r\n[B]\r\n";
+    for (int i = 0; i < 400; ++i)
+        bytes += "b" + std::to_string(i) + "=tail line\r\n";
+    return bytes + "\r\n[C]\r\nz=3\r\n\r\n";
+}
+
+class SubsetPowerFailure : public TempDirTest, public ::testing::WithParamInterface<WriteKind> {};
+
+// Catches a durable write that depends on the disk keeping its unsynced writes in order:
+// after a power failure at any point that keeps any subset of the unsynced page pieces, the
+// next read finds the old or the new file, and once the write has returned, the new one.
+// The default run takes a sample of the subsets; KOVA_TEST_TIER=full builds all of them
+// where a point has at most 16 pieces, and 64 times the sample elsewhere.
+TEST_P(SubsetPowerFailure, DurableLeavesOldOrNew) {
+    // The library's own move blocks, and moves of 1500 bytes, whose writes straddle pages.
+    const detail::BlockLengths blocks[] = {{}, {128, 256 * 1024, 1500}};
+    for (const auto& lengths : blocks) {
+        detail::blockLengths() = lengths;
+        const std::string before = pagesFile();
+        setDurability(Durability::durable);
+        writeFile(fileName, before);
+        installLogging();
+        ASSERT_EQ(performAny(GetParam()), -1);
+        fileio::resetSystemCalls();
+        const std::string after = readFile(fileName).value_or("");
+        setDurability(Durability::consistent);
+        std::mt19937_64 random(19);
+        Outcomes outcomes;
+        long built = 0;
+        for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+            eachSubsetPowerFailure(diskAfter(before, done), random, 8, built, [&] {
+                std::string buffer;
+                GPPS("C", "z", "missing", buffer, fileName);
+                const std::string now = readFile(fileName).value_or("");
+                if (now == before) {
+                    ++outcomes.oldFiles;
+                } else if (now == after) {
+                    ++outcomes.newFiles;
+                } else {
+                    ++outcomes.tornFiles;
+                    ADD_FAILURE() << "power failure after " << done << " of " << diskOps.size()
+                                  << " operations: " << visible(now);
+                }
+                if (done == diskOps.size()) {
+                    EXPECT_EQ(now, after);
+                }
+            });
+        }
+        EXPECT_EQ(outcomes.tornFiles, 0);
+        EXPECT_GT(outcomes.oldFiles, 0);
+        EXPECT_GT(outcomes.newFiles, 0);
+        std::printf("%s, move blocks of %zu: %ld states, %d old, %d new, %d torn\n",
+                    GetParam().name, lengths.move, built, outcomes.oldFiles, outcomes.newFiles,
+                    outcomes.tornFiles);
+        std::filesystem::remove(journalName);
+    }
+}
+
+std::vector<WriteKind> subsetKinds() {
+    std::vector<WriteKind> kinds(std::begin(writeKinds), std::end(writeKinds));
+    kinds.push_back(batchKind);
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SubsetPowerFailure, ::testing::ValuesIn(subsetKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write that creates the file, and what a read afterwards finds: the file as it is, or
+// "<missing>".
+const WriteKind createKind = {"Create", "New", "k", "created"};
+std::string fileNow() {
+    std::string buffer;
+    GPPS("New", "k", "", buffer, fileName);
+    return readFile(fileName).value_or("<missing>");
+}
+
+// Catches a creating write that leaves an empty or half-written file behind when its
+// process ends at any of its calls: the file is missing or whole, and no temporary file is
+// left under another name.
+TEST_F(Crash, CreatingWriteEndedAtEveryCallLeavesNoneOrWhole) {
+    for (const Durability level : {Durability::durable, Durability::consistent}) {
+        setDurability(level);
+        std::filesystem::remove(fileName);
+        installCounting();
+        callsMade = 0;
+        endAt = 0;
+        ASSERT_EQ(performAny(createKind), -1);
+        fileio::resetSystemCalls();
+        const std::string after = *readFile(fileName);
+        const int total = callsMade;
+        int missing = 0;
+        int whole = 0;
+        for (int at = 1; at <= total; ++at) {
+            std::filesystem::remove(fileName);
+            writeEndedAt(createKind, at);
+            const std::string now = fileNow();
+            now == "<missing>" ? ++missing : now == after ? ++whole : 0;
+            EXPECT_TRUE(now == "<missing>" || now == after) << "ended at call " << at << ": "
+                                                              << visible(now);
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                if (entry.path().filename() != fileName) std::filesystem::remove(entry.path());
+        }
+        EXPECT_GT(missing, 0);
+        EXPECT_GT(whole, 0);
+    }
+}
+
+// Catches a creating write whose file reaches its name before its bytes reach the disk:
+// after a power failure at any point the file is missing or whole, and once the write has
+// returned it is whole.
+TEST_F(BatchPowerFailure, CreatingWriteLeavesNoneOrWhole) {
+    useTinyBlocks();
+    setDurability(Durability::durable);
+    std::filesystem::remove(fileName);
+    installLogging();
+    ASSERT_EQ(performAny(createKind), -1);
+    fileio::resetSystemCalls();
+    const std::string after = *readFile(fileName);
+    setDurability(Durability::consistent);
+    Outcomes outcomes;
+    for (std::size_t done = 0; done <= diskOps.size(); ++done) {
+        const Disk disk = diskAfter(std::nullopt, done);
+        eachPowerFailure(disk, [&] {
+            const std::string now = fileNow();
+            if (now == "<missing>")
+                ++outcomes.oldFiles;
+            else if (now == after)
+                ++outcomes.newFiles;
+            else {
+                ++outcomes.tornFiles;
+                ADD_FAILURE() << "power failure after " << done << " of " << diskOps.size()
+                              << " operations: " << visible(now);
+            }
+            if (done == diskOps.size()) {
+                EXPECT_EQ(now, after);
+            }
+            return true;
+        });
+    }
+    EXPECT_EQ(outcomes.tornFiles, 0);
+    EXPECT_GT(outcomes.oldFiles, 0);
+    EXPECT_GT(outcomes.newFiles, 0);
+    std::printf("creating write: %d states, %d missing, %d whole\n",
+                outcomes.oldFiles + outcomes.newFiles + outcomes.tornFiles, outcomes.oldFiles,
+                outcomes.newFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PowerFailure, ::testing::ValuesIn(writeKinds),

@@ -2,11 +2,20 @@
 // and foreign journals, a journal whose writer still runs, and a full disk in a sparse file.
 #include "tests/library/profile_fixture.h"
 
+#include "library/journal.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <set>
+#include <cstring>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kova;
 using namespace kovatest;
@@ -110,6 +119,7 @@ KilledMove killMiddleOfMove() {
     detail::blockLengths().move = 16;
     const pid_t child = fork();
     if (child == 0) {
+        closeProfile(); // the child writes by name, whatever its parent holds
         // Ends the process at the third write into the file itself: the journal is whole.
         static int fileWrites = 0;
         fileio::systemCalls().pwrite = [](int fd, const void* buffer, size_t n, off_t offset) {
@@ -171,6 +181,420 @@ TEST_F(Journal, TornOrForeignJournalsAreRemoved) {
         EXPECT_EQ(errorFlag(), 0) << c.name;
         EXPECT_EQ(readFile(fileName), c.after) << c.name;
         EXPECT_FALSE(fileExists(journalName)) << c.name;
+    }
+}
+
+// A file stat of the profile file, seen through the seam as on another device number, as
+// after a remount.
+int remountedFstat(int fd, struct stat* status) {
+    const int result = fileio::realSystemCalls().fstat(fd, status);
+    struct stat named {};
+    if (result == 0 && stat(fileName.c_str(), &named) == 0 && named.st_ino == status->st_ino)
+        status->st_dev += 1;
+    return result;
+}
+
+// Catches an identity check that takes the device number: a remount gives the file system
+// another one, and the journal of the torn file must still put it back.
+TEST_F(Journal, RemountedFileIsRolledBack) {
+    const KilledMove killed = killMiddleOfMove();
+    fileio::systemCalls().fstat = remountedFstat;
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(errorFlag(), 0);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(readFile(fileName), killed.before);
+    EXPECT_FALSE(fileExists(journalName));
+}
+
+// The output of a shell command, without its last line end; "" when it fails.
+std::string commandOutput(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe))
+        out += chunk;
+    if (pclose(pipe) != 0) return "";
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Catches the same on a real file system: an ext4 image with a write killed mid-move,
+// unmounted and mounted again from another loop device (another device number). Only as
+// root where loop devices can be set up and mounted.
+TEST_F(Journal, RealRemountIsRolledBack) {
+    const std::string image = std::filesystem::current_path() / "disk.img";
+    const std::string mount = std::filesystem::current_path() / "mnt";
+    std::filesystem::create_directory(mount);
+    const std::string first =
+        geteuid() == 0 ? commandOutput("truncate -s 16M " + image + " && mkfs.ext4 -q " + image +
+                                       " 2>/dev/null && losetup -f --show " + image)
+                       : "";
+    if (first.empty() || system(("mount " + first + " " + mount).c_str()) != 0) {
+        if (!first.empty()) system(("losetup -d " + first).c_str());
+        GTEST_SKIP() << "needs root, loop devices and mount";
+    }
+    // Whatever fails below, the mount and the loop devices go.
+    struct Detach {
+        std::string mount, first, second;
+        ~Detach() {
+            std::string command = "umount " + mount + " 2>/dev/null; losetup -d " + first;
+            if (!second.empty()) command += "; losetup -d " + second;
+            if (system(command.c_str()) != 0) std::fprintf(stderr, "cleanup: %s\n", command.c_str());
+        }
+    } detach{mount, first, ""};
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(mount);
+    const KilledMove killed = killMiddleOfMove();
+    struct stat before {};
+    stat(fileName.c_str(), &before);
+    std::filesystem::current_path(here);
+    // The first loop device stays attached, so the image comes back on another one.
+    ASSERT_EQ(system(("umount " + mount).c_str()), 0);
+    const std::string second = commandOutput("losetup -f --show " + image);
+    ASSERT_FALSE(second.empty());
+    detach.second = second;
+    ASSERT_EQ(system(("mount " + second + " " + mount).c_str()), 0);
+    struct stat after {};
+    stat((mount + "/" + fileName).c_str(), &after);
+    EXPECT_NE(after.st_dev, before.st_dev);
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, mount + "/" + fileName), 1);
+    EXPECT_EQ(readFile(mount + "/" + fileName), killed.before);
+    EXPECT_FALSE(fileExists(mount + "/" + journalName));
+}
+
+// Bytes of the file that a stale journal may meet: an editor rewrote it in place, or
+// removed it and made a new one that got the old inode.
+int reusedInode = 0;
+ino_t oldInode = 0;
+int reusedInodeFstat(int fd, struct stat* status) {
+    const int result = fileio::realSystemCalls().fstat(fd, status);
+    struct stat named {};
+    if (result == 0 && reusedInode && stat(fileName.c_str(), &named) == 0 &&
+        named.st_ino == status->st_ino)
+        status->st_ino = oldInode;
+    return result;
+}
+
+// Catches a "rollback" of a journal into a file that its write cannot have left: the
+// journal is set aside as NAME-journal-stale and the file read as the editor left it.
+TEST_F(Journal, StaleJournalBesideEditedFileIsSetAside) {
+    const KilledMove killed = killMiddleOfMove();
+    struct stat status {};
+    stat(fileName.c_str(), &status);
+    oldInode = status.st_ino;
+    const std::string editorShort = "[A]\r\nx=edited\r\n\r\n";
+    std::string editorLong = killed.torn;
+    editorLong[1] = 'Z'; // [Z]: the bytes before the first changed one differ
+    struct Case {
+        const char* name;
+        std::string file;
+        bool recreate;
+    } cases[] = {
+        {"RewrittenShorter", editorShort, false},
+        {"RewrittenWithOtherStart", editorLong, false},
+        {"RecreatedOnTheOldInode", editorShort, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName + "-stale");
+        if (c.recreate) {
+            std::filesystem::remove(fileName);
+            // The new file is younger than the journal's: birth times tell them apart where
+            // the file system keeps them, the window of bytes where it does not.
+            usleep(10000);
+            writeFile(fileName, c.file);
+            reusedInode = 1;
+            fileio::systemCalls().fstat = reusedInodeFstat;
+        } else {
+            const int fd = open(fileName.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_EQ(write(fd, c.file.data(), c.file.size()), ssize_t(c.file.size()));
+            close(fd);
+        }
+        writeFile(journalName, killed.journal);
+        std::string buffer;
+        GPPS("A", "x", "", buffer, fileName);
+        EXPECT_EQ(errorFlag(), 0) << c.name;
+        fileio::resetSystemCalls();
+        reusedInode = 0;
+        EXPECT_EQ(readFile(fileName), c.file) << c.name;
+        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_EQ(readFile(journalName + "-stale"), killed.journal) << c.name;
+    }
+}
+
+// Catches a journal named after the name as given: a write killed through the real name
+// is rolled back by a read through any name that reaches the file by symbolic links (a
+// link to it, a chain of links, a link to its directory), and a write through a link
+// leaves its journal beside the real file, where a read by the real name finds it.
+TEST_F(Journal, EveryNameThroughLinksFindsTheJournal) {
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory_symlink(".", "dirlink");
+    std::filesystem::create_symlink("../" + fileName, "sub/alias.ini");
+    std::filesystem::create_symlink("alias.ini", "sub/chain.ini");
+    for (const std::string name : {"sub/alias.ini", "sub/chain.ini", "dirlink/test.ini"}) {
+        const KilledMove killed = killMiddleOfMove();
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, name), 1) << name;
+        EXPECT_EQ(readFile(fileName), killed.before) << name;
+        EXPECT_FALSE(fileExists(journalName)) << name;
+        EXPECT_FALSE(fileExists(name + "-journal")) << name;
+    }
+    writeFile(fileName, twoSections);
+    static std::string journalPath;
+    fileio::systemCalls().open = [](const char* path, int flags, mode_t mode) {
+        if (endsWith(path, "-journal") && (flags & O_CREAT)) journalPath = path;
+        return fileio::realSystemCalls().open(path, flags, mode);
+    };
+    EXPECT_EQ(WPPS("A", "x", "a longer value", "sub/chain.ini"), -1);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(journalPath, std::filesystem::current_path().string() + "/" + journalName);
+}
+
+// Catches a held file whose journal follows the working directory: after a chdir, a held
+// call still finds the journal beside the file it holds.
+TEST_F(Journal, HeldFileKeepsItsDirectoryAcrossChdir) {
+    std::filesystem::create_directory("elsewhere");
+    std::string name = fileName;
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(openProfile(name), -1);
+    const KilledMove killed = killMiddleOfMove();
+    std::filesystem::current_path("elsewhere");
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(buffer, "1");
+    EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+    std::filesystem::current_path("..");
+    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(fileExists("elsewhere/" + journalName));
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=2" + killed.before.substr(8));
+}
+
+// Catches a held file that keeps working on the inode it opened after another program
+// replaced the file under its name (mv new.tmp test.ini): reads return the new file, a
+// write goes into it (not into the orphaned inode), and the torn new file's journal is
+// rolled back, not removed as foreign.
+TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
+    writeFile(fileName, twoSections);
+    std::string name = fileName;
+    ASSERT_EQ(openProfile(name), -1);
+    std::string buffer;
+    ASSERT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    writeFile("new.tmp", "[A]\r\nx=replaced\r\n");
+    std::filesystem::rename("new.tmp", fileName);
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 8);
+    EXPECT_EQ(buffer, "replaced");
+    EXPECT_EQ(WPPS("A", "y", "3", fileName), -1);
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=replaced\r\ny=3\r\n");
+
+    // The held file moved away; a write killed mid-move leaves a torn file and its journal
+    // under the name.
+    std::filesystem::rename(fileName, "moved.ini");
+    const KilledMove killed = killMiddleOfMove();
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    EXPECT_EQ(readFile(fileName), killed.before);
+    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
+
+    // A batch begun after a replacement writes into the file now under the name.
+    writeFile("new.tmp", twoSections);
+    std::filesystem::rename("new.tmp", fileName);
+    ASSERT_EQ(beginWrites(), -1);
+    EXPECT_EQ(WPPS("B", "z", "9", fileName), -1);
+    EXPECT_EQ(commitWrites(), -1);
+    EXPECT_EQ(readFile(fileName), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\nz=9\r\n\r\n");
+}
+
+std::uint64_t numberAt(const std::string& bytes, std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return value;
+}
+void putNumber(std::string& bytes, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The journal of the killed write as the version before wrote it ("KOVAJNL1", the file
+// named by device and inode).
+std::string oldFormatJournal(const std::string& journal, std::uint64_t device,
+                             std::uint64_t inode) {
+    const std::uint64_t count = numberAt(journal, 24);
+    const std::string saved = journal.substr(72, count);
+    std::string fields;
+    putNumber(fields, numberAt(journal, 8));
+    putNumber(fields, numberAt(journal, 16));
+    putNumber(fields, count);
+    putNumber(fields, device);
+    putNumber(fields, inode);
+    std::string old = "KOVAJNL1" + fields;
+    putNumber(old, detail::journalChecksum(saved + fields));
+    return old + saved;
+}
+
+// Catches journals of the version before that are lost or misapplied: one whose device
+// and inode are the file's is rolled back, one of another device is set aside.
+TEST_F(Journal, OldFormatJournalIsAppliedOrSetAside) {
+    const KilledMove killed = killMiddleOfMove();
+    struct stat status {};
+    stat(fileName.c_str(), &status);
+    for (const bool sameDevice : {true, false}) {
+        writeFile(fileName, killed.torn);
+        writeFile(journalName, oldFormatJournal(killed.journal, status.st_dev + (sameDevice ? 0 : 1),
+                                                status.st_ino));
+        std::string buffer;
+        GPPS("A", "x", "", buffer, fileName);
+        EXPECT_EQ(errorFlag(), 0);
+        EXPECT_EQ(readFile(fileName), sameDevice ? killed.before : killed.torn) << sameDevice;
+        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_EQ(fileExists(journalName + "-stale"), !sameDevice);
+    }
+}
+
+// Writes bytes as name, as the user uid (of the group gid), in a child process.
+void writeAsUser(uid_t uid, gid_t gid, const std::string& name, const std::string& bytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(2);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) _exit(3);
+        _exit(close(fd) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as user " << uid;
+}
+
+// Catches a journal applied for whoever could plant it: in a directory that everyone may
+// write, a journal of someone who could not have written the file is refused with 70 (the
+// reason EPERM), the file and the journal left as they are. Trusted are journals of the
+// file's owner and of root; being in the group of a group-writable file is not enough.
+TEST_F(Journal, PlantedJournalIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+    const KilledMove killed = killMiddleOfMove();
+    const uid_t nobody = 65534;
+    const uid_t owner = 1000;
+    ASSERT_EQ(chmod(".", 01777), 0);
+    struct Case {
+        const char* name;
+        uid_t fileOwner;
+        mode_t fileMode;
+        uid_t planter;
+        bool applied;
+    } cases[] = {
+        {"ByOtherUser", 0, 0644, nobody, false},
+        {"ByGroupMemberOfGroupWritable", owner, 0664, nobody, false},
+        {"ByFilesOwner", owner, 0664, owner, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName);
+        writeFile(fileName, killed.torn);
+        ASSERT_EQ(chown(fileName.c_str(), c.fileOwner, nobody), 0);
+        ASSERT_EQ(chmod(fileName.c_str(), c.fileMode), 0);
+        writeAsUser(c.planter, nobody, journalName, killed.journal);
+        std::string buffer;
+        const int count = GPPS("A", "x", "", buffer, fileName);
+        if (c.applied) {
+            EXPECT_EQ(count, 1) << c.name;
+            EXPECT_EQ(readFile(fileName), killed.before) << c.name;
+            EXPECT_FALSE(fileExists(journalName)) << c.name;
+        } else {
+            EXPECT_EQ(count, 0) << c.name;
+            EXPECT_EQ(errorFlag(), 70) << c.name;
+            EXPECT_EQ(errorReason(), EPERM) << c.name;
+            EXPECT_EQ(readFile(fileName), killed.torn) << c.name;
+            EXPECT_EQ(readFile(journalName), killed.journal) << c.name;
+        }
+    }
+    ASSERT_EQ(chmod(".", 0700), 0);
+}
+
+mode_t journalMode = 0;
+int recordJournalMode(const char* path, int flags, mode_t mode) {
+    if (endsWith(path, "-journal") && (flags & O_CREAT)) journalMode = mode;
+    return fileio::realSystemCalls().open(path, flags, mode);
+}
+
+// Catches a journal that others may read (it holds the file's bytes) or that grants more
+// than the file does.
+TEST_F(Journal, IsCreatedWithNoMoreThanTheFilesPermission) {
+    for (const mode_t mode : {0666, 0640, 0600}) {
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
+        journalMode = 07777;
+        fileio::systemCalls().open = recordJournalMode;
+        EXPECT_EQ(WPPS("A", "x", "a longer value", fileName), -1);
+        fileio::resetSystemCalls();
+        EXPECT_EQ(journalMode & 0007, 0u) << std::oct << mode;
+        EXPECT_EQ(journalMode & ~mode, 0u) << std::oct << mode;
+    }
+}
+
+// Catches a call that blocks on, reads or removes a journal that is no regular file: a
+// FIFO, a socket or a directory under the journal's name fails the call with 75 at once.
+TEST_F(Journal, NonRegularJournalIsRefusedWithoutBlocking) {
+    for (const std::string kind : {"fifo", "socket", "directory"}) {
+        writeFile(fileName, twoSections);
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(journalName.c_str(), 0600), 0);
+        }
+        if (kind == "directory") {
+            ASSERT_TRUE(std::filesystem::create_directory(journalName));
+        }
+        if (kind == "socket") {
+            const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, journalName.c_str());
+            ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            close(sock);
+        }
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 0) << kind;
+        EXPECT_EQ(errorFlag(), 75) << kind;
+        EXPECT_EQ(WPPS("A", "x", "new", fileName), 0) << kind;
+        EXPECT_EQ(errorFlag(), 75) << kind;
+        EXPECT_EQ(readFile(fileName), twoSections) << kind;
+        EXPECT_TRUE(std::filesystem::exists(journalName)) << kind;
+        std::filesystem::remove(journalName);
+    }
+}
+
+std::vector<std::string> rollbackSteps;
+std::string kindOf(int fd) {
+    struct stat status {};
+    fstat(fd, &status);
+    return S_ISDIR(status.st_mode) ? "sync directory" : "sync file";
+}
+
+// Catches a rollback that a process of a lower durability leaves unsynced, so that a power
+// failure after it brings back the torn file without its journal: at every level, the
+// file is synced before the journal is removed, and the directory after.
+TEST_F(Journal, EveryRollbackIsDurable) {
+    for (const Durability level : {Durability::durable, Durability::consistent, Durability::none}) {
+        const KilledMove killed = killMiddleOfMove();
+        setDurability(level);
+        rollbackSteps.clear();
+        fileio::systemCalls().fsync = [](int fd) {
+            rollbackSteps.push_back(kindOf(fd));
+            return fileio::realSystemCalls().fsync(fd);
+        };
+        fileio::systemCalls().unlink = [](const char* path) {
+            if (endsWith(path, "-journal")) rollbackSteps.push_back("remove journal");
+            return fileio::realSystemCalls().unlink(path);
+        };
+        std::string buffer;
+        EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+        fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(fileName), killed.before);
+        const std::vector<std::string> expected = {"sync file", "remove journal",
+                                                   "sync directory"};
+        EXPECT_EQ(rollbackSteps, expected) << int(level);
     }
 }
 

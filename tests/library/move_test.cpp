@@ -288,7 +288,7 @@ class Recorded : public TempDirTest {
 using Writes = std::vector<std::pair<off_t, std::string>>;
 
 // The journal's header, which comes before the bytes it saves.
-constexpr std::size_t journalHeader = 56;
+constexpr std::size_t journalHeader = 72;
 
 // An equal-length replacement writes the new line and nothing else, however long the tail;
 // its journal saves only the old line (none under consistent, where one write cannot tear).

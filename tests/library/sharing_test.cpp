@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <thread>
 #include <sys/file.h>
@@ -183,6 +184,34 @@ TEST_F(Sharing, LockHeldElsewhereTimesOutWith70) {
     }
     EXPECT_EQ(readFile(fileName), twoSections);
     EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
+}
+
+int alarmsArmed = 0;
+
+// Catches a call that waits for the lock again after a wait ran out (the open tried once
+// more with other access, each time with the whole timeout) and a timeout that cannot be
+// told from a refused permission: each call waits once, and its reason is ETIMEDOUT.
+TEST_F(Sharing, LockTimeoutIsWaitedOnceAndNamed) {
+    writeFile(fileName, twoSections);
+    setLockTimeout(30);
+    fileio::systemCalls().armAlarm = [](long nanoseconds) {
+        ++alarmsArmed;
+        return fileio::realSystemCalls().armAlarm(nanoseconds);
+    };
+    OtherHolder other(LOCK_EX);
+    std::string buffer;
+    const std::function<int()> calls[] = {
+        [] { return int(WPPS("A", "x", "2", fileName)); },
+        [] { return int(WPPS("C", "z", "3", fileName)); },
+        [&] { return int(GPPS("A", "x", "default", buffer, fileName)); },
+    };
+    for (const auto& call : calls) {
+        alarmsArmed = 0;
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(errorFlag(), 70);
+        EXPECT_EQ(errorReason(), ETIMEDOUT);
+        EXPECT_EQ(alarmsArmed, 1);
+    }
 }
 
 // Catches a wait that hangs or gives up at once where no alarm can be set: the calls try
