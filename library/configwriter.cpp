@@ -187,6 +187,20 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
     const int file = session.file();
     if (file == 0) return session.status();
     if (!fileio::isWritable(file)) return err::permissionDenied;
+    // A write that creates the file wrote it under a name of its own: finish() links it into
+    // place. When a file appeared under the name meanwhile, the write is made again on it.
+    const auto done = [&](Status status) -> Status {
+        if (status) return status;
+        if (auto failure = session.finish()) {
+            thread_local int again = 0;
+            if (!session.appeared() || again >= 3) return failure;
+            ++again;
+            const Status retried = writeConfigEntry(filename, section, entry, value);
+            --again;
+            return retried;
+        }
+        return status::ok;
+    };
 
     SectionScan scan;
     const std::string upperEntry = entry ? upperCase(*entry) : std::string();
@@ -210,7 +224,7 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
     if (!scan.entries.empty()) {
         if (scan.value == *value && !scan.continued) return status::ok; // the file says so
         changes.push_back({scan.valueStart, scan.valueEnd - scan.valueStart, std::string(*value)});
-        return replaceAll(file, changes, session.journal());
+        return done(replaceAll(file, changes, session.journal()));
     }
 
     std::string lineEnd;
@@ -237,7 +251,7 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
         change.pos = scan.insertAt;
     }
     changes.push_back(std::move(change));
-    return replaceAll(file, changes, session.journal());
+    return done(replaceAll(file, changes, session.journal()));
 }
 
 } // namespace kova::detail

@@ -91,7 +91,8 @@ std::int16_t emptyFile(const std::string& filename) {
         if (!fileio::isWritable(session.file())) return err::permissionDenied;
         FilePos length = 0;
         if (auto failure = fileio::fileLength(session.file(), length)) return failure;
-        if (length == 0) return status::ok;
+        // A file that was missing is created empty, linked into place by finish().
+        if (length == 0) return session.finish();
         FilePos pos = 1;
         return detail::replaceBytes(session.file(), pos, length, "", session.journal());
     };

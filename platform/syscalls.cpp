@@ -168,6 +168,15 @@ const SystemCalls failing{
     },
     [](long nanoseconds) { return failsNow(Call::armAlarm) ? -1 : real.armAlarm(nanoseconds); },
     [] { real.disarmAlarm(); },
+    [](int fd, unsigned mask, struct statx* status) {
+        return failsNow(Call::fstatx) ? -1 : real.fstatx(fd, mask, status);
+    },
+    [](const char* from, const char* to) {
+        return failsNow(Call::rename) ? -1 : real.rename(from, to);
+    },
+    [](const char* from, const char* to) {
+        return failsNow(Call::link) ? -1 : real.link(from, to);
+    },
 };
 
 void clearPlan() {
@@ -193,7 +202,8 @@ void resetSystemCalls() {
 const char* callName(Call call) {
     static const char* const names[kindCount] = {
         "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
-        "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm"};
+        "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm", "fstatx",
+        "rename", "link"};
     return names[static_cast<std::size_t>(call)];
 }
 

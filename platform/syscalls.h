@@ -55,11 +55,11 @@ void resetSystemCalls();
 
 // The kinds of call in the table that can fail (disarmAlarm cannot).
 enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
-                  unlink, nanosleep, armAlarm };
-inline constexpr Call allCalls[] = {Call::open,      Call::close, Call::pread,  Call::pwrite,
-                                    Call::fstat,     Call::stat,  Call::access, Call::ftruncate,
-                                    Call::fsync,     Call::flock, Call::unlink, Call::nanosleep,
-                                    Call::armAlarm};
+                  unlink, nanosleep, armAlarm, fstatx, rename, link };
+inline constexpr Call allCalls[] = {Call::open,      Call::close,    Call::pread,  Call::pwrite,
+                                    Call::fstat,     Call::stat,     Call::access, Call::ftruncate,
+                                    Call::fsync,     Call::flock,    Call::unlink, Call::nanosleep,
+                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link};
 const char* callName(Call call);
 
 // Puts a table in place that counts every call by kind and passes it to the real one,

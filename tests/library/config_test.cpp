@@ -374,6 +374,27 @@ TEST_F(ConfigTest, EraseCreatesNoFile) {
     EXPECT_FALSE(kovatest::fileExists(file_));
 }
 
+// A write to a missing file creates it with the entry, at every durability level (a durable
+// or consistent write builds a new file under a name of its own before linking it in), and
+// leaves no other file beside it.
+TEST_F(ConfigTest, WriteCreatesTheFileWithTheEntry) {
+    using kova::Durability;
+    for (const Durability level : {Durability::durable, Durability::consistent, Durability::none}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        std::filesystem::remove(file_);
+        kova::setDurability(level);
+        ini_.set("s", "a", "1");
+        EXPECT_EQ(readFile(file_), "[s]\na=1\n");
+        ini_.set("s", "b", "2");
+        EXPECT_EQ(readFile(file_), "[s]\na=1\nb=2\n");
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator("."))
+            ++files;
+        EXPECT_EQ(files, 1u);
+    }
+    kova::setDurability(Durability::durable);
+}
+
 // Writes to a read-only file fail with 70, the file as it was.
 TEST_F(ConfigTest, ReadOnlyFileIsNotWritten) {
     writeFile(file_, "[s]\na=1\n");

@@ -724,8 +724,10 @@ TEST_F(Journal, NameWithoutRoomForAJournal) {
     EXPECT_EQ(readFile(name), twoSections);
 }
 
-// Catches a journal that others may not roll back, or that gives more than the file: its
-// mode is the file's read and write bits (with no umask in the way), whatever they are.
+// Catches a journal that those who may write the file may not roll back, or that gives more
+// than the file: its mode is the file's read and write bits for its owner and its group
+// (with no umask in the way), whatever they are, and never any for others, who could read
+// the saved bytes of a file they may not read.
 TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
     const mode_t mask = umask(0);
     for (const mode_t mode : {0600, 0640, 0666, 0755, 0777, 0642}) {
@@ -737,7 +739,7 @@ TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
         fileio::resetSystemCalls();
         struct stat status {};
         ASSERT_EQ(stat(journalName.c_str(), &status), 0) << std::oct << mode;
-        EXPECT_EQ(status.st_mode & 07777, mode & 0666) << std::oct << mode;
+        EXPECT_EQ(status.st_mode & 07777, mode & 0660) << std::oct << mode;
         std::filesystem::remove(journalName);
     }
     umask(mask);
