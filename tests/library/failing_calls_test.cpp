@@ -1,11 +1,11 @@
-// Every system call made to fail. Each kind of read, held read, write, batch, rollback and
-// Windows-dialect call is run once to count its calls of each kind; then, for every kind
-// and every number N up to that count, it runs again with call N of that kind failing, once
-// with only that call failing and once with every later call of the kind failing too. After
-// each run: a reported success gives the right answer and the new file; a reported failure
-// leaves a documented error number, a read leaves the file unchanged, a write leaves the
-// file as it was or a journal beside it that the next call rolls back to the old file; and
-// no descriptor is left open.
+// Every system call made to fail. Each kind of read, held read, write, batch, rollback,
+// Windows-dialect and config-dialect call is run once to count its calls of each kind;
+// then, for every kind and every number N up to that count, it runs again with call N of
+// that kind failing, once with only that call failing and once with every later call of
+// the kind failing too. After each run: a reported success gives the right answer and the
+// new file; a reported failure leaves a documented error number, a read leaves the file
+// unchanged, a write leaves the file as it was or a journal beside it that the next call
+// rolls back to the old file; and no descriptor is left open.
 #include "tests/library/profile_fixture.h"
 #include "tests/support/test_tier.h"
 
@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <kova/profile.h>
 #include <kova/winprofile.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 #include <sys/file.h>
@@ -153,6 +155,49 @@ bool windowsSection(std::string& why) {
     return true;
 }
 
+// The config dialect through kova::Profile: the error code is the main call's flag.
+bool configRead(std::string& why) {
+    std::error_code error;
+    const auto value = Profile(fileName, Dialect::config).get("C", "z", error);
+    mainFlag = static_cast<std::int16_t>(error.value());
+    if (error) {
+        if (value) why = "a failed config read gave " + *value;
+        return false;
+    }
+    if (value != "3") why = "config read gave " + value.value_or("<nothing>");
+    return true;
+}
+
+bool configListing(std::string& why) {
+    std::error_code error;
+    const auto entries = Profile(fileName, Dialect::config).entries("B", error);
+    mainFlag = static_cast<std::int16_t>(error.value());
+    if (error) {
+        if (!entries.empty()) why = "a failed config listing gave entries";
+        return false;
+    }
+    std::vector<Entry> expected;
+    for (int i = 0; i < 12; ++i)
+        expected.push_back({"b" + std::to_string(i), "tail line"});
+    if (entries != expected) why = "config listing gave " + std::to_string(entries.size());
+    return true;
+}
+
+// A config write, or with value absent an erasure (of the section when entry is empty).
+bool configWrite(const std::string& section, const std::string& entry,
+                 std::optional<std::string> value) {
+    std::error_code error;
+    const Profile ini(fileName, Dialect::config);
+    if (value)
+        ini.set(section, entry, *value, error);
+    else if (entry.empty())
+        ini.erase(section, error);
+    else
+        ini.erase(section, entry, error);
+    mainFlag = static_cast<std::int16_t>(error.value());
+    return !error;
+}
+
 // Runs call while another process holds the file's exclusive lock for a few milliseconds,
 // so that the call waits for it: the lock's tries, its alarm and its pauses run.
 template <typename Call> bool whileLocked(Call call) {
@@ -242,6 +287,21 @@ const Path paths[] = {
     {"Batch", Kind::write, batch},
     {"WindowsWrite", Kind::write, windowsWrite},
     {"WindowsSectionWrite", Kind::write, windowsSectionWrite},
+    {"ConfigRead", Kind::read, configRead},
+    {"ConfigListing", Kind::read, configListing},
+    {"ConfigReplace", Kind::write, [](std::string&) { return configWrite("A", "x", "v2"); }},
+    {"ConfigInsert", Kind::write,
+     [](std::string&) { return configWrite("B", "new", "inserted"); }},
+    {"ConfigAppend", Kind::write, [](std::string&) { return configWrite("D", "k", "v"); }},
+    {"ConfigEraseEntry", Kind::write,
+     [](std::string&) { return configWrite("A", "x", std::nullopt); }},
+    {"ConfigEraseSection", Kind::write,
+     [](std::string&) { return configWrite("A", "", std::nullopt); }},
+    // A section given twice, and an entry in both blocks: the erasure rewrites both under
+    // one journal.
+    {"ConfigEraseRepeated", Kind::write,
+     [](std::string&) { return configWrite("A", "x", std::nullopt); },
+     "[A]\r\nx=1\r\n\r\n[B]\r\nb=tail line\r\n\r\n[A]\r\nx=2\r\ny=3\r\n\r\n[C]\r\nz=3\r\n"},
     {"ReadWaitingForTheLock", Kind::read,
      [](std::string& why) { return whileLocked([&] { return classicRead(why); }); }, "",
      lockCalls},
