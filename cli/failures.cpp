@@ -7,7 +7,6 @@
 #include <iostream>
 #include <kova/kovad.h>
 #include <kova/profile.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,16 +55,18 @@ std::string sectionLabel(const std::string& section) {
     return "[" + section + "]";
 }
 
-std::string reasonFor(std::int16_t number, const std::string& file) {
-    if (number == static_cast<std::int16_t>(kova::Error::permissionDenied)) {
-        const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        const bool locked = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (fd >= 0) close(fd);
-        if (locked)
-            return "the file is locked by another process (waited " +
-                   std::to_string(kova::lockTimeout()) + " ms)";
-    }
+std::string reasonFor(std::int16_t number, int systemReason) {
+    // The library keeps the system's reason beside the number: a lock not taken in time is
+    // told from a refused permission without looking at the file again.
+    if (number == static_cast<std::int16_t>(kova::Error::permissionDenied) &&
+        systemReason == ETIMEDOUT)
+        return "the file is locked by another process (waited " +
+               std::to_string(kova::lockTimeout()) + " ms)";
     return reasonFor(number);
+}
+
+std::string reasonOfLastFailure() {
+    return reasonFor(kova::errorFlag(), kova::errorReason());
 }
 
 FileCheck checkFile(const std::string& name, bool forWriting) {
@@ -107,7 +108,7 @@ std::optional<std::string> libraryName(const std::string& name) {
 
 std::optional<std::string> hold(const std::string& libraryName) {
     std::string held = libraryName;
-    if (kova::openProfile(held) != -1) return reasonFor(kova::errorFlag());
+    if (kova::openProfile(held) != -1) return reasonOfLastFailure();
     return std::nullopt;
 }
 
@@ -137,15 +138,17 @@ int openForWriting(const std::string& file, bool& exists, bool holdIt) {
 }
 
 int readFailure(const std::string& file) {
-    return fail(fileFailure, "cannot read " + file + ": " + reasonFor(kova::errorFlag(), file));
+    return fail(fileFailure, "cannot read " + file + ": " + reasonOfLastFailure());
 }
 
 int writeFailure(const std::string& file, const std::string& where) {
-    return writeFailure(file, where, kova::errorFlag());
+    return writeFailure(file, where, kova::errorFlag(), kova::errorReason());
 }
 
-int writeFailure(const std::string& file, const std::string& where, std::int16_t number) {
-    return fail(fileFailure, "cannot write " + file + ": " + reasonFor(number, file) + where);
+int writeFailure(const std::string& file, const std::string& where, std::int16_t number,
+                 int systemReason) {
+    return fail(fileFailure,
+                "cannot write " + file + ": " + reasonFor(number, systemReason) + where);
 }
 
 int finish(const std::string& file) {

@@ -24,10 +24,12 @@ void emit(std::string_view text);
 // "[name]".
 std::string sectionLabel(const std::string& section);
 
-// The reason, in words, for an error number that the library left in its flag for file.
-// 70 is also what a call gives when another process kept the file locked past the lock
-// wait: then that is said.
-std::string reasonFor(std::int16_t number, const std::string& file);
+// The reason, in words, for an error number that the library left in its flag, with the
+// system's reason it kept beside it (kova::errorReason()). 70 is also what a call gives
+// when another process kept the file locked past the lock wait: then that is said.
+std::string reasonFor(std::int16_t number, int systemReason);
+// The same for the calling thread's last failure.
+std::string reasonOfLastFailure();
 
 // What the file name leads to. reason is set when it cannot be used as asked: not a
 // regular file, or not readable (or, forWriting, not writable; a file whose mode has no
@@ -55,10 +57,12 @@ int openForWriting(const std::string& file, bool& exists, bool holdIt = true);
 // Holds the file (creating it when missing): the reason in words when that fails.
 std::optional<std::string> hold(const std::string& libraryName);
 
-// The failure lines of reads and writes of file, from the library's error flag.
+// The failure lines of reads and writes of file, from the library's error flag and reason
+// (or from a number and a reason taken before a later call cleared them).
 int readFailure(const std::string& file);
 int writeFailure(const std::string& file, const std::string& where = "");
-int writeFailure(const std::string& file, const std::string& where, std::int16_t number);
+int writeFailure(const std::string& file, const std::string& where, std::int16_t number,
+                 int systemReason);
 
 // Lets go of the held file: 0, or the failure of the last write it kept.
 int finish(const std::string& file);

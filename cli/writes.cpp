@@ -42,6 +42,7 @@ void WriteRun::abandon() {
 
 int WriteRun::writeFailed(const std::string& where, const std::string* section) {
     const std::int16_t number = kova::errorFlag();
+    const int systemReason = kova::errorReason();
     abandon();
     if (section && a_.dialect == DialectChoice::classic &&
         number == static_cast<std::int16_t>(kova::Error::illegalFunctionCall))
@@ -50,13 +51,14 @@ int WriteRun::writeFailed(const std::string& where, const std::string* section) 
                                      " holds a '[' after its ']', so no entry can be written "
                                      "into it" +
                                      where);
-    return writeFailure(a_.file(), where, number);
+    return writeFailure(a_.file(), where, number, systemReason);
 }
 
 int WriteRun::readFailed() {
     const std::int16_t number = kova::errorFlag();
+    const int systemReason = kova::errorReason();
     abandon();
-    return fail(fileFailure, "cannot read " + a_.file() + ": " + reasonFor(number, a_.file()));
+    return fail(fileFailure, "cannot read " + a_.file() + ": " + reasonFor(number, systemReason));
 }
 
 int WriteRun::end(const std::string& commitFailure) {
