@@ -151,7 +151,7 @@ constexpr OptionRow options[] = {
     {"--encoding", nullptr, "CODEPAGE", false, anyForm, "",
      "how names match without regard to case: utf8 (a-z and the Latin-1\n"
      "letters written in UTF-8) or cp437 (a-z and the accented letters of\n"
-     "code page 437). The default is utf8 when the locale's character set\n"
+     "code page 850). The default is utf8 when the locale's character set\n"
      "is UTF-8 (LC_ALL, LC_CTYPE, LANG) and cp437 otherwise.",
      [](Arguments& a, const std::string& value) {
          if (value == "utf8" || value == "UTF-8" || value == "utf-8") {
