@@ -142,11 +142,15 @@ bool foldsOnlyFromItself(unsigned char c) {
     return alone[page][c];
 }
 
-// before is the byte in front of bytes[0].
+// before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
+// pages and whatever stands before it (a-z alone), so it is folded here, without a call.
 bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
     for (std::size_t i = 0; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (upperByteAfter(before, c) != static_cast<unsigned char>(key[i])) return false;
+        const unsigned char upper =
+            c < 0x80 ? static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)
+                     : upperByteAfter(before, c);
+        if (upper != static_cast<unsigned char>(key[i])) return false;
         before = c;
     }
     return true;
