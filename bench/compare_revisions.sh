@@ -82,7 +82,7 @@ if per_call:
     rule += "--:|--:|"
 print(head)
 print(rule)
-for job in times:
+for job in sorted(times):
     pairs = pairs_of(job)
     b = statistics.median(p["before"] for p in pairs)
     a = statistics.median(p["after"] for p in pairs)
