@@ -523,7 +523,15 @@ Status findSection(int file, std::string_view header, FilePos& at, FilePos& body
     const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
     FilePos h = 0;
     if (auto failure = findFolded(1, file, lineAndHeader.substr(2), h, noLimit)) return failure;
-    if (h > 1) {
+    // The first occurrence behind a CR LF is the one: it stands at a line start.
+    bool lineStart = h == 1;
+    if (h > 2) {
+        char before[2] = {};
+        std::size_t got = 0;
+        if (auto failure = fileio::readAt(file, h - 2, before, 2, got)) return failure;
+        lineStart = got == 2 && before[0] == '\r' && before[1] == '\n';
+    }
+    if (h > 1 && !lineStart) {
         // The first occurrence stands inside a line; look for one at a line start. None
         // can begin before h, so the search starts at the CR LF that could precede h.
         // A header met at position 2 has no room for a CR LF in front; the search still
