@@ -25,11 +25,25 @@ std::string_view trimmedStart(std::string_view text) {
     return text;
 }
 
+// Sets into to text in upper case, as upperCase() folds it, in storage that into keeps, and
+// returns it: a read allocates nothing for the names it looks for.
+const std::string& upperInto(std::string& into, std::string_view text) {
+    into.assign(text);
+    unsigned char previous = 0;
+    for (char& byte : into) {
+        const auto c = static_cast<unsigned char>(byte);
+        byte = static_cast<char>(upperByteAfter(previous, c));
+        previous = c;
+    }
+    return into;
+}
+
 // The lines of every block of section, in file order; found tells whether there was one.
 template <typename Visit>
 Status walkLines(int file, std::string_view section, Visit&& visit, bool& found) {
     found = false;
-    const std::string upperName = upperCase(trimmedBlanks(section));
+    static thread_local std::string upperSection;
+    const std::string& upperName = upperInto(upperSection, trimmedBlanks(section));
     FileWindow window(file, 1);
     return walkSection(
         file, window, upperName, [&](const ConfigHeader&) { found = true; }, visit, [](FilePos) {});
@@ -219,7 +233,8 @@ Status readConfigValue(const std::string& filename, std::string_view section,
     if (target.session.absent()) return status::ok;
     const int file = target.session.file();
     if (file == 0) return target.session.status();
-    const std::string upperEntry = upperCase(trimmedBlanks(entry));
+    static thread_local std::string upperEntryText;
+    const std::string& upperEntry = upperInto(upperEntryText, trimmedBlanks(entry));
     bool found = false;
     return walkLines(
         file, section,

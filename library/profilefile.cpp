@@ -142,11 +142,15 @@ bool foldsOnlyFromItself(unsigned char c) {
     return alone[page][c];
 }
 
-// before is the byte in front of bytes[0].
+// before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
+// pages and whatever stands before it (a-z alone), so it is folded here, without a call.
 bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
     for (std::size_t i = 0; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (upperByteAfter(before, c) != static_cast<unsigned char>(key[i])) return false;
+        const unsigned char upper =
+            c < 0x80 ? static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)
+                     : upperByteAfter(before, c);
+        if (upper != static_cast<unsigned char>(key[i])) return false;
         before = c;
     }
     return true;
@@ -295,9 +299,38 @@ bool profileExists(const std::string& filename) {
     return facts.regular && facts.writable;
 }
 
+namespace {
+
+// Keys in upper case, in storage of the thread's own that keeps its capacity, so that a
+// search allocates nothing once the thread has searched for a key as long. One for the
+// text of findText, one for the keys that findSection and findEntry build.
+thread_local std::string foldedText;
+thread_local std::string foldedKey;
+
+// Sets into to prefix (CR LF or nothing) followed by text in upper case, folded as
+// upperCase(text) folds it, and returns it.
+std::string_view foldInto(std::string& into, std::string_view prefix, std::string_view text) {
+    into.assign(prefix);
+    into.append(text);
+    // The byte in front of text decides nothing here: only a C3 in front changes how a
+    // byte folds, and prefix holds none.
+    upperInPlace(into.data() + prefix.size(), text.size(), 0);
+    return into;
+}
+
+// findText for a key already in upper case.
+Status findFolded(FilePos start, int file, std::string_view key, FilePos& found, FilePos last);
+
+} // namespace
+
 Status findText(FilePos start, int file, std::string_view text, FilePos& found, FilePos last) {
+    return findFolded(start, file, foldInto(foldedText, {}, text), found, last);
+}
+
+namespace {
+
+Status findFolded(FilePos start, int file, std::string_view key, FilePos& found, FilePos last) {
     found = 0;
-    const std::string key = upperCase(text);
     const std::size_t k = key.size();
     if (k == 0 || start < 1 || last < start) return status::ok;
     // Line ends occur on every line; "[" or a name's first letter is far rarer.
@@ -354,6 +387,8 @@ Status findText(FilePos start, int file, std::string_view text, FilePos& found, 
     }
     return status::ok;
 }
+
+} // namespace
 
 FileWindow::FileWindow(int file, FilePos start)
     : file_(file), begin_(start), base_(windowBuffer.data()),
@@ -484,15 +519,25 @@ Status readLineAt(int file, FilePos& pos, std::string& line) {
 
 Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
                    FilePos& sectionEnd) {
+    // Folded once for both searches: CR LF and the header, the header alone behind them.
+    const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
     FilePos h = 0;
-    if (auto failure = findText(1, file, header, h)) return failure;
-    if (h > 1) {
+    if (auto failure = findFolded(1, file, lineAndHeader.substr(2), h, noLimit)) return failure;
+    // The first occurrence behind a CR LF is the one: it stands at a line start.
+    bool lineStart = h == 1;
+    if (h > 2) {
+        char before[2] = {};
+        std::size_t got = 0;
+        if (auto failure = fileio::readAt(file, h - 2, before, 2, got)) return failure;
+        lineStart = got == 2 && before[0] == '\r' && before[1] == '\n';
+    }
+    if (h > 1 && !lineStart) {
         // The first occurrence stands inside a line; look for one at a line start. None
         // can begin before h, so the search starts at the CR LF that could precede h.
         // A header met at position 2 has no room for a CR LF in front; the search still
         // starts at position 1 to look past it.
         FilePos c = 0;
-        if (auto failure = findText(std::max<FilePos>(h - 2, 1), file, crlf + std::string(header), c))
+        if (auto failure = findFolded(std::max<FilePos>(h - 2, 1), file, lineAndHeader, c, noLimit))
             return failure;
         h = c > 0 ? c + 2 : 0;
     }
@@ -506,7 +551,7 @@ Status findSection(int file, std::string_view header, FilePos& at, FilePos& body
     }
     bodyStart = h + FilePos(header.size()) + 2;
     FilePos n = 0;
-    if (auto failure = findText(bodyStart, file, "[", n)) return failure;
+    if (auto failure = findFolded(bodyStart, file, "[", n, noLimit)) return failure;
     sectionEnd = n - 1 >= 1 ? n - 1 : length;
     return status::ok;
 }
@@ -518,7 +563,7 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     // From the CR LF that ends the header line, so that the first body line can match;
     // a CR LF after the section end belongs to another section and is not looked for.
     FilePos c = 0;
-    if (auto failure = findText(bodyStart - 2, file, crlf + std::string(key), c, sectionEnd))
+    if (auto failure = findFolded(bodyStart - 2, file, foldInto(foldedKey, crlf, key), c, sectionEnd))
         return failure;
     if (c == 0) return status::ok;
     if (auto failure = fileio::seek(file, c + 2)) return failure;

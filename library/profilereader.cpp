@@ -115,7 +115,7 @@ Status listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOn
     return status::ok;
 }
 
-Status readEntry(int file, const std::string& key, FilePos bodyStart, FilePos sectionEnd,
+Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
                  const std::string& defaultText, std::string& returnbuffer, std::int16_t& count) {
     FilePos at = 0;
     if (auto failure = detail::findEntry(file, key, bodyStart, sectionEnd, at)) return failure;
@@ -144,9 +144,7 @@ Status readString(const std::string& section, const std::string& entry,
     count = 0;
     returnbuffer.clear();
     if (beginsWithSemicolon(section) || beginsWithSemicolon(entry)) return status::ok;
-    const std::string header = "[" + section + "]";
-    const std::string key = entry + "=";
-    if (header.size() > maxStringLength || key.size() > maxStringLength ||
+    if (section.size() + 2 > maxStringLength || entry.size() + 1 > maxStringLength ||
         defaultText.size() > maxStringLength)
         return err::outOfStringSpace;
     // Reading never creates a file. One that is not present (missing, not a regular file,
@@ -162,6 +160,16 @@ Status readString(const std::string& section, const std::string& entry,
     // The classic listings of this file, not the dialect's of kovad_internal.h.
     if (section.empty()) return kova::listSectionNames(file, returnbuffer, count);
 
+    // The header and the key are built in storage of the thread's own that keeps its
+    // capacity, so that a read allocates nothing but its result.
+    static thread_local std::string header;
+    static thread_local std::string key;
+    header.clear();
+    header += '[';
+    header += section;
+    header += ']';
+    key.assign(entry);
+    key += '=';
     FilePos h = 0;
     FilePos bodyStart = 0;
     FilePos sectionEnd = 0;
