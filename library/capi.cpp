@@ -157,7 +157,6 @@ int16_t kova_error_flag(void) {
 
 const char* kova_error_text(int16_t number) {
     if (number == 0) return "";
-    if (number == -1) return "Nothing to erase";
     return kova::detail::errorText(number);
 }
 

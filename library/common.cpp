@@ -31,23 +31,16 @@ void recordError(Status number) {
 }
 
 const char* errorText(std::int16_t number) {
-    switch (number) {
-    case err::illegalFunctionCall:
-        return "Illegal function call";
-    case err::overflow:
-        return "Overflow";
-    case err::subscriptOutOfRange:
-        return "Subscript out of range";
-    case err::badSectionName:
-        return "Bad section name: empty, or holding a line end or \"]\"";
-    case err::badEntryName:
-        return "Bad entry name: empty, holding a line end or \"=\", or beginning with \"[\", "
-               "\"#\" or \";\"";
-    case err::badValue:
-        return "Bad entry value: holding a line end";
-    default:
-        return fileio::errorMessage(number);
-    }
+    struct Row {
+        std::int16_t number;
+        const char* text;
+    };
+#define KOVA_ERROR_ROW(number, name, text) Row{number, text},
+    static constexpr Row rows[] = {KOVA_ERRORS(KOVA_ERROR_ROW)};
+#undef KOVA_ERROR_ROW
+    for (const Row& row : rows)
+        if (row.number == number) return row.text;
+    return "Unknown error";
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "platform/fileio.h"
 
+#include <kova/errors.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,34 +24,29 @@ namespace status = fileio::status;
 inline constexpr std::size_t maxStringLength = 32767;
 static_assert(maxStringLength == fileio::maxTextLine);
 
-// Error numbers left in the error flag (the classic BASIC run-time error numbers). Those of
-// files are the file layer's statuses, reported as they are; its "line too long" is the
-// library's "out of string space".
+// Error numbers left in the error flag, named as in the table of kova/errors.h. The file
+// layer numbers its failures by the same rows; its "line too long" is the library's "out of
+// string space".
 namespace err {
-inline constexpr std::int16_t illegalFunctionCall = 5;
-inline constexpr std::int16_t overflow = 6;
-inline constexpr std::int16_t subscriptOutOfRange = 9;
-inline constexpr std::int16_t outOfStringSpace = fileio::status::lineTooLong;
-inline constexpr std::int16_t badFileName = fileio::status::badFileName;
-inline constexpr std::int16_t fileNotFound = fileio::status::fileNotFound;
-inline constexpr std::int16_t diskFull = fileio::status::diskFull;
-inline constexpr std::int16_t tooManyFiles = fileio::status::tooManyFiles;
-inline constexpr std::int16_t permissionDenied = fileio::status::permissionDenied;
-inline constexpr std::int16_t pathFileAccess = fileio::status::pathFileAccess;
-inline constexpr std::int16_t pathNotFound = fileio::status::pathNotFound;
-// The refusals of the config dialect's writer (kova::Profile, the C interface and the kova
-// command under Dialect::config), nothing opened: a section name that is empty or holds a
-// CR, an LF or "]"; an entry name that is empty, holds a CR, an LF or "=", or begins with
-// "[", "#" or ";"; a value holding a CR or an LF.
-inline constexpr std::int16_t badSectionName = 80;
-inline constexpr std::int16_t badEntryName = 81;
-inline constexpr std::int16_t badValue = 82;
-// Not an error: WPPS erasing a section or an entry that is not there.
-inline constexpr std::int16_t nothingToErase = -1;
+#define KOVA_ERROR_CONSTANT(number, name, text) inline constexpr std::int16_t name = number;
+KOVA_ERRORS(KOVA_ERROR_CONSTANT)
+#undef KOVA_ERROR_CONSTANT
 } // namespace err
 
-// "Illegal function call" for 5 and so on, the file layer's text for a file's error number,
-// "Unknown error" for a number without a text.
+// The file layer keeps its own status numbers (it lies below the library); each must be
+// the number of the library's row for that failure, since the library reports them as
+// they are.
+static_assert(status::lineTooLong == err::outOfStringSpace);
+static_assert(status::badFileName == err::badFileName);
+static_assert(status::fileNotFound == err::fileNotFound);
+static_assert(status::diskFull == err::diskFull);
+static_assert(status::tooManyFiles == err::tooManyFiles);
+static_assert(status::permissionDenied == err::permissionDenied);
+static_assert(status::pathFileAccess == err::pathFileAccess);
+static_assert(status::pathNotFound == err::pathNotFound);
+
+// The text of the number's row in kova/errors.h ("Illegal function call" for 5, "Nothing to
+// erase" for -1), "Unknown error" for a number without a row (0 among them).
 const char* errorText(std::int16_t number);
 
 // Every public function starts with clearError() and records the status of its work with

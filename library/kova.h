@@ -18,6 +18,7 @@
 #ifndef KOVA_KOVA_H
 #define KOVA_KOVA_H
 
+#include <kova/errors.h>
 #include <kova/export.h>
 #include <kova/version.h>
 #include <stddef.h>
@@ -38,8 +39,8 @@ KOVA_API const char* kova_version(void);
 
 /* The calling thread's error flag as its last call left it (see errorFlag()). */
 KOVA_API int16_t kova_error_flag(void);
-/* The text of an error number: "Disk full" for 61, "Nothing to erase" for -1, "" for 0,
- * "Unknown error" for a number the library does not use. Never null. */
+/* The text of an error number's row in <kova/errors.h>: "Disk full" for 61, "Nothing to
+ * erase" for -1; "" for 0, "Unknown error" for a number without a row. Never null. */
 KOVA_API const char* kova_error_text(int16_t number);
 
 /* ---- Holding a file ---- */

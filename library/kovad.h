@@ -26,6 +26,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <kova/errors.h>
 #include <kova/export.h>
 #include <string>
 #include <vector>
@@ -36,15 +37,11 @@ namespace kova {
 // Error flag
 
 // The error flag as the last library operation left it: 0 for no failure, a positive
-// error number for the last failure caught (5 illegal function call: WPPS refused its
-// arguments, 6 overflow, 9 subscript out of range, 14 out of string space or a string past
-// 32767 bytes, 52 bad file name or number, 53 file not found, 61 disk full, 67 too many
-// files, 70 permission denied, 75 path/file access error, 76 path not found), or -1 after
-// WPPS was asked to erase a missing section or entry. The classic calls never leave 80 to
-// 82: those are the refusals of the config dialect (kova/dialect.h, through kova::Profile
-// and the C interface), with nothing opened: 80 a section name that is empty or holds a CR,
-// an LF or "]"; 81 an entry name that is empty, holds a CR, an LF or "=", or begins with
-// "[", "#" or ";"; 82 a value holding a CR or an LF.
+// error number for the last failure caught, or -1 after WPPS was asked to erase a missing
+// section or entry. The numbers, their names and their texts are the rows of
+// <kova/errors.h> (5 illegal function call: WPPS refused its arguments, 53 file not found,
+// 61 disk full, ...); the classic calls never leave 80 to 82, the refusals of the config
+// dialect.
 KOVA_API std::int16_t errorFlag();
 
 // ---------------------------------------------------------------------------------------
