@@ -254,14 +254,11 @@ void kova_get_next_entry(const char* source, char* name, size_t name_size, size_
 }
 
 void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
-    auto& lengths = kova::detail::blockLengths();
-    lengths.searchFirst = search_first;
-    lengths.searchMax = search_max;
-    lengths.move = move;
+    kova::detail::setBlockLengths({search_first, search_max, move});
 }
 
 void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
-    const auto& lengths = kova::detail::blockLengths();
+    const auto lengths = kova::detail::blockLengths();
     if (search_first) *search_first = lengths.searchFirst;
     if (search_max) *search_max = lengths.searchMax;
     if (move) *move = lengths.move;

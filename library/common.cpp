@@ -8,20 +8,11 @@ namespace {
 thread_local std::int16_t flag = 0;
 } // namespace
 
-void setCodePage(CodePage page) {
-    detail::utf8Folding = page == CodePage::utf8;
-}
-CodePage codePage() {
-    return detail::utf8Folding ? CodePage::utf8 : CodePage::cp437;
-}
-
 std::int16_t errorFlag() {
     return flag;
 }
 
 namespace detail {
-
-bool utf8Folding = false;
 
 void clearError() {
     flag = 0;
@@ -102,15 +93,16 @@ class NumberReader {
 
 } // namespace
 
-unsigned char upperByte(unsigned char c) {
-    return foldsUtf8() ? asciiUpperTable[c] : upperTable[c];
+unsigned char upperByte(unsigned char c, bool utf8) {
+    return utf8 ? asciiUpperTable[c] : upperTable[c];
 }
 
 std::string upperCase(std::string_view text, unsigned char previous) {
+    const bool utf8 = foldsUtf8();
     std::string result(text);
     for (auto& c : result) {
         const auto byte = static_cast<unsigned char>(c);
-        c = static_cast<char>(upperByteAfter(previous, byte));
+        c = static_cast<char>(upperByteAfter(previous, byte, utf8));
         previous = byte;
     }
     return result;

@@ -2,6 +2,7 @@
 // number forms of entry strings. Internal to the library; not installed.
 #pragma once
 
+#include "library/settings.h"
 #include "platform/fileio.h"
 
 #include <kova/errors.h>
@@ -61,24 +62,25 @@ inline bool beginsWithSemicolon(std::string_view name) {
     return !name.empty() && name.front() == ';';
 }
 
-// True while kova::setCodePage() has chosen CodePage::utf8. Read for every byte a search
-// folds, so it is a plain variable.
-extern bool utf8Folding;
-inline bool foldsUtf8() {
-    return utf8Folding;
-}
-
 // Upper case of one byte taken alone: a-z, and under code page 437 the small accented
 // letters of code page 850 by their fixed table of 32 pairs. Under UTF-8 no byte of 128 or
 // more folds alone. Every other byte is returned unchanged.
-unsigned char upperByte(unsigned char c);
+// The forms with utf8 fold under the code page given (foldsUtf8() read once by a loop); the
+// others read the setting.
+unsigned char upperByte(unsigned char c, bool utf8);
+inline unsigned char upperByte(unsigned char c) {
+    return upperByte(c, foldsUtf8());
+}
 // Upper case of c where previous is the byte in front of it (any byte, 0 at the start).
 // Under UTF-8 the second byte of C3 A0..C3 BE (a Latin-1 small letter, but not the
 // division sign C3 B7) becomes that of C3 80..C3 9E; otherwise upperByte(c).
-inline unsigned char upperByteAfter(unsigned char previous, unsigned char c) {
-    if (foldsUtf8() && previous == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+inline unsigned char upperByteAfter(unsigned char previous, unsigned char c, bool utf8) {
+    if (utf8 && previous == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
         return static_cast<unsigned char>(c - 0x20);
-    return upperByte(c);
+    return upperByte(c, utf8);
+}
+inline unsigned char upperByteAfter(unsigned char previous, unsigned char c) {
+    return upperByteAfter(previous, c, foldsUtf8());
 }
 // The upper case of a text whose first byte follows the byte previous. The length never
 // changes.

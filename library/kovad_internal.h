@@ -24,21 +24,8 @@ using fileio::FilePos;
 inline constexpr FilePos noLimit = std::numeric_limits<FilePos>::max();
 inline const std::string crlf = "\r\n";
 
-// Block lengths of the searches and the moves. Results never depend on them; the tests set
-// tiny ones to put block boundaries everywhere. Settings of the whole process: change them
-// only while no other thread is inside the library. A search reads its first block with
-// searchFirst bytes and doubles it for each further block up to searchMax, so a search for
-// a CR a few bytes away reads only a few bytes. Searches of large files were fastest with
-// 256 KiB blocks, which still stay in the cache between the kernel's copy and the scan
-// (kova_bench's SearchBlock table). Moves copy through a page-aligned buffer of move bytes;
-// 1 MiB moves were faster than 64 KiB ones for inserts and erases near the start of a large
-// file (kova_bench's Insert and EraseSection groups, Korvane-none-1MiB).
-struct BlockLengths {
-    std::size_t searchFirst = 128;
-    std::size_t searchMax = 256 * 1024;
-    std::size_t move = 1024 * 1024;
-};
-BlockLengths& blockLengths();
+// The block lengths: library/settings.h.
+
 
 // The file that the calling thread holds with openProfile(): its number (0 when none) and
 // its name ("" when none).

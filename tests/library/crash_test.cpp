@@ -108,7 +108,7 @@ std::int16_t performAny(const WriteKind& kind) {
 
 // Tiny blocks, so that a write makes hundreds of system calls.
 void useTinyBlocks() {
-    detail::blockLengths() = {7, 64, 11};
+    detail::setBlockLengths({7, 64, 11});
     fileio::setReadAheadLength(16);
 }
 
