@@ -120,8 +120,8 @@ KOVA_API void kova_get_next_entry(const char* source, char* name, size_t name_si
                                   size_t* value_length);
 
 /* ---- Settings of the whole process ----
- * Change them before other threads use the library, or while none is inside it. Results
- * never depend on them, only speed does. */
+ * Any thread may change them at any time; a call running meanwhile may go on with the old
+ * value or the new one. The block lengths and the read-ahead length change only the speed. */
 
 /* The block lengths of the searches and the moves: a search reads a first block of
  * search_first bytes and doubles it up to search_max; a move copies move bytes at a time.

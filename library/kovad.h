@@ -19,8 +19,9 @@
 //   when its thread ends is closed then. Threads that read and write one file take turns
 //   through the file locks, as processes do (see setLockTimeout), since every call locks a
 //   descriptor of its own. The block lengths, the read-ahead length (see kova/kova.h) and
-//   the code page (setCodePage) are settings of the whole process; change them only while
-//   no other thread is inside the library.
+//   the code page (setCodePage) are settings of the whole process that any thread may
+//   change at any time: a call running meanwhile may go on with the old value or the new
+//   one (so choose the code page before other threads match names).
 #pragma once
 
 #include <cassert>
