@@ -32,11 +32,6 @@ inline const std::string crlf = "\r\n";
 int heldFile();
 const std::string& heldName();
 
-// True when filename names a regular file that is not read-only: its mode has a write bit
-// and this process may write it. The name is taken literally; a directory, a FIFO, a
-// device, a socket or a missing file gives false.
-bool profileExists(const std::string& filename);
-
 // Sets found to the position of the first occurrence of text at or after start, compared in
 // upper case, or to 0 when there is none, when text is empty, when the file is empty, when
 // start is below 1 or beyond the end. Occurrences that begin after last are not looked for.

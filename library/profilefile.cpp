@@ -284,11 +284,6 @@ const char* firstLineEnd(const char* from, const char* stop) {
 
 } // namespace
 
-bool profileExists(const std::string& filename) {
-    const fileio::FileFacts facts = fileio::factsAbout(filename);
-    return facts.regular && facts.writable;
-}
-
 Status findText(FilePos start, int file, std::string_view text, FilePos& found, FilePos last) {
     found = 0;
     const std::string key = upperCase(text);
