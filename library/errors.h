@@ -18,26 +18,26 @@
 #ifndef KOVA_ERRORS_H
 #define KOVA_ERRORS_H
 
-#define KOVA_ERRORS(ROW)                                                                     \
-    ROW(-1, nothingToErase, "Nothing to erase")                                              \
-    ROW(5, illegalFunctionCall, "Illegal function call")                                     \
-    ROW(6, overflow, "Overflow")                                                             \
-    ROW(9, subscriptOutOfRange, "Subscript out of range")                                    \
-    ROW(14, outOfStringSpace, "Out of string space")                                         \
-    ROW(52, badFileName, "Bad file name or number")                                          \
-    ROW(53, fileNotFound, "File not found")                                                  \
-    ROW(61, diskFull, "Disk full")                                                           \
-    ROW(67, tooManyFiles, "Too many files")                                                  \
-    ROW(70, permissionDenied, "Permission denied")                                           \
-    ROW(75, pathFileAccess, "Path/File access error")                                        \
-    ROW(76, pathNotFound, "Path not found")                                                  \
-    /* a section name that is empty or holds a CR, an LF or "]" */                           \
-    ROW(80, badSectionName, "Bad section name: empty, or holding a line end or \"]\"")      \
-    /* an entry name that is empty, holds a CR, an LF or "=", or begins with "[", "#", ";" */ \
-    ROW(81, badEntryName,                                                                    \
-        "Bad entry name: empty, holding a line end or \"=\", or beginning with \"[\", \"#\" " \
-        "or \";\"")                                                                          \
-    /* a value holding a CR or an LF */                                                      \
+#define KOVA_ERRORS(ROW)                                                                           \
+    ROW(-1, nothingToErase, "Nothing to erase")                                                    \
+    ROW(5, illegalFunctionCall, "Illegal function call")                                           \
+    ROW(6, overflow, "Overflow")                                                                   \
+    ROW(9, subscriptOutOfRange, "Subscript out of range")                                          \
+    ROW(14, outOfStringSpace, "Out of string space")                                               \
+    ROW(52, badFileName, "Bad file name or number")                                                \
+    ROW(53, fileNotFound, "File not found")                                                        \
+    ROW(61, diskFull, "Disk full")                                                                 \
+    ROW(67, tooManyFiles, "Too many files")                                                        \
+    ROW(70, permissionDenied, "Permission denied")                                                 \
+    ROW(75, pathFileAccess, "Path/File access error")                                              \
+    ROW(76, pathNotFound, "Path not found")                                                        \
+    /* a section name that is empty or holds a CR, an LF or "]" */                                 \
+    ROW(80, badSectionName, "Bad section name: empty, or holding a line end or \"]\"")             \
+    /* an entry name that is empty, holds a CR, an LF or "=", or begins with "[", "#", ";" */      \
+    ROW(81, badEntryName,                                                                          \
+        "Bad entry name: empty, holding a line end or \"=\", or beginning with \"[\", \"#\" "      \
+        "or \";\"")                                                                                \
+    /* a value holding a CR or an LF */                                                            \
     ROW(82, badValue, "Bad entry value: holding a line end")
 
 #endif

@@ -26,7 +26,6 @@ inline const std::string crlf = "\r\n";
 
 // The block lengths: library/settings.h.
 
-
 // The file that the calling thread holds with openProfile(): its number (0 when none) and
 // its name ("" when none).
 int heldFile();

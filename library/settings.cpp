@@ -14,8 +14,8 @@ std::atomic<std::size_t> move = BlockLengths{}.move;
 } // namespace
 
 BlockLengths blockLengths() {
-    return {searchFirst.load(std::memory_order_relaxed),
-            searchMax.load(std::memory_order_relaxed), move.load(std::memory_order_relaxed)};
+    return {searchFirst.load(std::memory_order_relaxed), searchMax.load(std::memory_order_relaxed),
+            move.load(std::memory_order_relaxed)};
 }
 
 void setBlockLengths(const BlockLengths& lengths) {

@@ -70,8 +70,7 @@ TEST(ErrorTable, NoErrorAndUnknownNumbers) {
     EXPECT_STREQ(kova_error_text(0), "");
     for (int number : {1, 15, 83, 1234, -2, 32767}) {
         EXPECT_EQ(kova::errorCategory().message(number), "Unknown error") << number;
-        EXPECT_STREQ(kova_error_text(static_cast<std::int16_t>(number)), "Unknown error")
-            << number;
+        EXPECT_STREQ(kova_error_text(static_cast<std::int16_t>(number)), "Unknown error") << number;
     }
     // An int past the 16 bits of an error number is no error number, not one cut short.
     EXPECT_EQ(kova::errorCategory().message(65536 + 5), "Unknown error");
@@ -83,8 +82,7 @@ TEST(ErrorTable, FileLayerTextsAgree) {
     for (kova::fileio::Status number :
          {st::lineTooLong, st::badFileName, st::fileNotFound, st::diskFull, st::tooManyFiles,
           st::permissionDenied, st::pathFileAccess, st::pathNotFound})
-        EXPECT_STREQ(kova::fileio::errorMessage(number), kova::detail::errorText(number))
-            << number;
+        EXPECT_STREQ(kova::fileio::errorMessage(number), kova::detail::errorText(number)) << number;
 }
 
 } // namespace

@@ -260,8 +260,8 @@ TEST_F(Threads, SettingsChangeWhileOthersCall) {
         threads.emplace_back([&, t] {
             const std::string me = "entry" + std::to_string(t);
             for (int r = 0; r < rounds; ++r) {
-                const std::string value = std::string(static_cast<std::size_t>(r % 9), 'v') +
-                                          std::to_string(r);
+                const std::string value =
+                    std::string(static_cast<std::size_t>(r % 9), 'v') + std::to_string(r);
                 if (WPPS("Main", me, value, file) != -1) failures.add(t, r, "WPPS");
                 std::string got;
                 if (GPPS("MAIN", me, "", got, file) != static_cast<std::int16_t>(value.size()) ||

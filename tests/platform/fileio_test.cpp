@@ -79,22 +79,19 @@ TEST_P(FactsAbout, RegularAndWritable) {
     EXPECT_EQ(facts.writable, GetParam().writable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FactsAbout,
-                         ::testing::Values(FactsCase{"Regular", "a.ini", true, true},
-                                           FactsCase{"DotFile", ".hidden.ini", true, true},
-                                           FactsCase{"StarIsLiteral", "*.ini", true, true},
-                                           FactsCase{"QuestionMarkIsLiteral", "?.ini", false,
-                                                     false},
-                                           FactsCase{"Missing", "none.ini", false, false},
-                                           FactsCase{"ReadOnly", "ro.ini", true, false},
-                                           FactsCase{"WriteOnly", "wo.ini", true, true},
-                                           FactsCase{"Directory", "dir.ini", false, true},
-                                           FactsCase{"SymlinkToRegular", "link.ini", true, true},
-                                           FactsCase{"Fifo", "fifo.ini", false, true},
-                                           FactsCase{"Socket", "sock.ini", false, true},
-                                           FactsCase{"Device", "/dev/null", false, true},
-                                           FactsCase{"Empty", "", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FactsAbout,
+    ::testing::Values(
+        FactsCase{"Regular", "a.ini", true, true}, FactsCase{"DotFile", ".hidden.ini", true, true},
+        FactsCase{"StarIsLiteral", "*.ini", true, true},
+        FactsCase{"QuestionMarkIsLiteral", "?.ini", false, false},
+        FactsCase{"Missing", "none.ini", false, false},
+        FactsCase{"ReadOnly", "ro.ini", true, false}, FactsCase{"WriteOnly", "wo.ini", true, true},
+        FactsCase{"Directory", "dir.ini", false, true},
+        FactsCase{"SymlinkToRegular", "link.ini", true, true},
+        FactsCase{"Fifo", "fifo.ini", false, true}, FactsCase{"Socket", "sock.ini", false, true},
+        FactsCase{"Device", "/dev/null", false, true}, FactsCase{"Empty", "", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file this process may not write is not writable even when its mode has write bits.
 TEST_F(FileLayer, WriteAccessRefusedIsNotWritable) {
