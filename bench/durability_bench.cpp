@@ -182,6 +182,14 @@ void timeJournalBytes(benchmark::State& state, const Fixture& fixture, const fs:
     }
 }
 
+// The presence test that read made before its open: a stat and, for a regular file with a
+// write bit, an access(W_OK).
+bool presentBefore(const std::string& file) {
+    struct stat status {};
+    return stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(file.c_str(), W_OK) == 0;
+}
+
 // The read as the library made it before the journal: no lock and no look for a journal,
 // and, before the open, the presence test (stat, access) and a stat of its own that the
 // open no longer makes. The same system calls, one by one.
@@ -191,7 +199,7 @@ void timeReadBefore(benchmark::State& state, const Fixture& fixture) {
     std::string buffer;
     for (auto _ : state) {
         struct stat status {};
-        if (!kova::detail::profileExists(file) || stat(file.c_str(), &status) != 0 ||
+        if (!presentBefore(file) || stat(file.c_str(), &status) != 0 ||
             kova::GPPS(fixture.layout.lastSection, fixture.layout.readEntry, "", buffer, file) ==
                 0) {
             state.SkipWithError("the read failed");

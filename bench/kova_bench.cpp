@@ -212,9 +212,11 @@ Body blockBody(const Fixture& fixture, std::size_t searchMax) {
     const Body read = readBody(korvanePeer(), Op::ReadEntry, fixture);
     return [read, searchMax](benchmark::State& state) {
         const kova::detail::BlockLengths usual = kova::detail::blockLengths();
-        kova::detail::blockLengths().searchMax = searchMax;
+        auto lengths = kova::detail::blockLengths();
+        lengths.searchMax = searchMax;
+        kova::detail::setBlockLengths(lengths);
         read(state);
-        kova::detail::blockLengths() = usual;
+        kova::detail::setBlockLengths(usual);
     };
 }
 
@@ -262,10 +264,12 @@ Body moveBlockBody(Body write, std::size_t block) {
     return [write, block](benchmark::State& state) {
         const kova::detail::BlockLengths usual = kova::detail::blockLengths();
         const std::size_t scanUsual = scanMoveBlock();
-        kova::detail::blockLengths().move = block;
+        auto lengths = kova::detail::blockLengths();
+        lengths.move = block;
+        kova::detail::setBlockLengths(lengths);
         scanMoveBlock() = block;
         write(state);
-        kova::detail::blockLengths() = usual;
+        kova::detail::setBlockLengths(usual);
         scanMoveBlock() = scanUsual;
     };
 }

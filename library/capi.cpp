@@ -157,7 +157,6 @@ int16_t kova_error_flag(void) {
 
 const char* kova_error_text(int16_t number) {
     if (number == 0) return "";
-    if (number == -1) return "Nothing to erase";
     return kova::detail::errorText(number);
 }
 
@@ -265,14 +264,11 @@ void kova_get_next_entry(const char* source, char* name, size_t name_size, size_
 }
 
 void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
-    auto& lengths = kova::detail::blockLengths();
-    lengths.searchFirst = search_first;
-    lengths.searchMax = search_max;
-    lengths.move = move;
+    kova::detail::setBlockLengths({search_first, search_max, move});
 }
 
 void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
-    const auto& lengths = kova::detail::blockLengths();
+    const auto lengths = kova::detail::blockLengths();
     if (search_first) *search_first = lengths.searchFirst;
     if (search_max) *search_max = lengths.searchMax;
     if (move) *move = lengths.move;

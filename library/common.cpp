@@ -8,13 +8,6 @@ namespace {
 thread_local std::int16_t flag = 0;
 } // namespace
 
-void setCodePage(CodePage page) {
-    detail::utf8Folding = page == CodePage::utf8;
-}
-CodePage codePage() {
-    return detail::utf8Folding ? CodePage::utf8 : CodePage::cp437;
-}
-
 std::int16_t errorFlag() {
     return flag;
 }
@@ -23,8 +16,6 @@ int errorReason() {
 }
 
 namespace detail {
-
-bool utf8Folding = false;
 
 void clearError() {
     flag = 0;
@@ -35,23 +26,16 @@ void recordError(Status number) {
 }
 
 const char* errorText(std::int16_t number) {
-    switch (number) {
-    case err::illegalFunctionCall:
-        return "Illegal function call";
-    case err::overflow:
-        return "Overflow";
-    case err::subscriptOutOfRange:
-        return "Subscript out of range";
-    case err::badSectionName:
-        return "Bad section name: empty, or holding a line end or \"]\"";
-    case err::badEntryName:
-        return "Bad entry name: empty, holding a line end or \"=\", or beginning with \"[\", "
-               "\"#\" or \";\"";
-    case err::badValue:
-        return "Bad entry value: holding a line end";
-    default:
-        return fileio::errorMessage(number);
-    }
+    struct Row {
+        std::int16_t number;
+        const char* text;
+    };
+#define KOVA_ERROR_ROW(number, name, text) Row{number, text},
+    static constexpr Row rows[] = {KOVA_ERRORS(KOVA_ERROR_ROW)};
+#undef KOVA_ERROR_ROW
+    for (const Row& row : rows)
+        if (row.number == number) return row.text;
+    return "Unknown error";
 }
 
 namespace {
@@ -113,15 +97,16 @@ class NumberReader {
 
 } // namespace
 
-unsigned char upperByte(unsigned char c) {
-    return foldsUtf8() ? asciiUpperTable[c] : upperTable[c];
+unsigned char upperByte(unsigned char c, bool utf8) {
+    return utf8 ? asciiUpperTable[c] : upperTable[c];
 }
 
 std::string upperCase(std::string_view text, unsigned char previous) {
+    const bool utf8 = foldsUtf8();
     std::string result(text);
     for (auto& c : result) {
         const auto byte = static_cast<unsigned char>(c);
-        c = static_cast<char>(upperByteAfter(previous, byte));
+        c = static_cast<char>(upperByteAfter(previous, byte, utf8));
         previous = byte;
     }
     return result;

@@ -2,7 +2,10 @@
 // number forms of entry strings. Internal to the library; not installed.
 #pragma once
 
+#include "library/settings.h"
 #include "platform/fileio.h"
+
+#include <kova/errors.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,34 +25,29 @@ namespace status = fileio::status;
 inline constexpr std::size_t maxStringLength = 32767;
 static_assert(maxStringLength == fileio::maxTextLine);
 
-// Error numbers left in the error flag (the classic BASIC run-time error numbers). Those of
-// files are the file layer's statuses, reported as they are; its "line too long" is the
-// library's "out of string space".
+// Error numbers left in the error flag, named as in the table of kova/errors.h. The file
+// layer numbers its failures by the same rows; its "line too long" is the library's "out of
+// string space".
 namespace err {
-inline constexpr std::int16_t illegalFunctionCall = 5;
-inline constexpr std::int16_t overflow = 6;
-inline constexpr std::int16_t subscriptOutOfRange = 9;
-inline constexpr std::int16_t outOfStringSpace = fileio::status::lineTooLong;
-inline constexpr std::int16_t badFileName = fileio::status::badFileName;
-inline constexpr std::int16_t fileNotFound = fileio::status::fileNotFound;
-inline constexpr std::int16_t diskFull = fileio::status::diskFull;
-inline constexpr std::int16_t tooManyFiles = fileio::status::tooManyFiles;
-inline constexpr std::int16_t permissionDenied = fileio::status::permissionDenied;
-inline constexpr std::int16_t pathFileAccess = fileio::status::pathFileAccess;
-inline constexpr std::int16_t pathNotFound = fileio::status::pathNotFound;
-// The refusals of the config dialect's writer (kova::Profile, the C interface and the kova
-// command under Dialect::config), nothing opened: a section name that is empty or holds a
-// CR, an LF or "]"; an entry name that is empty, holds a CR, an LF or "=", or begins with
-// "[", "#" or ";"; a value holding a CR or an LF.
-inline constexpr std::int16_t badSectionName = 80;
-inline constexpr std::int16_t badEntryName = 81;
-inline constexpr std::int16_t badValue = 82;
-// Not an error: WPPS erasing a section or an entry that is not there.
-inline constexpr std::int16_t nothingToErase = -1;
+#define KOVA_ERROR_CONSTANT(number, name, text) inline constexpr std::int16_t name = number;
+KOVA_ERRORS(KOVA_ERROR_CONSTANT)
+#undef KOVA_ERROR_CONSTANT
 } // namespace err
 
-// "Illegal function call" for 5 and so on, the file layer's text for a file's error number,
-// "Unknown error" for a number without a text.
+// The file layer keeps its own status numbers (it lies below the library); each must be
+// the number of the library's row for that failure, since the library reports them as
+// they are.
+static_assert(status::lineTooLong == err::outOfStringSpace);
+static_assert(status::badFileName == err::badFileName);
+static_assert(status::fileNotFound == err::fileNotFound);
+static_assert(status::diskFull == err::diskFull);
+static_assert(status::tooManyFiles == err::tooManyFiles);
+static_assert(status::permissionDenied == err::permissionDenied);
+static_assert(status::pathFileAccess == err::pathFileAccess);
+static_assert(status::pathNotFound == err::pathNotFound);
+
+// The text of the number's row in kova/errors.h ("Illegal function call" for 5, "Nothing to
+// erase" for -1), "Unknown error" for a number without a row (0 among them).
 const char* errorText(std::int16_t number);
 
 // Every public function starts with clearError() and records the status of its work with
@@ -64,24 +62,25 @@ inline bool beginsWithSemicolon(std::string_view name) {
     return !name.empty() && name.front() == ';';
 }
 
-// True while kova::setCodePage() has chosen CodePage::utf8. Read for every byte a search
-// folds, so it is a plain variable.
-extern bool utf8Folding;
-inline bool foldsUtf8() {
-    return utf8Folding;
-}
-
 // Upper case of one byte taken alone: a-z, and under code page 437 the small accented
 // letters of code page 850 by their fixed table of 32 pairs. Under UTF-8 no byte of 128 or
 // more folds alone. Every other byte is returned unchanged.
-unsigned char upperByte(unsigned char c);
+// The forms with utf8 fold under the code page given (foldsUtf8() read once by a loop); the
+// others read the setting.
+unsigned char upperByte(unsigned char c, bool utf8);
+inline unsigned char upperByte(unsigned char c) {
+    return upperByte(c, foldsUtf8());
+}
 // Upper case of c where previous is the byte in front of it (any byte, 0 at the start).
 // Under UTF-8 the second byte of C3 A0..C3 BE (a Latin-1 small letter, but not the
 // division sign C3 B7) becomes that of C3 80..C3 9E; otherwise upperByte(c).
-inline unsigned char upperByteAfter(unsigned char previous, unsigned char c) {
-    if (foldsUtf8() && previous == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+inline unsigned char upperByteAfter(unsigned char previous, unsigned char c, bool utf8) {
+    if (utf8 && previous == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
         return static_cast<unsigned char>(c - 0x20);
-    return upperByte(c);
+    return upperByte(c, utf8);
+}
+inline unsigned char upperByteAfter(unsigned char previous, unsigned char c) {
+    return upperByteAfter(previous, c, foldsUtf8());
 }
 // The upper case of a text whose first byte follows the byte previous. The length never
 // changes.

@@ -18,6 +18,7 @@
 #ifndef KOVA_KOVA_H
 #define KOVA_KOVA_H
 
+#include <kova/errors.h>
 #include <kova/export.h>
 #include <kova/version.h>
 #include <stddef.h>
@@ -38,8 +39,8 @@ KOVA_API const char* kova_version(void);
 
 /* The calling thread's error flag as its last call left it (see errorFlag()). */
 KOVA_API int16_t kova_error_flag(void);
-/* The text of an error number: "Disk full" for 61, "Nothing to erase" for -1, "" for 0,
- * "Unknown error" for a number the library does not use. Never null. */
+/* The text of an error number's row in <kova/errors.h>: "Disk full" for 61, "Nothing to
+ * erase" for -1; "" for 0, "Unknown error" for a number without a row. Never null. */
 KOVA_API const char* kova_error_text(int16_t number);
 /* The system's reason (an errno value) for the calling thread's last failure, 0 when there
  * is none or it came from no system call (see errorReason()). */
@@ -123,8 +124,8 @@ KOVA_API void kova_get_next_entry(const char* source, char* name, size_t name_si
                                   size_t* value_length);
 
 /* ---- Settings of the whole process ----
- * Change them before other threads use the library, or while none is inside it. Results
- * never depend on them, only speed does. */
+ * Any thread may change them at any time; a call running meanwhile may go on with the old
+ * value or the new one. The block lengths and the read-ahead length change only the speed. */
 
 /* The block lengths of the searches and the moves: a search reads a first block of
  * search_first bytes and doubles it up to search_max; a move copies move bytes at a time.

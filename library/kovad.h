@@ -19,13 +19,15 @@
 //   when its thread ends is closed then. Threads that read and write one file take turns
 //   through the file locks, as processes do (see setLockTimeout), since every call locks a
 //   descriptor of its own. The block lengths, the read-ahead length (see kova/kova.h) and
-//   the code page (setCodePage) are settings of the whole process; change them only while
-//   no other thread is inside the library.
+//   the code page (setCodePage) are settings of the whole process that any thread may
+//   change at any time: a call running meanwhile may go on with the old value or the new
+//   one (so choose the code page before other threads match names).
 #pragma once
 
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <kova/errors.h>
 #include <kova/export.h>
 #include <string>
 #include <vector>
@@ -36,15 +38,11 @@ namespace kova {
 // Error flag
 
 // The error flag as the last library operation left it: 0 for no failure, a positive
-// error number for the last failure caught (5 illegal function call: WPPS refused its
-// arguments, 6 overflow, 9 subscript out of range, 14 out of string space or a string past
-// 32767 bytes, 52 bad file name or number, 53 file not found, 61 disk full, 67 too many
-// files, 70 permission denied, 75 path/file access error, 76 path not found), or -1 after
-// WPPS was asked to erase a missing section or entry. The classic calls never leave 80 to
-// 82: those are the refusals of the config dialect (kova/dialect.h, through kova::Profile
-// and the C interface), with nothing opened: 80 a section name that is empty or holds a CR,
-// an LF or "]"; 81 an entry name that is empty, holds a CR, an LF or "=", or begins with
-// "[", "#" or ";"; 82 a value holding a CR or an LF.
+// error number for the last failure caught, or -1 after WPPS was asked to erase a missing
+// section or entry. The numbers, their names and their texts are the rows of
+// <kova/errors.h> (5 illegal function call: WPPS refused its arguments, 53 file not found,
+// 61 disk full, ...); the classic calls never leave 80 to 82, the refusals of the config
+// dialect.
 KOVA_API std::int16_t errorFlag();
 
 // The system's reason for the failure in errorFlag(), as an errno value (strerror() gives

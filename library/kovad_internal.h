@@ -24,21 +24,7 @@ using fileio::FilePos;
 inline constexpr FilePos noLimit = std::numeric_limits<FilePos>::max();
 inline const std::string crlf = "\r\n";
 
-// Block lengths of the searches and the moves. Results never depend on them; the tests set
-// tiny ones to put block boundaries everywhere. Settings of the whole process: change them
-// only while no other thread is inside the library. A search reads its first block with
-// searchFirst bytes and doubles it for each further block up to searchMax, so a search for
-// a CR a few bytes away reads only a few bytes. Searches of large files were fastest with
-// 256 KiB blocks, which still stay in the cache between the kernel's copy and the scan
-// (kova_bench's SearchBlock table). Moves copy through a page-aligned buffer of move bytes;
-// 1 MiB moves were faster than 64 KiB ones for inserts and erases near the start of a large
-// file (kova_bench's Insert and EraseSection groups, Korvane-none-1MiB).
-struct BlockLengths {
-    std::size_t searchFirst = 128;
-    std::size_t searchMax = 256 * 1024;
-    std::size_t move = 1024 * 1024;
-};
-BlockLengths& blockLengths();
+// The block lengths: library/settings.h.
 
 // The file that the calling thread holds with openProfile(): its number (0 when none) and
 // its name ("" when none).
@@ -50,11 +36,6 @@ const std::string& heldPath();
 // over it, a removal), the file now under the name is opened in its place, under the same
 // number, and locked; when that fails nothing is held any more and the failure is returned.
 fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock);
-
-// True when filename names a regular file that is not read-only: its mode has a write bit
-// and this process may write it. The name is taken literally; a directory, a FIFO, a
-// device, a socket or a missing file gives false.
-bool profileExists(const std::string& filename);
 
 // Sets found to the position of the first occurrence of text at or after start, compared in
 // upper case, or to 0 when there is none, when text is empty, when the file is empty, when
@@ -224,7 +205,9 @@ Status nextConfigHeader(int file, FileWindow& window, FilePos from, const std::s
 // for bytes a caller holds.
 const char* findLineEndIn(const char* from, const char* stop);
 
-// text without the blanks (spaces and tabs) at its start and end.
+// text without the blanks at its start and end: spaces and tabs, as the Windows and config
+// dialects trim section and entry names. (File names are trimmed of spaces alone, tabs
+// kept: openProfile()'s trimBlanks in library/kovad.cpp.)
 std::string_view trimmedBlanks(std::string_view text);
 
 // The writers of the Windows dialect (kova/winprofile.h), on filename itself, never on a

@@ -16,16 +16,9 @@ class Category final : public std::error_category {
   public:
     const char* name() const noexcept override { return "kova"; }
     std::string message(int value) const override {
-        switch (value) {
-        case 0:
-            return "Success";
-        case static_cast<int>(Error::nothingToErase):
-            return "Nothing to erase";
-        case static_cast<int>(Error::illegalFunctionCall):
-            return "Illegal function call";
-        default:
-            return detail::errorText(static_cast<std::int16_t>(value));
-        }
+        if (value == 0) return "Success";
+        if (value < INT16_MIN || value > INT16_MAX) return detail::errorText(0);
+        return detail::errorText(static_cast<std::int16_t>(value));
     }
 };
 

@@ -64,6 +64,7 @@
 
 #include <cstdint>
 #include <kova/dialect.h>
+#include <kova/errors.h>
 #include <kova/export.h>
 #include <optional>
 #include <string>
@@ -73,27 +74,16 @@
 
 namespace kova {
 
-// The error numbers of the library (see errorFlag() in kova/kovad.h).
+// The error numbers of the library by their names in kova/errors.h (see errorFlag() in
+// kova/kovad.h): Error::diskFull is 61.
 enum class Error : std::int16_t {
-    nothingToErase = -1,
-    illegalFunctionCall = 5,
-    overflow = 6,
-    subscriptOutOfRange = 9,
-    outOfStringSpace = 14,
-    badFileName = 52,
-    fileNotFound = 53,
-    diskFull = 61,
-    tooManyFiles = 67,
-    permissionDenied = 70,
-    pathFileAccess = 75,
-    pathNotFound = 76,
-    // The refusals of Dialect::config (see kova/dialect.h): the file is not opened.
-    badSectionName = 80, // empty, or holding a CR, an LF or "]"
-    badEntryName = 81,   // empty, holding a CR, an LF or "=", or beginning with "[", "#", ";"
-    badValue = 82,       // holding a CR or an LF
+#define KOVA_ERROR_ENUMERATOR(number, name, text) name = number,
+    KOVA_ERRORS(KOVA_ERROR_ENUMERATOR)
+#undef KOVA_ERROR_ENUMERATOR
 };
 
-// The category named "kova": message(61) is "Disk full".
+// The category named "kova": message(n) is the text of n's row in kova/errors.h ("Disk
+// full" for 61), "Success" for 0.
 KOVA_API const std::error_category& errorCategory() noexcept;
 
 inline std::error_code make_error_code(Error error) noexcept {

@@ -18,8 +18,6 @@
 namespace kova::detail {
 namespace {
 
-BlockLengths lengths;
-
 constexpr std::size_t pageBytes = 4096;
 
 std::size_t roundUpToPage(std::size_t bytes) {
@@ -55,10 +53,10 @@ thread_local AlignedBuffer searchBuffer;
 thread_local AlignedBuffer windowBuffer;
 
 std::size_t firstBlock() {
-    return std::max<std::size_t>(lengths.searchFirst, 1);
+    return std::max<std::size_t>(blockLengths().searchFirst, 1);
 }
 std::size_t mostBlock() {
-    return std::max(lengths.searchMax, firstBlock());
+    return std::max(blockLengths().searchMax, firstBlock());
 }
 
 // A block that takes at once what the file layer holds read ahead at position, up to a few
@@ -105,7 +103,7 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
     if (!upperAsciiInPlace(bytes, count)) return;
     if (!foldsUtf8()) {
         for (std::size_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i])));
+            bytes[i] = static_cast<char>(upperByte(static_cast<unsigned char>(bytes[i]), false));
         return;
     }
     if (count == 0) return;
@@ -289,15 +287,6 @@ const char* firstLineEnd(const char* from, const char* stop) {
 }
 
 } // namespace
-
-BlockLengths& blockLengths() {
-    return lengths;
-}
-
-bool profileExists(const std::string& filename) {
-    const fileio::FileFacts facts = fileio::factsAbout(filename);
-    return facts.regular && facts.writable;
-}
 
 namespace {
 

@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input(data, size);
     const std::uint8_t settings = input.byte();
     const Blocks& blocks = blockChoices[settings & 7];
-    detail::blockLengths() = blocks.lengths;
+    detail::setBlockLengths(blocks.lengths);
     fileio::setReadAheadLength(blocks.readAhead);
 
     model::Profile profile;

@@ -443,7 +443,9 @@ TEST_F(ConfigTest, FailedEraseOfRepeatedLinesLeavesTheFile) {
         text += "k" + std::to_string(i) + "=" + std::string(50, 'v') + "\n";
     text += "[t]\n[s]\na=2\n";
     writeFile(file_, text);
-    kova::detail::blockLengths().move = 64;
+    auto lengths = kova::detail::blockLengths();
+    lengths.move = 64;
+    kova::detail::setBlockLengths(lengths);
     // The third write to the file itself fails: its tail is then part way moved.
     static int writesToFail = 0;
     writesToFail = 3;

@@ -112,7 +112,7 @@ std::int16_t performAny(const WriteKind& kind) {
 
 // Tiny blocks, so that a write makes hundreds of system calls.
 void useTinyBlocks() {
-    detail::blockLengths() = {7, 64, 11};
+    detail::setBlockLengths({7, 64, 11});
     fileio::setReadAheadLength(16);
 }
 
@@ -832,7 +832,7 @@ TEST_P(SubsetPowerFailure, DurableLeavesOldOrNew) {
     // The library's own move blocks, and moves of 1500 bytes, whose writes straddle pages.
     const detail::BlockLengths blocks[] = {{}, {128, 256 * 1024, 1500}};
     for (const auto& lengths : blocks) {
-        detail::blockLengths() = lengths;
+        detail::setBlockLengths(lengths);
         const std::string before = pagesFile();
         setDurability(Durability::durable);
         writeFile(fileName, before);

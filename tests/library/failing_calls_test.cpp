@@ -45,7 +45,7 @@ std::string startFile() {
 }
 
 void useTinyBlocks() {
-    detail::blockLengths() = {7, 64, 11};
+    detail::setBlockLengths({7, 64, 11});
     fileio::setReadAheadLength(16);
 }
 

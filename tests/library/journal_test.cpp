@@ -116,7 +116,9 @@ KilledMove killMiddleOfMove() {
         killed.before += "k" + std::to_string(i) + "=some value\r\n";
     killed.before += "\r\n";
     writeFile(fileName, killed.before);
-    detail::blockLengths().move = 16;
+    auto lengths = detail::blockLengths();
+    lengths.move = 16;
+    detail::setBlockLengths(lengths);
     const pid_t child = fork();
     if (child == 0) {
         closeProfile(); // the child writes by name, whatever its parent holds
@@ -685,7 +687,9 @@ TEST_F(Journal, FullDiskInSparseFileLeavesItAsItWas) {
 TEST_F(Journal, FailedMoveRollsItselfBack) {
     static int writesLeft = 0;
     for (const std::string value : {"s", "a value much longer than the one before"}) {
-        detail::blockLengths().move = 4;
+        auto lengths = detail::blockLengths();
+        lengths.move = 4;
+        detail::setBlockLengths(lengths);
         writeFile(fileName, "[A]\r\nx=long value\r\n\r\n[B]\r\ny=2\r\nz=3\r\n\r\n");
         const std::string before = *readFile(fileName);
         writesLeft = 3;

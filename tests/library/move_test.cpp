@@ -53,7 +53,9 @@ class LongTail : public TempDirTest,
 // blocks, an odd block length and one block all give the same file.
 TEST_P(LongTail, MovedInBlocksLikeInOne) {
     const auto& [c, blocks] = GetParam();
-    detail::blockLengths().move = blocks.move;
+    auto lengths = detail::blockLengths();
+    lengths.move = blocks.move;
+    detail::setBlockLengths(lengths);
     const std::string tail = longTail();
     writeFile("test.ini", "[A]\r\nx=value\r\n\r\n" + tail);
     ASSERT_EQ(WPPS("A", c.entry, c.pstring, "test.ini"), -1);
@@ -139,7 +141,7 @@ class Faulty : public TempDirTest {
 TEST_F(Faulty, InterruptedAndShortCallsGiveTheSameFile) {
     faults.interruptEvery = 3;
     faults.most = 5;
-    detail::blockLengths() = {7, 64, 11};
+    detail::setBlockLengths({7, 64, 11});
     std::string tail;
     for (int i = 0; i < 200; ++i)
         tail += "e" + std::to_string(i) + "=v\r\n";
@@ -172,7 +174,7 @@ class DiskFull : public Faulty,
 // with the journal (which the full disk may stop first) and without it.
 TEST_P(DiskFull, GrowingFileLeftUnchanged) {
     const auto& [c, blocks] = GetParam();
-    detail::blockLengths() = blocks.lengths;
+    detail::setBlockLengths(blocks.lengths);
     for (const auto level : {Durability::durable, Durability::consistent, Durability::none}) {
         setDurability(level);
         writeFile("test.ini", c.before);
@@ -200,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A full disk in the middle of a shrinking move is reported, not taken for success.
 TEST_F(Faulty, FailureInTheMiddleOfAShrinkIsReported) {
-    detail::blockLengths().move = 4;
+    auto lengths = detail::blockLengths();
+    lengths.move = 4;
+    detail::setBlockLengths(lengths);
     writeFile("test.ini", "[A]\r\nx=long value\r\n\r\n[B]\r\ny=2\r\nz=3\r\n\r\n");
     faults.failWriteAfter = 2;
     EXPECT_EQ(WPPS("A", "x", "s", "test.ini"), 0);

@@ -26,7 +26,7 @@ struct Blocks {
     std::size_t readAhead = kova::fileio::defaultReadAheadLength;
 };
 inline void useBlocks(const Blocks& blocks) {
-    kova::detail::blockLengths() = blocks.lengths;
+    kova::detail::setBlockLengths(blocks.lengths);
     kova::fileio::setReadAheadLength(blocks.readAhead);
 }
 inline void PrintTo(const Blocks& blocks, std::ostream* os) {

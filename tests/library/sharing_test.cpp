@@ -112,7 +112,9 @@ TEST_F(Sharing, ReaderBesideTailMoverSeesOldOrNew) {
     const std::string longValue(300, 'L');
     const pid_t writer = inChild([&] {
         setDurability(Durability::consistent);
-        detail::blockLengths().move = 512; // slow moves: a long time half moved
+        auto lengths = detail::blockLengths(); // slow moves: a long time half moved
+        lengths.move = 512;
+        detail::setBlockLengths(lengths);
         int failures = 0;
         for (int i = 0; i < 400; ++i)
             failures += WPPS("A", "x", i % 2 ? "short" : longValue, fileName) != -1;

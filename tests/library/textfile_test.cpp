@@ -218,7 +218,9 @@ bool isTheFile(int fd) {
 // on, every write to it fails as on a failing disk, the failed write's own rollback too.
 void tearWithTheJournalLeft(const std::string& before) {
     writeFile(fileName, before);
-    detail::blockLengths().move = 16;
+    auto lengths = detail::blockLengths();
+    lengths.move = 16;
+    detail::setBlockLengths(lengths);
     static int fileWrites = 0;
     fileWrites = 0;
     fileio::systemCalls().pwrite = [](int fd, const void* buffer, size_t n,
@@ -232,7 +234,7 @@ void tearWithTheJournalLeft(const std::string& before) {
     setDurability(Durability::consistent);
     EXPECT_EQ(WPPS("A", "y", "a new entry", fileName), 0);
     fileio::resetSystemCalls();
-    detail::blockLengths() = detail::BlockLengths{};
+    detail::setBlockLengths(detail::BlockLengths{});
     ASSERT_NE(readFile(fileName), before);
     ASSERT_TRUE(fileExists(fileName + "-journal"));
 }

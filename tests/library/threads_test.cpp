@@ -4,6 +4,7 @@
 #include "tests/support/temp_directory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -237,6 +238,45 @@ TEST_F(Threads, ConfigWritesTakeTurns) {
     EXPECT_EQ(ini.names("Main").size(), std::size_t(threadCount + 1));
     for (int t = 0; t < threadCount; ++t)
         EXPECT_EQ(ini.get("Main", "t" + std::to_string(t)), std::to_string(rounds - 1));
+}
+
+// Catches a setting of the whole process read without a guard: while one thread keeps
+// changing the block lengths and the code page, the others read and write ASCII names,
+// which no setting may change the outcome of. Under ThreadSanitizer a plain variable there
+// is a data race.
+TEST_F(Threads, SettingsChangeWhileOthersCall) {
+    const std::string file = path("settings.ini");
+    ASSERT_EQ(WPPS("Main", "Seed", "1", file), -1);
+    std::atomic<bool> stop = false;
+    std::thread changer([&] {
+        for (std::size_t i = 0; !stop; ++i) {
+            kova_set_block_lengths(1 + i % 7, 2 + i % 300, 1 + i % 5);
+            kova_set_code_page(i % 2 ? KOVA_UTF8 : KOVA_CP437);
+        }
+    });
+    Failures failures;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount / 2; ++t)
+        threads.emplace_back([&, t] {
+            const std::string me = "entry" + std::to_string(t);
+            for (int r = 0; r < rounds; ++r) {
+                const std::string value =
+                    std::string(static_cast<std::size_t>(r % 9), 'v') + std::to_string(r);
+                if (WPPS("Main", me, value, file) != -1) failures.add(t, r, "WPPS");
+                std::string got;
+                if (GPPS("MAIN", me, "", got, file) != static_cast<std::int16_t>(value.size()) ||
+                    got != value)
+                    failures.add(t, r, "GPPS gave '" + got + "'");
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    stop = true;
+    changer.join();
+    kova_set_block_lengths(128, 256 * 1024, 1024 * 1024);
+    kova_set_code_page(KOVA_CP437);
+    for (const auto& failure : failures.list())
+        ADD_FAILURE() << failure;
 }
 
 // A thread that ends while it holds a file does not leave the file's descriptor open.

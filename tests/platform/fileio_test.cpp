@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/fileio.h"
@@ -34,6 +38,71 @@ class FileLayer : public ::testing::Test {
         return bytes;
     }
 };
+
+struct FactsCase {
+    const char* name;
+    std::string path;
+    bool regular;
+    bool writable;
+};
+void PrintTo(const FactsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FactsAbout : public FileLayer, public ::testing::WithParamInterface<FactsCase> {
+  protected:
+    void SetUp() override {
+        writeFile("a.ini", "");
+        writeFile(".hidden.ini", "");
+        writeFile("*.ini", "");
+        writeFile("ro.ini", "");
+        chmod("ro.ini", 0444);
+        writeFile("wo.ini", "");
+        chmod("wo.ini", 0200);
+        std::filesystem::create_directory("dir.ini");
+        std::filesystem::create_symlink("a.ini", "link.ini");
+        ASSERT_EQ(mkfifo("fifo.ini", 0666), 0);
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "sock.ini");
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(s);
+    }
+};
+
+// Catches a look-up by name that opens the file, follows wildcards or lets root through to
+// a read-only file: a profile is present when it is regular and writable.
+TEST_P(FactsAbout, RegularAndWritable) {
+    const fio::FileFacts facts = fio::factsAbout(GetParam().path);
+    EXPECT_EQ(facts.regular, GetParam().regular);
+    EXPECT_EQ(facts.writable, GetParam().writable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FactsAbout,
+    ::testing::Values(
+        FactsCase{"Regular", "a.ini", true, true}, FactsCase{"DotFile", ".hidden.ini", true, true},
+        FactsCase{"StarIsLiteral", "*.ini", true, true},
+        FactsCase{"QuestionMarkIsLiteral", "?.ini", false, false},
+        FactsCase{"Missing", "none.ini", false, false},
+        FactsCase{"ReadOnly", "ro.ini", true, false}, FactsCase{"WriteOnly", "wo.ini", true, true},
+        FactsCase{"Directory", "dir.ini", false, true},
+        FactsCase{"SymlinkToRegular", "link.ini", true, true},
+        FactsCase{"Fifo", "fifo.ini", false, true}, FactsCase{"Socket", "sock.ini", false, true},
+        FactsCase{"Device", "/dev/null", false, true}, FactsCase{"Empty", "", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file this process may not write is not writable even when its mode has write bits.
+TEST_F(FileLayer, WriteAccessRefusedIsNotWritable) {
+    writeFile("a.ini", "");
+    fio::systemCalls().access = [](const char*, int) {
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_TRUE(fio::factsAbout("a.ini").regular);
+    EXPECT_FALSE(fio::factsAbout("a.ini").writable);
+}
 
 // File numbers are handed out lowest first and come back when a file is closed.
 TEST_F(FileLayer, NextFreeNumberIsTheLowestUnused) {

@@ -1,0 +1,36 @@
+#include "library/settings.h"
+
+#include <kova/kovad.h>
+
+namespace kova {
+namespace detail {
+
+std::atomic<bool> utf8Folding = false;
+
+namespace {
+std::atomic<std::size_t> searchFirst = BlockLengths{}.searchFirst;
+std::atomic<std::size_t> searchMax = BlockLengths{}.searchMax;
+std::atomic<std::size_t> move = BlockLengths{}.move;
+} // namespace
+
+const BlockLengths blockLengths() {
+    return {searchFirst.load(std::memory_order_relaxed), searchMax.load(std::memory_order_relaxed),
+            move.load(std::memory_order_relaxed)};
+}
+
+void setBlockLengths(const BlockLengths& lengths) {
+    searchFirst.store(lengths.searchFirst, std::memory_order_relaxed);
+    searchMax.store(lengths.searchMax, std::memory_order_relaxed);
+    move.store(lengths.move, std::memory_order_relaxed);
+}
+
+} // namespace detail
+
+void setCodePage(CodePage page) {
+    detail::utf8Folding.store(page == CodePage::utf8, std::memory_order_relaxed);
+}
+CodePage codePage() {
+    return detail::foldsUtf8() ? CodePage::utf8 : CodePage::cp437;
+}
+
+} // namespace kova
