@@ -94,7 +94,7 @@ std::string jsonString(std::string_view text) {
 std::string namesText(const std::vector<std::string>& names, Format format, bool sectionNames) {
     std::string out;
     if (format == Format::json) {
-        out = "[";
+        out += '[';
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i) out += ',';
             out += jsonString(names[i]);
@@ -119,7 +119,7 @@ std::string namesText(const std::vector<std::string>& names, Format format, bool
 std::string sectionText(const std::string& section, const std::vector<std::string>& lines,
                         Format format) {
     std::string out;
-    if (format == Format::json) out = "{";
+    if (format == Format::json) out += '{';
     if (format == Format::ini) out = "[" + section + "]\n";
     bool first = true;
     for (const auto& line : lines) {
