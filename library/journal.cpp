@@ -416,10 +416,10 @@ Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std
 }
 
 // Creates the journal of file, saving its bytes from offset header.start (clamped to the
-// file) up to `saved` of them, and leaves it open as fd. Under durable the journal and its
-// name are on the disk on return. On failure no journal is left and fd is -1.
+// file) up to `saved` of them, and leaves it open as fd. The journal, and its name, are on
+// the disk on return as the policy asks. On failure no journal is left and fd is -1.
 Status createJournal(int file, const std::string& journal, FilePos first, FilePos saved,
-                     bool durable, Header& header, int& fd) {
+                     const SyncPolicy& policy, Header& header, int& fd) {
     fd = -1;
     fileio::FileIdentity identity;
     FilePos length = 0;
@@ -459,8 +459,8 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
         putNumber(bytes + 64, sum.value());
         failure = writeAll(fd, bytes, headerLength, 0);
     }
-    if (failure == 0 && durable) failure = syncDescriptor(fd);
-    if (failure == 0 && durable) failure = fileio::syncDirectoryOf(journal);
+    if (failure == 0 && policy.syncJournal) failure = syncDescriptor(fd);
+    if (failure == 0 && policy.syncDirectory) failure = fileio::syncDirectoryOf(journal);
     if (failure) {
         // The file is untouched; a journal left behind would only be removed as torn or
         // rolled back to the same bytes.
@@ -473,8 +473,23 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
 
 } // namespace
 
-Durability currentDurability() {
-    return durabilityLevel;
+SyncPolicy syncPolicyFor(Durability level) {
+    switch (level) {
+    case Durability::durable:
+        return {.journal = true, .journalOnePage = true, .syncJournal = true, .syncFile = true,
+                .syncDirectory = true};
+    case Durability::consistent:
+        // A killed process leaves no write half done; a power failure may.
+        return {.journal = true, .journalOnePage = false, .syncJournal = false,
+                .syncFile = false, .syncDirectory = false};
+    case Durability::none:
+        break;
+    }
+    return {.journal = false, .journalOnePage = false, .syncJournal = false, .syncFile = false,
+            .syncDirectory = false};
+}
+SyncPolicy currentSyncPolicy() {
+    return syncPolicyFor(durabilityLevel);
 }
 std::chrono::milliseconds lockWait() {
     return std::chrono::milliseconds(lockTimeoutMs.load());
@@ -587,12 +602,12 @@ Status rollBack(int file, const std::string& journal) {
     return removeJournal(journal);
 }
 
-Status JournalledChange::begin(int file, const std::string& journal, FilePos first, FilePos saved) {
-    if (journal.empty() || currentDurability() == Durability::none) return 0;
+Status JournalledChange::begin(int file, const JournalPlan& plan, FilePos first, FilePos saved) {
+    if (!plan.saves()) return 0;
+    const std::string& journal = plan.name;
     Header header;
     int fd = -1;
-    const bool durable = currentDurability() == Durability::durable;
-    if (Status failure = createJournal(file, journal, first, saved, durable, header, fd))
+    if (Status failure = createJournal(file, journal, first, saved, plan.policy, header, fd))
         return failure;
     if (systemCalls().close(fd) != 0 && errno != EINTR) {
         const Status failure = fromErrno();
@@ -601,13 +616,14 @@ Status JournalledChange::begin(int file, const std::string& journal, FilePos fir
     }
     file_ = file;
     journal_ = journal;
+    policy_ = plan.policy;
     active_ = true;
     return 0;
 }
 
 Status JournalledChange::commit() {
     if (!active_) return 0;
-    if (currentDurability() == Durability::durable) {
+    if (policy_.syncFile) {
         if (Status failure = fileio::syncFile(file_)) {
             abandon();
             return failure;
@@ -623,7 +639,7 @@ Status JournalledChange::commit() {
     // The new file is in place and on the disk. Should the removal itself not reach the
     // disk, a power failure brings the journal back and the file comes back old: old or
     // new either way, so this last step cannot fail the call.
-    if (currentDurability() == Durability::durable) fileio::syncDirectoryOf(journal_);
+    if (policy_.syncDirectory) fileio::syncDirectoryOf(journal_);
     return 0;
 }
 
@@ -670,7 +686,7 @@ Status appendRecord(WriteBatch& b, std::uint64_t start) {
     putNumber(bytes + 32, sum.value());
     if (Status failure = writeAll(b.journalFd, bytes, recordHeaderLength, FilePos(at)))
         return failure;
-    if (b.level == Durability::durable)
+    if (b.policy.syncJournal)
         if (Status failure = syncDescriptor(b.journalFd)) return failure;
     b.savedFrom = FilePos(start);
     b.journalEnd = FilePos(at + recordHeaderLength + count);
@@ -703,7 +719,7 @@ Status coverBatch(WriteBatch& b, FilePos first) {
     if (b.journalFd < 0) {
         Header header;
         const Status failure = createJournal(b.file, b.journal, first, b.length - start,
-                                             b.level == Durability::durable, header, b.journalFd);
+                                             b.policy, header, b.journalFd);
         if (failure) return failure;
         b.length = FilePos(header.length);
         b.savedFrom = FilePos(header.start);
@@ -767,8 +783,8 @@ std::int16_t beginWrites() {
         return 0;
     }
     batch.file = file;
-    batch.level = currentDurability();
-    batch.journal = batch.level == Durability::none ? std::string() : journal;
+    batch.policy = currentSyncPolicy();
+    batch.journal = batch.policy.journal ? journal : std::string();
     batch.journalFd = -1;
     batch.length = length;
     batch.savedFrom = length;
@@ -791,8 +807,7 @@ std::int16_t commitWrites() {
         return 0;
     }
     if (batch.journalFd >= 0) {
-        const bool durable = batch.level == Durability::durable;
-        Status failure = durable ? fileio::syncFile(batch.file) : 0;
+        Status failure = batch.policy.syncFile ? fileio::syncFile(batch.file) : 0;
         systemCalls().close(batch.journalFd);
         batch.journalFd = -1;
         if (failure == 0 && systemCalls().unlink(batch.journal.c_str()) != 0 && errno != ENOENT)
@@ -807,7 +822,7 @@ std::int16_t commitWrites() {
         }
         // As for one write: should the removal not reach the disk, a power failure brings
         // the journal back and the file comes back old.
-        if (durable) fileio::syncDirectoryOf(batch.journal);
+        if (batch.policy.syncDirectory) fileio::syncDirectoryOf(batch.journal);
     }
     endBatch();
     return -1;

@@ -109,6 +109,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
                                 lockWait()};
     // The named openings never use the held file, and so never join its batch.
     const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
+    journal_.policy = currentSyncPolicy();
     if (WriteBatch* batch = named ? nullptr : batchOn(held.file)) {
         // The batch holds the exclusive lock and its own journal: no lock and no rollback.
         // A batch that a failed write undid takes no more writes.
@@ -117,7 +118,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             return;
         }
         file_ = held.file;
-        journal_ = batch->journal;
+        journal_ = {batch->journal, batch->policy};
         return;
     }
     // The held file's own name while one is held (a call on it ignores filename).
@@ -172,7 +173,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         // A write that creates the file builds it under a name of its own and links it into
         // place when it is done (see finish()): a crash leaves no file or the whole one.
         const bool createWhole = opening == Opening::create && checks &&
-                                 currentDurability() != Durability::none;
+                                 journal_.policy.journal;
         if (createWhole) {
             failure = fileio::openForUpdate(number, filename, false, wanted);
             if (failure == err::fileNotFound) {
@@ -239,9 +240,9 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
-    journal_ = onHeld ? held.path + "-journal" : journalNameFor(name);
+    journal_.name = onHeld ? held.path + "-journal" : journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
-    if (!journalPresent(journal_)) {
+    if (!journalPresent(journal_.name)) {
         if (heldRead) held.journalClear = true;
         return;
     }
@@ -272,7 +273,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
         locked_ = true;
         fileio::dropReadAhead(file_);
     }
-    if (auto failure = rollBack(file_, journal_)) fail(failure);
+    if (auto failure = rollBack(file_, journal_.name)) fail(failure);
 }
 
 fileio::Status ProfileSession::createUnderTemporaryName(int number) {
@@ -288,8 +289,8 @@ fileio::Status ProfileSession::createUnderTemporaryName(int number) {
 fileio::Status ProfileSession::finish() {
     if (!creating_) return status::ok;
     creating_ = false;
-    const bool durable = currentDurability() == Durability::durable;
-    fileio::Status failure = durable ? fileio::syncFile(file_) : fileio::Status{0};
+    const SyncPolicy& policy = journal_.policy;
+    fileio::Status failure = policy.syncFile ? fileio::syncFile(file_) : fileio::Status{0};
     // link() never replaces a file: one that appeared under the name meanwhile is left as
     // it is, and this write fails.
     if (failure == 0 && fileio::systemCalls().link(temporary_.c_str(), final_.c_str()) != 0) {
@@ -300,7 +301,7 @@ fileio::Status ProfileSession::finish() {
     fileio::systemCalls().unlink(temporary_.c_str());
     // As for a journal's removal: the file is whole under one name or the other, and the
     // next call finds it or not; this last step cannot fail the write.
-    if (failure == 0 && durable) fileio::syncDirectoryOf(final_);
+    if (failure == 0 && policy.syncDirectory) fileio::syncDirectoryOf(final_);
     return failure;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "library/common.h"
+#include "library/journal.h"
 #include "platform/fileio.h"
 
 #include <cstddef>
@@ -257,28 +258,28 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
 
 // Replaces count bytes at pos by text (an empty text removes them), moving everything
 // behind them in blocks, and sets the file's length. pos and count are corrected in place
-// when they reach past the end of the file. Unless journal is "" or the durability is
-// Durability::none, what the rewrite overwrites is first saved in the journal of that name
+// when they reach past the end of the file. When the journal plan saves (a name, and a
+// policy that keeps a journal), what the rewrite overwrites is first saved in that journal
 // and a failure part way rolls the file back (see journal.h). Without a journal, when the
 // file grows, the bytes that land past its old end are written first, so a full disk leaves
 // the file as it was. A failure ends the routine at the failing step and gives its status.
 // The file position is kept.
 Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
-                    const std::string& journal = {});
+                    const JournalPlan& journal = {});
 
 // Several rewrites as one: each replacement puts text in place of count bytes at pos, as
 // replaceBytes() does. They are given in file order, none overlapping, and made from the last
 // one back, so that each position still holds when its turn comes. Everything from the first
 // position on is saved once in the journal (or the thread's batch covers it), so a failure
 // part way puts the file back as it was and gives its status (as replaceBytes(), nothing is
-// saved under Durability::none or without a journal name).
+// saved when the plan saves nothing).
 struct Replacement {
     FilePos pos = 0;
     FilePos count = 0;
     std::string text;
 };
 Status replaceAll(int file, const std::vector<Replacement>& replacements,
-                  const std::string& journal);
+                  const JournalPlan& journal);
 
 // Makes the file end just before endPos (its length becomes endPos - 1).
 Status truncateProfile(int file, FilePos endPos);
@@ -319,10 +320,11 @@ class ProfileSession {
     // True when filename, opened ifPresent, is not present; file() is 0 then, and no error
     // is recorded.
     bool absent() const { return absent_; }
-    // The journal's name for the file, "" when writes are not to be journalled.
-    const std::string& journal() const { return journal_; }
+    // The journal's name for the file ("" when writes are not to be journalled) and the
+    // sync policy of the write, taken once when the session began (a batch's own).
+    const JournalPlan& journal() const { return journal_; }
     // A write that opened a missing file (Opening::create) wrote it under a temporary name
-    // beside it: finish() makes it durable (under Durability::durable) and links it into
+    // beside it: finish() syncs it (as the policy asks) and links it into
     // place, failing with 70 (appeared() true; writeString makes the write again, on that
     // file) when a file appeared under the name meanwhile, which is left as it is. A session
     // that ends without finish() links the file in empty. 0 otherwise.
@@ -340,7 +342,7 @@ class ProfileSession {
     bool opened_ = false;
     bool locked_ = false;
     bool absent_ = false;
-    std::string journal_;
+    JournalPlan journal_;
     bool creating_ = false;
     bool appeared_ = false;
     std::string final_;     // the file's resolved name, while creating_
