@@ -3,7 +3,6 @@
 #include "library/common.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
-#include "platform/syscalls.h"
 
 #include <algorithm>
 #include <atomic>
@@ -293,12 +292,12 @@ fileio::Status ProfileSession::finish() {
     fileio::Status failure = policy.syncFile ? fileio::syncFile(file_) : fileio::Status{0};
     // link() never replaces a file: one that appeared under the name meanwhile is left as
     // it is, and this write fails.
-    if (failure == 0 && fileio::systemCalls().link(temporary_.c_str(), final_.c_str()) != 0) {
-        appeared_ = errno == EEXIST;
-        failure = appeared_ ? err::permissionDenied : fileio::statusFromErrno(errno, true);
-        if (appeared_) fileio::recordReason(EEXIST);
+    if (failure == 0) {
+        failure = fileio::linkName(temporary_, final_);
+        appeared_ = failure && fileio::lastReason() == EEXIST;
+        if (appeared_) failure = err::permissionDenied;
     }
-    fileio::systemCalls().unlink(temporary_.c_str());
+    fileio::removeName(temporary_);
     // As for a journal's removal: the file is whole under one name or the other, and the
     // next call finds it or not; this last step cannot fail the write.
     if (failure == 0 && policy.syncDirectory) fileio::syncDirectoryOf(final_);
@@ -328,8 +327,8 @@ ProfileSession::~ProfileSession() {
         // empty, as a write that opens a missing file always has.
         creating_ = false;
         fileio::setLength(file_, 0);
-        fileio::systemCalls().link(temporary_.c_str(), final_.c_str());
-        fileio::systemCalls().unlink(temporary_.c_str());
+        fileio::linkName(temporary_, final_);
+        fileio::removeName(temporary_);
     }
     release();
 }
