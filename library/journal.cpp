@@ -2,7 +2,7 @@
 #include "library/journal.h"
 
 #include "library/common.h"
-#include "library/kovad_internal.h"
+#include "library/kovad_internal.h" // the block lengths
 
 #include <algorithm>
 #include <atomic>
@@ -605,31 +605,21 @@ void JournalledChange::abandon() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Batches of writes
+// A journal shared by several rewrites
 
 namespace {
 
-thread_local WriteBatch batch;
-
-// Ends the batch: the journal closed and the file unlocked.
-void endBatch() {
-    if (batch.journalFd >= 0) releaseDescriptor(batch.journalFd);
-    const int file = batch.file;
-    batch.journalFd = -1;
-    batch.file = 0;
-    if (file) fileio::unlockFile(file);
-}
-
 // Appends a record of the bytes from offset start up to the lowest saved one.
-Status appendRecord(WriteBatch& b, std::uint64_t start) {
-    const auto below = static_cast<std::uint64_t>(b.savedFrom);
+Status appendRecord(int file, int fd, const SyncPolicy& policy, std::uint64_t start,
+                    FilePos& savedFrom, FilePos& journalEnd) {
+    const auto below = static_cast<std::uint64_t>(savedFrom);
     const std::uint64_t count = below - start;
-    const auto at = static_cast<std::uint64_t>(b.journalEnd);
+    const auto at = static_cast<std::uint64_t>(journalEnd);
     std::uint64_t window = 0;
     bool whole = false;
-    if (Status failure = windowChecksum(b.file, start, window, whole)) return failure;
+    if (Status failure = windowChecksum(file, start, window, whole)) return failure;
     Checksum sum;
-    if (Status failure = saveBytes(b.file, b.journalFd, start, count, at + recordHeaderLength, sum))
+    if (Status failure = saveBytes(file, fd, start, count, at + recordHeaderLength, sum))
         return failure;
     char bytes[recordHeaderLength];
     std::memcpy(bytes, recordMagic, sizeof recordMagic);
@@ -638,160 +628,81 @@ Status appendRecord(WriteBatch& b, std::uint64_t start) {
     putNumber(bytes + 24, window);
     sum.add(bytes + 8, 24);
     putNumber(bytes + 32, sum.value());
-    if (Status failure = fileio::writeAllAt(b.journalFd, FilePos(at), bytes, recordHeaderLength))
+    if (Status failure = fileio::writeAllAt(fd, FilePos(at), bytes, recordHeaderLength))
         return failure;
-    if (b.policy.syncJournal)
-        if (Status failure = syncDescriptor(b.journalFd)) return failure;
-    b.savedFrom = FilePos(start);
-    b.journalEnd = FilePos(at + recordHeaderLength + count);
+    if (policy.syncJournal)
+        if (Status failure = syncDescriptor(fd)) return failure;
+    savedFrom = FilePos(start);
+    journalEnd = FilePos(at + recordHeaderLength + count);
     return 0;
-}
-
-Status extendJournal(WriteBatch& b, std::uint64_t start) {
-    const Status failure = appendRecord(b, start);
-    // The write fails alone and the next record goes to the same place. Whatever this one
-    // left behind is cut off, so that a shorter record there is never followed by its rest.
-    if (failure) fileio::setDescriptorLength(b.journalFd, b.journalEnd);
-    return failure;
 }
 
 } // namespace
 
-WriteBatch::~WriteBatch() {
-    // The thread ends inside a batch: the journal stays, and the next call on the file
-    // rolls the batch back.
-    if (journalFd >= 0) releaseDescriptor(journalFd);
+void SharedJournal::start(int file, const JournalPlan& plan, FilePos length) {
+    close();
+    file_ = file;
+    plan_ = plan;
+    length_ = length;
+    savedFrom_ = length;
+    journalEnd_ = 0;
 }
 
-WriteBatch* batchOn(int file) {
-    return batch.file != 0 && batch.file == file ? &batch : nullptr;
-}
-
-Status coverBatch(WriteBatch& b, FilePos first) {
-    if (b.journal.empty()) return 0;
-    const FilePos start = std::clamp<FilePos>(first - 1, 0, b.length);
-    if (b.journalFd < 0) {
+Status SharedJournal::cover(FilePos first) {
+    if (!plan_.saves()) return 0;
+    const FilePos start = std::clamp<FilePos>(first - 1, 0, length_);
+    if (fd_ < 0) {
         Header header;
-        const Status failure = createJournal(b.file, b.journal, first, b.length - start,
-                                             b.policy, header, b.journalFd);
+        const Status failure = createJournal(file_, plan_.name, first, length_ - start,
+                                             plan_.policy, header, fd_);
         if (failure) return failure;
-        b.length = FilePos(header.length);
-        b.savedFrom = FilePos(header.start);
-        b.journalEnd = FilePos(headerLength + header.count);
+        length_ = FilePos(header.length);
+        savedFrom_ = FilePos(header.start);
+        journalEnd_ = FilePos(headerLength + header.count);
         return 0;
     }
-    if (start >= b.savedFrom) return 0;
-    return extendJournal(b, static_cast<std::uint64_t>(start));
-}
-
-void breakBatch(WriteBatch& b, Status failure) {
-    b.broken = failure ? failure : err::pathFileAccess;
-    if (b.journalFd < 0) return;
-    releaseDescriptor(b.journalFd);
-    b.journalFd = -1;
-    // Should this fail too, the journal stays and the next call on the file rolls it back.
-    rollBack(b.file, b.journal);
-}
-
-Status abandonBatch() {
-    if (batch.file == 0) return status::ok;
-    Status failure = status::ok;
-    if (batch.journalFd >= 0) {
-        releaseDescriptor(batch.journalFd);
-        batch.journalFd = -1;
-        failure = rollBack(batch.file, batch.journal);
-    }
-    endBatch();
+    if (start >= savedFrom_) return 0;
+    const Status failure = appendRecord(file_, fd_, plan_.policy,
+                                        static_cast<std::uint64_t>(start), savedFrom_, journalEnd_);
+    // The write fails alone and the next record goes to the same place. Whatever this one
+    // left behind is cut off, so that a shorter record there is never followed by its rest.
+    if (failure) fileio::setDescriptorLength(fd_, journalEnd_);
     return failure;
 }
 
-} // namespace detail
-
-std::int16_t beginWrites() {
-    using namespace detail;
-    clearError();
-    const int file = heldFile();
-    if (file == 0 || batch.file != 0) {
-        recordError(err::illegalFunctionCall);
-        return 0;
-    }
-    if (!fileio::isWritable(file)) {
-        recordError(err::permissionDenied);
-        return 0;
-    }
-    // The file now under the held name: a batch never writes to an orphaned one.
-    const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lockWait()};
-    if (Status failure = lockHeldUnderItsName(exclusive)) {
-        recordError(failure);
-        return 0;
-    }
-    // Another program may have changed the file since the last call.
-    fileio::dropReadAhead(file);
-    const std::string journal = heldPath() + "-journal";
-    FilePos length = 0;
-    Status failure = journalPresent(journal) ? rollBack(file, journal) : 0;
-    if (failure == 0) failure = fileio::fileLength(file, length);
+Status SharedJournal::commit() {
+    if (fd_ < 0) return 0;
+    Status failure = plan_.policy.syncFile ? fileio::syncFile(file_) : 0;
+    close();
+    if (failure == 0) failure = removeName(plan_.name);
     if (failure) {
-        fileio::unlockFile(file);
-        recordError(failure);
-        return 0;
+        // Undone. Should the rollback fail too, the journal stays and the next call on the
+        // file rolls it back.
+        rollBack(file_, plan_.name);
+        return failure;
     }
-    batch.file = file;
-    batch.policy = currentSyncPolicy();
-    batch.journal = batch.policy.journal ? journal : std::string();
-    batch.journalFd = -1;
-    batch.length = length;
-    batch.savedFrom = length;
-    batch.journalEnd = 0;
-    batch.broken = 0;
-    return -1;
+    // As for one write: should the removal not reach the disk, a power failure brings the
+    // journal back and the file comes back old.
+    if (plan_.policy.syncDirectory) fileio::syncDirectoryOf(plan_.name);
+    return 0;
 }
 
-std::int16_t commitWrites() {
-    using namespace detail;
-    clearError();
-    if (batch.file == 0) {
-        recordError(err::illegalFunctionCall);
-        return 0;
-    }
-    if (batch.broken) {
-        const Status failure = batch.broken;
-        endBatch();
-        recordError(failure);
-        return 0;
-    }
-    if (batch.journalFd >= 0) {
-        Status failure = batch.policy.syncFile ? fileio::syncFile(batch.file) : 0;
-        releaseDescriptor(batch.journalFd);
-        batch.journalFd = -1;
-        if (failure == 0) failure = removeName(batch.journal);
-        if (failure) {
-            // The batch is undone. Should the rollback fail too, the journal stays and the
-            // next call on the file rolls it back.
-            rollBack(batch.file, batch.journal);
-            endBatch();
-            recordError(failure);
-            return 0;
-        }
-        // As for one write: should the removal not reach the disk, a power failure brings
-        // the journal back and the file comes back old.
-        if (batch.policy.syncDirectory) fileio::syncDirectoryOf(batch.journal);
-    }
-    endBatch();
-    return -1;
+Status SharedJournal::undo() {
+    if (fd_ < 0) return 0;
+    close();
+    return rollBack(file_, plan_.name);
 }
 
-std::int16_t abandonWrites() {
-    detail::clearError();
-    if (detail::batch.file == 0) {
-        detail::recordError(detail::err::illegalFunctionCall);
-        return 0;
-    }
-    if (auto failure = detail::abandonBatch()) {
-        detail::recordError(failure);
-        return 0;
-    }
-    return -1;
+void SharedJournal::close() {
+    if (fd_ >= 0) releaseDescriptor(fd_);
+    fd_ = -1;
 }
 
+SharedJournal::~SharedJournal() {
+    // Its thread ends inside a batch: the journal stays, and the next call on the file rolls
+    // it back.
+    close();
+}
+
+} // namespace detail
 } // namespace kova

@@ -1,6 +1,7 @@
 // Holding one profile file open across calls, and the per-call open of the readers and
 // writers.
 #include "library/common.h"
+#include "library/batch.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
 
@@ -117,7 +118,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
             return;
         }
         file_ = held.file;
-        journal_ = {batch->journal, batch->policy};
+        journal_ = batch->journal.plan();
         return;
     }
     // The held file's own name while one is held (a call on it ignores filename).

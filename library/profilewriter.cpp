@@ -1,5 +1,6 @@
 // The writer: WPPS and WPPI, and the in-place editing under them.
 #include "library/common.h"
+#include "library/batch.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
 
