@@ -10,6 +10,7 @@
 #include "library/journal.h"
 #include "platform/fileio.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -288,6 +289,8 @@ Status truncateProfile(int file, FilePos endPos);
 
 namespace kova::detail {
 
+struct WriteBatch; // library/batch.h
+
 enum class Access { read, write };
 // How a call that holds no file opens its own: creating a missing one (the writers), or
 // only when it is present (the readers: see fileio::openIfPresent()).
@@ -333,9 +336,45 @@ class ProfileSession {
     bool appeared() const { return appeared_; }
 
   private:
+    // What the call's locks are: whether it takes any, the time its waits end, the lock of
+    // its kind.
+    struct Locking {
+        bool checks;
+        std::chrono::steady_clock::time_point deadline;
+        fileio::OpenLock lock;
+    };
+    // The steps of the constructor, in the order they run. Those that return a bool return
+    // false when the session is done (failed, absent, or needing no more steps).
+    // Works on the batch's file, under its lock and journal.
+    void joinBatch(const WriteBatch& batch, Access access);
+    // Locks the held file and keeps its block read ahead while it has not changed.
+    bool lockHeld(const Locking& locking, bool& unchanged);
+    // Reopens the held file when another one now stands under its name.
+    bool followReplacedHeld(const Locking& locking, const fileio::FileIdentity& identity,
+                            bool& unchanged);
+    // Opens filename for this call alone, as opening asks.
+    bool openOwn(const std::string& filename, Opening opening, Access access, bool named,
+                 const Locking& locking);
+    Status openAs(int number, const std::string& filename, Opening opening,
+                  const fileio::OpenLock* wanted, bool& present);
+    // Takes the outcome of an open: the file, a failure, or a file that is absent.
+    bool opened(int number, Opening opening, Status failure, bool& present);
+    // Creates a missing file under a temporary name, to link into place in finish().
+    void createWhole(int number, const std::string& filename);
+    Status createUnderTemporaryName(int number);
+    // A file opened while this thread runs a batch: refused or read unlocked when it is the
+    // batch's own, locked as any other otherwise.
+    bool besideBatch(int number, const WriteBatch& batch, Access access,
+                     const Locking& locking);
+    // Rolls back a journal that an unfinished write left, under the exclusive lock.
+    void recoverJournal(const std::string& name, bool onHeld, Access access, bool unchanged,
+                        const Locking& locking);
+    // Trades a shared lock for the exclusive one within what is left of the wait, reopening
+    // for writing a file opened for reading.
+    bool lockForRollback(const std::string& name, const Locking& locking);
+
     void fail(fileio::Status failure);
     void release();
-    Status createUnderTemporaryName(int number);
 
     int file_ = 0;
     Status status_ = status::ok;
