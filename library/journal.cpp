@@ -2,8 +2,7 @@
 #include "library/journal.h"
 
 #include "library/common.h"
-#include "library/kovad_internal.h"
-#include "platform/syscalls.h"
+#include "library/kovad_internal.h" // the block lengths
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +40,6 @@ namespace detail {
 namespace {
 
 using fileio::Status;
-using fileio::systemCalls;
 
 constexpr char magic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '2'};
 // The journals of the version before, which named the file by its device and inode.
@@ -151,59 +149,21 @@ Status fromErrno() {
     return fileio::statusFromErrno(errno);
 }
 
-Status writeAll(int fd, const char* bytes, std::size_t count, FilePos offset) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = systemCalls().pwrite(fd, bytes + done, count - done,
-                                               static_cast<off_t>(offset + FilePos(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fromErrno();
-        }
-        if (n == 0) return err::diskFull;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Reads count bytes at offset; fewer only at the end of the file.
-Status readAll(int fd, char* bytes, std::size_t count, FilePos offset, std::size_t& got) {
-    got = 0;
-    while (got < count) {
-        const ssize_t n = systemCalls().pread(fd, bytes + got, count - got,
-                                              static_cast<off_t>(offset + FilePos(got)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fromErrno();
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-Status syncDescriptor(int fd) {
-    while (systemCalls().fsync(fd) != 0) {
-        if (errno != EINTR) return fromErrno();
-    }
-    return 0;
-}
+using fileio::closeDescriptor;
+using fileio::releaseDescriptor;
+using fileio::removeName;
+using fileio::syncDescriptor;
 
 // Opens the journal; O_NONBLOCK so that a FIFO under its name cannot block the call (it
 // changes nothing for a regular file), O_NOFOLLOW so that a symbolic link is not followed.
 int openJournal(const std::string& journal, int flags, mode_t mode) {
-    int fd = -1;
-    do {
-        fd = systemCalls().open(journal.c_str(),
-                                flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return fileio::openDescriptor(journal, flags | O_NOFOLLOW | O_NONBLOCK, mode);
 }
 
 // Removes the journal of a rollback. The removal is made to survive a power failure at
 // every level: the process that rolls back may not be the one whose write it undoes.
 Status removeJournal(const std::string& journal) {
-    if (systemCalls().unlink(journal.c_str()) != 0 && errno != ENOENT) return fromErrno();
+    if (Status failure = removeName(journal)) return failure;
     return fileio::syncDirectoryOf(journal);
 }
 
@@ -211,8 +171,7 @@ Status removeJournal(const std::string& journal) {
 // NAME-journal-stale (replacing one put aside before), and leaves the file as it is.
 Status setAside(const std::string& journal) {
     const std::string stale = journal + "-stale";
-    if (systemCalls().rename(journal.c_str(), stale.c_str()) != 0 && errno != ENOENT)
-        return fromErrno();
+    if (Status failure = fileio::renameName(journal, stale)) return failure;
     return fileio::syncDirectoryOf(journal);
 }
 
@@ -238,7 +197,7 @@ Status windowChecksum(int file, std::uint64_t start, std::uint64_t& checksum, bo
 bool validHeader(int fd, Header& header, Status& readFailure) {
     char bytes[headerLength];
     std::size_t got = 0;
-    if ((readFailure = readAll(fd, bytes, headerLength, 0, got)) || got < oldHeaderLength)
+    if ((readFailure = fileio::readAllAt(fd, 0, bytes, headerLength, got)) || got < oldHeaderLength)
         return false;
     header.old = std::memcmp(bytes, oldMagic, sizeof oldMagic) == 0;
     if (!header.old && (got != headerLength || std::memcmp(bytes, magic, sizeof magic) != 0))
@@ -263,8 +222,8 @@ bool validHeader(int fd, Header& header, Status& readFailure) {
     for (std::uint64_t done = 0; done < header.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), header.count - done));
-        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(header.size() + done), got)) ||
-            got != n)
+        const FilePos at = FilePos(header.size() + done);
+        if ((readFailure = fileio::readAllAt(fd, at, buffer.data(), n, got)) || got != n)
             return false;
         sum.add(buffer.data(), n);
         done += n;
@@ -295,7 +254,7 @@ bool validRecord(int fd, bool old, std::uint64_t at, std::uint64_t below, Record
     char bytes[recordHeaderLength];
     const std::size_t length = old ? oldRecordHeaderLength : recordHeaderLength;
     std::size_t got = 0;
-    if ((readFailure = readAll(fd, bytes, length, FilePos(at), got)) || got != length)
+    if ((readFailure = fileio::readAllAt(fd, FilePos(at), bytes, length, got)) || got != length)
         return false;
     if (std::memcmp(bytes, old ? oldRecordMagic : recordMagic, sizeof recordMagic) != 0)
         return false;
@@ -310,8 +269,8 @@ bool validRecord(int fd, bool old, std::uint64_t at, std::uint64_t below, Record
     for (std::uint64_t done = 0; done < record.count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), record.count - done));
-        if ((readFailure = readAll(fd, buffer.data(), n, FilePos(record.at + done), got)) ||
-            got != n)
+        const FilePos at = FilePos(record.at + done);
+        if ((readFailure = fileio::readAllAt(fd, at, buffer.data(), n, got)) || got != n)
             return false;
         sum.add(buffer.data(), n);
         done += n;
@@ -350,7 +309,7 @@ Status restoreBytes(int fd, int file, std::uint64_t from, std::uint64_t start,
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - done));
         const FilePos at = FilePos(start + done) + 1;
         std::size_t got = 0;
-        if (Status failure = readAll(fd, buffer.data(), n, FilePos(from + done), got))
+        if (Status failure = fileio::readAllAt(fd, FilePos(from + done), buffer.data(), n, got))
             return failure;
         if (got != n) return err::pathFileAccess;
         std::size_t have = 0;
@@ -408,7 +367,8 @@ Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std
         if (Status failure = fileio::readAt(file, FilePos(start + done) + 1, buffer.data(), n, got))
             return failure;
         if (got != n) return err::pathFileAccess;
-        if (Status failure = writeAll(fd, buffer.data(), n, FilePos(to + done))) return failure;
+        if (Status failure = fileio::writeAllAt(fd, FilePos(to + done), buffer.data(), n))
+            return failure;
         sum.add(buffer.data(), n);
         done += n;
     }
@@ -416,10 +376,10 @@ Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std
 }
 
 // Creates the journal of file, saving its bytes from offset header.start (clamped to the
-// file) up to `saved` of them, and leaves it open as fd. Under durable the journal and its
-// name are on the disk on return. On failure no journal is left and fd is -1.
+// file) up to `saved` of them, and leaves it open as fd. The journal, and its name, are on
+// the disk on return as the policy asks. On failure no journal is left and fd is -1.
 Status createJournal(int file, const std::string& journal, FilePos first, FilePos saved,
-                     bool durable, Header& header, int& fd) {
+                     const SyncPolicy& policy, Header& header, int& fd) {
     fd = -1;
     fileio::FileIdentity identity;
     FilePos length = 0;
@@ -446,7 +406,7 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
     // through, so a link planted there leads nowhere.
     const auto mode = static_cast<mode_t>(identity.permissions & 0660);
     fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
-    if (fd < 0 && errno == EEXIST && systemCalls().unlink(journal.c_str()) == 0)
+    if (fd < 0 && errno == EEXIST && removeName(journal) == 0)
         fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd < 0) return fromErrno();
     Checksum sum;
@@ -457,24 +417,39 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
         putFields(bytes + 8, header);
         sum.add(bytes + 8, fieldsLength);
         putNumber(bytes + 64, sum.value());
-        failure = writeAll(fd, bytes, headerLength, 0);
+        failure = fileio::writeAllAt(fd, 0, bytes, headerLength);
     }
-    if (failure == 0 && durable) failure = syncDescriptor(fd);
-    if (failure == 0 && durable) failure = fileio::syncDirectoryOf(journal);
+    if (failure == 0 && policy.syncJournal) failure = syncDescriptor(fd);
+    if (failure == 0 && policy.syncDirectory) failure = fileio::syncDirectoryOf(journal);
     if (failure) {
         // The file is untouched; a journal left behind would only be removed as torn or
         // rolled back to the same bytes.
-        systemCalls().close(fd);
+        releaseDescriptor(fd);
         fd = -1;
-        systemCalls().unlink(journal.c_str());
+        removeName(journal);
     }
     return failure;
 }
 
 } // namespace
 
-Durability currentDurability() {
-    return durabilityLevel;
+SyncPolicy syncPolicyFor(Durability level) {
+    switch (level) {
+    case Durability::durable:
+        return {.journal = true, .journalOnePage = true, .syncJournal = true, .syncFile = true,
+                .syncDirectory = true};
+    case Durability::consistent:
+        // A killed process leaves no write half done; a power failure may.
+        return {.journal = true, .journalOnePage = false, .syncJournal = false,
+                .syncFile = false, .syncDirectory = false};
+    case Durability::none:
+        break;
+    }
+    return {.journal = false, .journalOnePage = false, .syncJournal = false, .syncFile = false,
+            .syncDirectory = false};
+}
+SyncPolicy currentSyncPolicy() {
+    return syncPolicyFor(durabilityLevel);
 }
 std::chrono::milliseconds lockWait() {
     return std::chrono::milliseconds(lockTimeoutMs.load());
@@ -497,11 +472,9 @@ std::uint64_t journalChecksum(std::string_view bytes) {
 }
 
 bool journalPresent(const std::string& journal) {
-    struct stat status {};
     // Only a journal known to be missing (or that no name can hold) is absent; when the
     // look itself fails, the rollback's open tells.
-    return systemCalls().stat(journal.c_str(), &status) == 0 ||
-           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
+    return fileio::mayBePresent(journal);
 }
 
 namespace {
@@ -509,8 +482,8 @@ namespace {
 // Whether the journal's owner could have written the file: the file's owner, root, or
 // the user of this process (which may write the file itself: a rollback needs it open
 // for writing).
-bool trusted(const struct stat& journal, const fileio::FileIdentity& file) {
-    return journal.st_uid == 0 || journal.st_uid == file.owner || journal.st_uid == geteuid();
+bool trusted(const fileio::DescriptorFacts& journal, const fileio::FileIdentity& file) {
+    return journal.owner == 0 || journal.owner == file.owner || journal.owner == geteuid();
 }
 
 // Whether the journal's write could have left the file as it is now: the same inode, the
@@ -544,12 +517,10 @@ Status belongsTo(int fd, int file, const Header& header, const fileio::FileIdent
 Status rollBack(int file, const std::string& journal) {
     const int fd = openJournal(journal, O_RDONLY, 0);
     if (fd < 0) return errno == ENOENT ? 0 : fromErrno();
-    struct stat status {};
+    fileio::DescriptorFacts status;
     fileio::FileIdentity identity;
-    Status failure = 0;
-    if (systemCalls().fstat(fd, &status) != 0)
-        failure = fromErrno();
-    else if (!S_ISREG(status.st_mode))
+    Status failure = fileio::descriptorFacts(fd, status);
+    if (failure == 0 && !status.regular)
         failure = err::pathFileAccess; // a FIFO, a device or a socket: never read
     if (failure == 0) failure = fileio::fileIdentity(file, identity, true);
     if (failure == 0 && !trusted(status, identity)) {
@@ -559,13 +530,13 @@ Status rollBack(int file, const std::string& journal) {
         failure = err::permissionDenied;
     }
     if (failure) {
-        systemCalls().close(fd);
+        releaseDescriptor(fd);
         return failure;
     }
     Header header;
     Status readFailure = 0;
     if (!validHeader(fd, header, readFailure)) {
-        systemCalls().close(fd);
+        releaseDescriptor(fd);
         // A header that could not be read may be whole: the journal stays for the next call.
         if (readFailure) return readFailure;
         // Torn: the file was not touched yet.
@@ -574,7 +545,7 @@ Status rollBack(int file, const std::string& journal) {
     bool belongs = false;
     failure = belongsTo(fd, file, header, identity, belongs);
     if (failure == 0 && !belongs) {
-        systemCalls().close(fd);
+        releaseDescriptor(fd);
         return setAside(journal);
     }
     if (failure == 0) {
@@ -582,40 +553,39 @@ Status rollBack(int file, const std::string& journal) {
         // cannot be put right, and must not be read as it is.
         failure = fileio::isWritable(file) ? restore(fd, file, header) : err::permissionDenied;
     }
-    systemCalls().close(fd);
+    releaseDescriptor(fd);
     if (failure) return failure;
     return removeJournal(journal);
 }
 
-Status JournalledChange::begin(int file, const std::string& journal, FilePos first, FilePos saved) {
-    if (journal.empty() || currentDurability() == Durability::none) return 0;
+Status JournalledChange::begin(int file, const JournalPlan& plan, FilePos first, FilePos saved) {
+    if (!plan.saves()) return 0;
+    const std::string& journal = plan.name;
     Header header;
     int fd = -1;
-    const bool durable = currentDurability() == Durability::durable;
-    if (Status failure = createJournal(file, journal, first, saved, durable, header, fd))
+    if (Status failure = createJournal(file, journal, first, saved, plan.policy, header, fd))
         return failure;
-    if (systemCalls().close(fd) != 0 && errno != EINTR) {
-        const Status failure = fromErrno();
-        systemCalls().unlink(journal.c_str());
+    if (Status failure = closeDescriptor(fd)) {
+        removeName(journal);
         return failure;
     }
     file_ = file;
     journal_ = journal;
+    policy_ = plan.policy;
     active_ = true;
     return 0;
 }
 
 Status JournalledChange::commit() {
     if (!active_) return 0;
-    if (currentDurability() == Durability::durable) {
+    if (policy_.syncFile) {
         if (Status failure = fileio::syncFile(file_)) {
             abandon();
             return failure;
         }
     }
     active_ = false;
-    if (systemCalls().unlink(journal_.c_str()) != 0 && errno != ENOENT) {
-        const Status failure = fromErrno();
+    if (Status failure = removeName(journal_)) {
         active_ = true;
         abandon();
         return failure;
@@ -623,7 +593,7 @@ Status JournalledChange::commit() {
     // The new file is in place and on the disk. Should the removal itself not reach the
     // disk, a power failure brings the journal back and the file comes back old: old or
     // new either way, so this last step cannot fail the call.
-    if (currentDurability() == Durability::durable) fileio::syncDirectoryOf(journal_);
+    if (policy_.syncDirectory) fileio::syncDirectoryOf(journal_);
     return 0;
 }
 
@@ -635,31 +605,21 @@ void JournalledChange::abandon() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Batches of writes
+// A journal shared by several rewrites
 
 namespace {
 
-thread_local WriteBatch batch;
-
-// Ends the batch: the journal closed and the file unlocked.
-void endBatch() {
-    if (batch.journalFd >= 0) systemCalls().close(batch.journalFd);
-    const int file = batch.file;
-    batch.journalFd = -1;
-    batch.file = 0;
-    if (file) fileio::unlockFile(file);
-}
-
 // Appends a record of the bytes from offset start up to the lowest saved one.
-Status appendRecord(WriteBatch& b, std::uint64_t start) {
-    const auto below = static_cast<std::uint64_t>(b.savedFrom);
+Status appendRecord(int file, int fd, const SyncPolicy& policy, std::uint64_t start,
+                    FilePos& savedFrom, FilePos& journalEnd) {
+    const auto below = static_cast<std::uint64_t>(savedFrom);
     const std::uint64_t count = below - start;
-    const auto at = static_cast<std::uint64_t>(b.journalEnd);
+    const auto at = static_cast<std::uint64_t>(journalEnd);
     std::uint64_t window = 0;
     bool whole = false;
-    if (Status failure = windowChecksum(b.file, start, window, whole)) return failure;
+    if (Status failure = windowChecksum(file, start, window, whole)) return failure;
     Checksum sum;
-    if (Status failure = saveBytes(b.file, b.journalFd, start, count, at + recordHeaderLength, sum))
+    if (Status failure = saveBytes(file, fd, start, count, at + recordHeaderLength, sum))
         return failure;
     char bytes[recordHeaderLength];
     std::memcpy(bytes, recordMagic, sizeof recordMagic);
@@ -668,162 +628,81 @@ Status appendRecord(WriteBatch& b, std::uint64_t start) {
     putNumber(bytes + 24, window);
     sum.add(bytes + 8, 24);
     putNumber(bytes + 32, sum.value());
-    if (Status failure = writeAll(b.journalFd, bytes, recordHeaderLength, FilePos(at)))
+    if (Status failure = fileio::writeAllAt(fd, FilePos(at), bytes, recordHeaderLength))
         return failure;
-    if (b.level == Durability::durable)
-        if (Status failure = syncDescriptor(b.journalFd)) return failure;
-    b.savedFrom = FilePos(start);
-    b.journalEnd = FilePos(at + recordHeaderLength + count);
+    if (policy.syncJournal)
+        if (Status failure = syncDescriptor(fd)) return failure;
+    savedFrom = FilePos(start);
+    journalEnd = FilePos(at + recordHeaderLength + count);
     return 0;
-}
-
-Status extendJournal(WriteBatch& b, std::uint64_t start) {
-    const Status failure = appendRecord(b, start);
-    // The write fails alone and the next record goes to the same place. Whatever this one
-    // left behind is cut off, so that a shorter record there is never followed by its rest.
-    if (failure) systemCalls().ftruncate(b.journalFd, static_cast<off_t>(b.journalEnd));
-    return failure;
 }
 
 } // namespace
 
-WriteBatch::~WriteBatch() {
-    // The thread ends inside a batch: the journal stays, and the next call on the file
-    // rolls the batch back.
-    if (journalFd >= 0) systemCalls().close(journalFd);
+void SharedJournal::start(int file, const JournalPlan& plan, FilePos length) {
+    close();
+    file_ = file;
+    plan_ = plan;
+    length_ = length;
+    savedFrom_ = length;
+    journalEnd_ = 0;
 }
 
-WriteBatch* batchOn(int file) {
-    return batch.file != 0 && batch.file == file ? &batch : nullptr;
-}
-
-Status coverBatch(WriteBatch& b, FilePos first) {
-    if (b.journal.empty()) return 0;
-    const FilePos start = std::clamp<FilePos>(first - 1, 0, b.length);
-    if (b.journalFd < 0) {
+Status SharedJournal::cover(FilePos first) {
+    if (!plan_.saves()) return 0;
+    const FilePos start = std::clamp<FilePos>(first - 1, 0, length_);
+    if (fd_ < 0) {
         Header header;
-        const Status failure = createJournal(b.file, b.journal, first, b.length - start,
-                                             b.level == Durability::durable, header, b.journalFd);
+        const Status failure = createJournal(file_, plan_.name, first, length_ - start,
+                                             plan_.policy, header, fd_);
         if (failure) return failure;
-        b.length = FilePos(header.length);
-        b.savedFrom = FilePos(header.start);
-        b.journalEnd = FilePos(headerLength + header.count);
+        length_ = FilePos(header.length);
+        savedFrom_ = FilePos(header.start);
+        journalEnd_ = FilePos(headerLength + header.count);
         return 0;
     }
-    if (start >= b.savedFrom) return 0;
-    return extendJournal(b, static_cast<std::uint64_t>(start));
-}
-
-void breakBatch(WriteBatch& b, Status failure) {
-    b.broken = failure ? failure : err::pathFileAccess;
-    if (b.journalFd < 0) return;
-    systemCalls().close(b.journalFd);
-    b.journalFd = -1;
-    // Should this fail too, the journal stays and the next call on the file rolls it back.
-    rollBack(b.file, b.journal);
-}
-
-Status abandonBatch() {
-    if (batch.file == 0) return status::ok;
-    Status failure = status::ok;
-    if (batch.journalFd >= 0) {
-        systemCalls().close(batch.journalFd);
-        batch.journalFd = -1;
-        failure = rollBack(batch.file, batch.journal);
-    }
-    endBatch();
+    if (start >= savedFrom_) return 0;
+    const Status failure = appendRecord(file_, fd_, plan_.policy,
+                                        static_cast<std::uint64_t>(start), savedFrom_, journalEnd_);
+    // The write fails alone and the next record goes to the same place. Whatever this one
+    // left behind is cut off, so that a shorter record there is never followed by its rest.
+    if (failure) fileio::setDescriptorLength(fd_, journalEnd_);
     return failure;
 }
 
-} // namespace detail
-
-std::int16_t beginWrites() {
-    using namespace detail;
-    clearError();
-    const int file = heldFile();
-    if (file == 0 || batch.file != 0) {
-        recordError(err::illegalFunctionCall);
-        return 0;
-    }
-    if (!fileio::isWritable(file)) {
-        recordError(err::permissionDenied);
-        return 0;
-    }
-    // The file now under the held name: a batch never writes to an orphaned one.
-    const fileio::OpenLock exclusive{fileio::LockKind::exclusive, lockWait()};
-    if (Status failure = lockHeldUnderItsName(exclusive)) {
-        recordError(failure);
-        return 0;
-    }
-    // Another program may have changed the file since the last call.
-    fileio::dropReadAhead(file);
-    const std::string journal = heldPath() + "-journal";
-    FilePos length = 0;
-    Status failure = journalPresent(journal) ? rollBack(file, journal) : 0;
-    if (failure == 0) failure = fileio::fileLength(file, length);
+Status SharedJournal::commit() {
+    if (fd_ < 0) return 0;
+    Status failure = plan_.policy.syncFile ? fileio::syncFile(file_) : 0;
+    close();
+    if (failure == 0) failure = removeName(plan_.name);
     if (failure) {
-        fileio::unlockFile(file);
-        recordError(failure);
-        return 0;
+        // Undone. Should the rollback fail too, the journal stays and the next call on the
+        // file rolls it back.
+        rollBack(file_, plan_.name);
+        return failure;
     }
-    batch.file = file;
-    batch.level = currentDurability();
-    batch.journal = batch.level == Durability::none ? std::string() : journal;
-    batch.journalFd = -1;
-    batch.length = length;
-    batch.savedFrom = length;
-    batch.journalEnd = 0;
-    batch.broken = 0;
-    return -1;
+    // As for one write: should the removal not reach the disk, a power failure brings the
+    // journal back and the file comes back old.
+    if (plan_.policy.syncDirectory) fileio::syncDirectoryOf(plan_.name);
+    return 0;
 }
 
-std::int16_t commitWrites() {
-    using namespace detail;
-    clearError();
-    if (batch.file == 0) {
-        recordError(err::illegalFunctionCall);
-        return 0;
-    }
-    if (batch.broken) {
-        const Status failure = batch.broken;
-        endBatch();
-        recordError(failure);
-        return 0;
-    }
-    if (batch.journalFd >= 0) {
-        const bool durable = batch.level == Durability::durable;
-        Status failure = durable ? fileio::syncFile(batch.file) : 0;
-        systemCalls().close(batch.journalFd);
-        batch.journalFd = -1;
-        if (failure == 0 && systemCalls().unlink(batch.journal.c_str()) != 0 && errno != ENOENT)
-            failure = fromErrno();
-        if (failure) {
-            // The batch is undone. Should the rollback fail too, the journal stays and the
-            // next call on the file rolls it back.
-            rollBack(batch.file, batch.journal);
-            endBatch();
-            recordError(failure);
-            return 0;
-        }
-        // As for one write: should the removal not reach the disk, a power failure brings
-        // the journal back and the file comes back old.
-        if (durable) fileio::syncDirectoryOf(batch.journal);
-    }
-    endBatch();
-    return -1;
+Status SharedJournal::undo() {
+    if (fd_ < 0) return 0;
+    close();
+    return rollBack(file_, plan_.name);
 }
 
-std::int16_t abandonWrites() {
-    detail::clearError();
-    if (detail::batch.file == 0) {
-        detail::recordError(detail::err::illegalFunctionCall);
-        return 0;
-    }
-    if (auto failure = detail::abandonBatch()) {
-        detail::recordError(failure);
-        return 0;
-    }
-    return -1;
+void SharedJournal::close() {
+    if (fd_ >= 0) releaseDescriptor(fd_);
+    fd_ = -1;
 }
 
+SharedJournal::~SharedJournal() {
+    // Its thread ends inside a batch: the journal stays, and the next call on the file rolls
+    // it back.
+    close();
+}
+
+} // namespace detail
 } // namespace kova

@@ -58,7 +58,29 @@ namespace kova::detail {
 
 using fileio::FilePos;
 
-Durability currentDurability();
+// What a write does to survive a crash or a power failure, as its durability level asks.
+// A write takes it once, when it begins (a batch when beginWrites() is called), and every
+// step of the write reads it from there: a level set by another thread meanwhile takes
+// from the next write on.
+struct SyncPolicy {
+    bool journal = true;        // save what the write overwrites, and create files whole
+    bool journalOnePage = true; // also for a replacement of equal length within one page
+    bool syncJournal = true;    // the journal on the disk before the file changes
+    bool syncFile = true;       // the file on the disk before the journal goes
+    bool syncDirectory = true;  // the journal's name (and a created file's) on the disk
+};
+// One row for each level.
+SyncPolicy syncPolicyFor(Durability level);
+// The policy of the level set now: what a write that begins now carries.
+SyncPolicy currentSyncPolicy();
+
+// The journal a write keeps, and the policy it was begun under.
+struct JournalPlan {
+    std::string name;    // "" when the write is not to be journalled
+    SyncPolicy policy{};
+    bool saves() const { return policy.journal && !name.empty(); }
+};
+
 std::chrono::milliseconds lockWait();
 
 // Whether the calls lock their file and look for a journal. Always on for users; the
@@ -90,11 +112,11 @@ fileio::Status rollBack(int file, const std::string& journal);
 class JournalledChange {
   public:
     // Saves what is needed to undo a rewrite of the file from position first (counted from
-    // 1) on: the bytes first..first+saved-1 and the current length. Under Durability::none,
-    // or with an empty journal name, nothing is saved. Returns 0, or the error number when
-    // the journal cannot be written; the file is untouched then.
-    fileio::Status begin(int file, const std::string& journal, FilePos first, FilePos saved);
-    // The rewrite is done: makes it durable (Durability::durable) and removes the journal.
+    // 1) on: the bytes first..first+saved-1 and the current length. When the plan saves
+    // nothing (no journal name, or a policy without one), nothing is saved. Returns 0, or
+    // the error number when the journal cannot be written; the file is untouched then.
+    fileio::Status begin(int file, const JournalPlan& plan, FilePos first, FilePos saved);
+    // The rewrite is done: syncs the file as the plan's policy asks and removes the journal.
     // A failure rolls the rewrite back and is returned.
     fileio::Status commit();
     // The rewrite failed part way: puts the file back as it was and removes the journal.
@@ -103,38 +125,48 @@ class JournalledChange {
   private:
     int file_ = 0;
     std::string journal_;
+    SyncPolicy policy_{};
     bool active_ = false;
 };
 
-// The batch of writes that the calling thread began on its held file (kova::beginWrites):
-// the file stays locked exclusively from beginWrites() to commitWrites() or
-// abandonWrites(), and every write of the batch saves what it changes in one journal.
-struct WriteBatch {
-    int file = 0;                           // the held file; 0 while no batch runs
-    std::string journal;                    // "" under Durability::none: nothing is saved
-    Durability level = Durability::durable; // as it was at beginWrites()
-    int journalFd = -1;                     // the journal, open once the first write has saved
-    FilePos length = 0;                     // the file's length before the batch
-    FilePos savedFrom = 0;                  // the offset (from 0) of the lowest saved byte
-    FilePos journalEnd = 0;                 // where the next record goes in the journal
-    fileio::Status broken = 0;              // the failure of a write that undid the batch
-    ~WriteBatch();
+// One journal that several rewrites of a file share, each undone with the others (a batch
+// of writes, see library/batch.h). The first rewrite that saves creates it with the bytes
+// from its position to the file's old end; a later one that starts lower appends a record
+// of the bytes between its position and the lowest saved one. The caller holds the file's
+// exclusive lock throughout.
+class SharedJournal {
+  public:
+    SharedJournal() = default;
+    SharedJournal(const SharedJournal&) = delete;
+    SharedJournal& operator=(const SharedJournal&) = delete;
+    // Closes the journal, which stays: the next call on the file rolls it back.
+    ~SharedJournal();
+
+    // Starts afresh for the rewrites of file, length bytes long now, under plan (nothing is
+    // saved when the plan saves nothing).
+    void start(int file, const JournalPlan& plan, FilePos length);
+    // Before a rewrite changes the file from position first (counted from 1) on: saves,
+    // when not yet saved, the bytes from there to the length before the first rewrite.
+    // Returns 0, or the error number; the file is untouched by this rewrite then.
+    fileio::Status cover(FilePos first);
+    // The rewrites are done: syncs the file as the policy asks and removes the journal. A
+    // failure rolls every rewrite back and is returned.
+    fileio::Status commit();
+    // Puts the file back as it was before the first rewrite and removes the journal; the
+    // result tells how the rollback went (0 when nothing was saved).
+    fileio::Status undo();
+    // Closes the journal's descriptor and leaves the journal where it is.
+    void close();
+
+    const JournalPlan& plan() const { return plan_; }
+
+  private:
+    int file_ = 0;
+    JournalPlan plan_;
+    int fd_ = -1;            // the journal, open once the first rewrite has saved
+    FilePos length_ = 0;     // the file's length before the first rewrite
+    FilePos savedFrom_ = 0;  // the offset (from 0) of the lowest saved byte
+    FilePos journalEnd_ = 0; // where the next record goes in the journal
 };
-
-// The calling thread's batch on file, or nullptr.
-WriteBatch* batchOn(int file);
-
-// Before a write of the batch changes the file from position first (counted from 1) on:
-// saves, when not yet saved, the bytes from there to the length before the batch.
-// Returns 0, or the error number; the file is untouched by this write then.
-fileio::Status coverBatch(WriteBatch& batch, FilePos first);
-
-// A write of the batch failed part way: the file is put back as it was before the batch,
-// the journal removed, and every later write of the batch fails with 5.
-void breakBatch(WriteBatch& batch, fileio::Status failure);
-
-// Ends the thread's batch, if any, undoing its writes (closeProfile does this); the result
-// tells how the undoing went.
-fileio::Status abandonBatch();
 
 } // namespace kova::detail

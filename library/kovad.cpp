@@ -1,9 +1,9 @@
 // Holding one profile file open across calls, and the per-call open of the readers and
 // writers.
 #include "library/common.h"
+#include "library/batch.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
-#include "platform/syscalls.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,178 +101,221 @@ fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
 }
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
-    const bool checks = sharingChecks();
     // The call waits for its locks for at most the lock timeout in all.
-    const auto deadline = std::chrono::steady_clock::now() + lockWait();
-    const fileio::OpenLock lock{access == Access::write ? fileio::LockKind::exclusive
-                                                        : fileio::LockKind::shared,
-                                lockWait()};
+    const Locking locking{sharingChecks(), std::chrono::steady_clock::now() + lockWait(),
+                          {access == Access::write ? fileio::LockKind::exclusive
+                                                   : fileio::LockKind::shared,
+                           lockWait()}};
     // The named openings never use the held file, and so never join its batch.
     const bool named = opening == Opening::createNamed || opening == Opening::existingNamed;
+    journal_.policy = currentSyncPolicy();
     if (WriteBatch* batch = named ? nullptr : batchOn(held.file)) {
-        // The batch holds the exclusive lock and its own journal: no lock and no rollback.
-        // A batch that a failed write undid takes no more writes.
-        if (access == Access::write && batch->broken) {
-            status_ = err::illegalFunctionCall;
-            return;
-        }
-        file_ = held.file;
-        journal_ = batch->journal;
+        joinBatch(*batch, access);
         return;
     }
     // The held file's own name while one is held (a call on it ignores filename).
     const bool onHeld = held.file && !named;
-    const std::string& name = onHeld ? held.path : filename;
     bool unchanged = false;
-    if (onHeld) {
-        file_ = held.file;
-        if (checks) {
-            if (auto failure = fileio::lockFile(file_, lock.kind, lock.wait)) {
-                file_ = 0;
-                status_ = failure;
-                return;
-            }
-            locked_ = true;
-        }
-        // Another program may have changed the held file since the last call: the block
-        // read ahead is kept only when one fstat shows it has not, under our lock.
-        fileio::FileIdentity identity;
-        if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged, &identity)) {
-            fail(failure);
-            return;
-        }
-        // Or replaced it under its name (a rename over it, a removal): the call works on
-        // the file now there, never on the orphaned one.
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        if (!fileio::identityOfName(held.path, device, inode) || device != identity.device ||
-            inode != identity.inode) {
-            if (auto failure = reopenHeld(lock)) {
-                file_ = 0;
-                locked_ = false;
-                status_ = failure;
-                return;
-            }
-            locked_ = checks;
-            unchanged = false;
-        }
-        if (!unchanged) held.journalClear = false;
-    } else {
-        const int number = fileio::nextFreeFile();
-        if (number == 0) {
-            status_ = err::tooManyFiles;
-            return;
-        }
-        // While this thread runs a batch, a named opening may name the batch's own file,
-        // whose exclusive lock the batch holds: it is opened unlocked first to tell.
-        WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
-        const fileio::OpenLock* wanted = checks && !batch ? &lock : nullptr;
-        bool present = true;
-        auto failure = fileio::Status{0};
-        // A write that creates the file builds it under a name of its own and links it into
-        // place when it is done (see finish()): a crash leaves no file or the whole one.
-        const bool createWhole = opening == Opening::create && checks &&
-                                 currentDurability() != Durability::none;
-        if (createWhole) {
-            failure = fileio::openForUpdate(number, filename, false, wanted);
-            if (failure == err::fileNotFound) {
-                fileio::clearReason(); // a missing file is no failure here
-                final_ = fileio::resolvedName(filename);
-                failure = createUnderTemporaryName(number);
-                if (failure == 0) {
-                    file_ = number;
-                    opened_ = true;
-                    creating_ = true;
-                    return; // nobody else can know the file: no lock, no journal
-                }
-            }
-        } else if (opening == Opening::create || opening == Opening::createNamed)
-            failure = fileio::openForUpdate(number, filename, true, wanted);
-        else if (opening == Opening::ifPresent)
-            failure = fileio::openIfPresent(number, filename, wanted, present);
-        else
-            failure = fileio::openForUpdate(number, filename, false, wanted);
-        // A missing file, or one in a missing directory, is simply not there to read.
-        if ((opening == Opening::existingNamed || opening == Opening::existing) &&
-            (failure == err::fileNotFound || failure == err::pathNotFound)) {
-            failure = 0;
-            present = false;
-        }
-        if (failure) {
-            status_ = failure;
-            return;
-        }
-        if (!present) {
-            absent_ = true;
-            return;
-        }
-        file_ = number;
-        opened_ = true;
-        locked_ = checks && !batch;
-        if (batch) {
-            bool same = false;
-            if (auto failure = sameFile(number, held.file, same)) {
-                fail(failure);
-                return;
-            }
-            if (same) {
-                // A write beside the batch would escape its journal: refused. A read sees
-                // what the batch has written so far; the batch's lock keeps other writers
-                // out, and its journal is not one to roll back.
-                if (access == Access::write) fail(err::illegalFunctionCall);
-                return;
-            }
-            if (checks) {
-                if (auto failure = fileio::lockFile(number, lock.kind, lock.wait)) {
-                    fail(failure);
-                    return;
-                }
-                locked_ = true;
-                fileio::dropReadAhead(number);
-            }
-        }
+    const bool goOn = onHeld ? lockHeld(locking, unchanged)
+                             : openOwn(filename, opening, access, named, locking);
+    if (!goOn || !locking.checks) return;
+    recoverJournal(onHeld ? held.path : filename, onHeld, access, unchanged, locking);
+}
+
+void ProfileSession::joinBatch(const WriteBatch& batch, Access access) {
+    // The batch holds the exclusive lock and its own journal: no lock and no rollback.
+    // A batch that a failed write undid takes no more writes.
+    if (access == Access::write && batch.broken) {
+        status_ = err::illegalFunctionCall;
+        return;
     }
-    if (!checks) return;
+    file_ = held.file;
+    journal_ = batch.journal.plan();
+}
+
+bool ProfileSession::lockHeld(const Locking& locking, bool& unchanged) {
+    file_ = held.file;
+    if (locking.checks) {
+        if (auto failure = fileio::lockFile(file_, locking.lock.kind, locking.lock.wait)) {
+            file_ = 0;
+            status_ = failure;
+            return false;
+        }
+        locked_ = true;
+    }
+    // Another program may have changed the held file since the last call: the block
+    // read ahead is kept only when one fstat shows it has not, under our lock.
+    fileio::FileIdentity identity;
+    if (auto failure = fileio::keepReadAheadIfUnchanged(file_, unchanged, &identity)) {
+        fail(failure);
+        return false;
+    }
+    if (!followReplacedHeld(locking, identity, unchanged)) return false;
+    if (!unchanged) held.journalClear = false;
+    return true;
+}
+
+bool ProfileSession::followReplacedHeld(const Locking& locking,
+                                        const fileio::FileIdentity& identity, bool& unchanged) {
+    // Or replaced it under its name (a rename over it, a removal): the call works on the
+    // file now there, never on the orphaned one.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    if (fileio::identityOfName(held.path, device, inode) && device == identity.device &&
+        inode == identity.inode)
+        return true;
+    if (auto failure = reopenHeld(locking.lock)) {
+        file_ = 0;
+        locked_ = false;
+        status_ = failure;
+        return false;
+    }
+    locked_ = locking.checks;
+    unchanged = false;
+    return true;
+}
+
+bool ProfileSession::openOwn(const std::string& filename, Opening opening, Access access,
+                             bool named, const Locking& locking) {
+    const int number = fileio::nextFreeFile();
+    if (number == 0) {
+        status_ = err::tooManyFiles;
+        return false;
+    }
+    // While this thread runs a batch, a named opening may name the batch's own file,
+    // whose exclusive lock the batch holds: it is opened unlocked first to tell.
+    WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
+    const fileio::OpenLock* wanted = locking.checks && !batch ? &locking.lock : nullptr;
+    bool present = true;
+    // A write that creates the file builds it under a name of its own and links it into
+    // place when it is done (see finish()): a crash leaves no file or the whole one.
+    if (opening == Opening::create && locking.checks && journal_.policy.journal) {
+        auto failure = fileio::openForUpdate(number, filename, false, wanted);
+        if (failure == err::fileNotFound) {
+            createWhole(number, filename);
+            return false; // nobody else can know the file: no lock, no journal
+        }
+        if (!opened(number, opening, failure, present)) return false;
+    } else if (!opened(number, opening, openAs(number, filename, opening, wanted, present),
+                       present))
+        return false;
+    locked_ = locking.checks && !batch;
+    return !batch || besideBatch(number, *batch, access, locking);
+}
+
+fileio::Status ProfileSession::openAs(int number, const std::string& filename, Opening opening,
+                                      const fileio::OpenLock* wanted, bool& present) {
+    if (opening == Opening::create || opening == Opening::createNamed)
+        return fileio::openForUpdate(number, filename, true, wanted);
+    if (opening == Opening::ifPresent)
+        return fileio::openIfPresent(number, filename, wanted, present);
+    return fileio::openForUpdate(number, filename, false, wanted);
+}
+
+bool ProfileSession::opened(int number, Opening opening, fileio::Status failure,
+                            bool& present) {
+    // A missing file, or one in a missing directory, is simply not there to read.
+    if ((opening == Opening::existingNamed || opening == Opening::existing) &&
+        (failure == err::fileNotFound || failure == err::pathNotFound)) {
+        failure = 0;
+        present = false;
+    }
+    if (failure) {
+        status_ = failure;
+        return false;
+    }
+    if (!present) {
+        absent_ = true;
+        return false;
+    }
+    file_ = number;
+    opened_ = true;
+    return true;
+}
+
+void ProfileSession::createWhole(int number, const std::string& filename) {
+    fileio::clearReason(); // a missing file is no failure here
+    final_ = fileio::resolvedName(filename);
+    if (auto failure = createUnderTemporaryName(number)) {
+        status_ = failure;
+        return;
+    }
+    file_ = number;
+    opened_ = true;
+    creating_ = true;
+}
+
+bool ProfileSession::besideBatch(int number, const WriteBatch& batch, Access access,
+                                 const Locking& locking) {
+    bool same = false;
+    if (auto failure = sameFile(number, batch.file, same)) {
+        fail(failure);
+        return false;
+    }
+    if (same) {
+        // A write beside the batch would escape its journal: refused. A read sees what the
+        // batch has written so far; the batch's lock keeps other writers out, and its
+        // journal is not one to roll back.
+        if (access == Access::write) fail(err::illegalFunctionCall);
+        return false;
+    }
+    if (locking.checks) {
+        if (auto failure = fileio::lockFile(number, locking.lock.kind, locking.lock.wait)) {
+            fail(failure);
+            return false;
+        }
+        locked_ = true;
+        fileio::dropReadAhead(number);
+    }
+    return true;
+}
+
+void ProfileSession::recoverJournal(const std::string& name, bool onHeld, Access access,
+                                    bool unchanged, const Locking& locking) {
     // A journal appears only beside a file that a writer is about to change: when an earlier
     // call on the held file found none and the file has not changed since, a journal there
     // now was left by a writer that stopped before it changed anything, and what the file
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
-    journal_ = onHeld ? held.path + "-journal" : journalNameFor(name);
+    journal_.name = onHeld ? held.path + "-journal" : journalNameFor(name);
     // Under our lock no writer is running, so a journal is one that a writer left behind.
-    if (!journalPresent(journal_)) {
+    if (!journalPresent(journal_.name)) {
         if (heldRead) held.journalClear = true;
         return;
     }
-    if (lock.kind == fileio::LockKind::shared) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const fileio::OpenLock exclusive{fileio::LockKind::exclusive,
-                                         std::max(left, std::chrono::milliseconds(0))};
-        if (opened_ && !fileio::isWritable(file_)) {
-            // Opened for reading: the rollback needs the file open for writing.
-            fileio::closeFile(file_);
-            opened_ = false;
-            locked_ = false;
-            if (auto failure = fileio::openForUpdate(file_, name, false, &exclusive)) {
-                file_ = 0;
-                status_ = failure;
-                return;
-            }
-            opened_ = true;
-        } else {
-            fileio::unlockFile(file_);
-            locked_ = false;
-            if (auto failure = fileio::lockFile(file_, exclusive.kind, exclusive.wait)) {
-                fail(failure);
-                return;
-            }
+    if (locking.lock.kind == fileio::LockKind::shared && !lockForRollback(name, locking))
+        return;
+    if (auto failure = rollBack(file_, journal_.name)) fail(failure);
+}
+
+bool ProfileSession::lockForRollback(const std::string& name, const Locking& locking) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        locking.deadline - std::chrono::steady_clock::now());
+    const fileio::OpenLock exclusive{fileio::LockKind::exclusive,
+                                     std::max(left, std::chrono::milliseconds(0))};
+    if (opened_ && !fileio::isWritable(file_)) {
+        // Opened for reading: the rollback needs the file open for writing.
+        fileio::closeFile(file_);
+        opened_ = false;
+        locked_ = false;
+        if (auto failure = fileio::openForUpdate(file_, name, false, &exclusive)) {
+            file_ = 0;
+            status_ = failure;
+            return false;
         }
-        locked_ = true;
-        fileio::dropReadAhead(file_);
+        opened_ = true;
+    } else {
+        fileio::unlockFile(file_);
+        locked_ = false;
+        if (auto failure = fileio::lockFile(file_, exclusive.kind, exclusive.wait)) {
+            fail(failure);
+            return false;
+        }
     }
-    if (auto failure = rollBack(file_, journal_)) fail(failure);
+    locked_ = true;
+    fileio::dropReadAhead(file_);
+    return true;
 }
 
 fileio::Status ProfileSession::createUnderTemporaryName(int number) {
@@ -288,19 +331,19 @@ fileio::Status ProfileSession::createUnderTemporaryName(int number) {
 fileio::Status ProfileSession::finish() {
     if (!creating_) return status::ok;
     creating_ = false;
-    const bool durable = currentDurability() == Durability::durable;
-    fileio::Status failure = durable ? fileio::syncFile(file_) : fileio::Status{0};
+    const SyncPolicy& policy = journal_.policy;
+    fileio::Status failure = policy.syncFile ? fileio::syncFile(file_) : fileio::Status{0};
     // link() never replaces a file: one that appeared under the name meanwhile is left as
     // it is, and this write fails.
-    if (failure == 0 && fileio::systemCalls().link(temporary_.c_str(), final_.c_str()) != 0) {
-        appeared_ = errno == EEXIST;
-        failure = appeared_ ? err::permissionDenied : fileio::statusFromErrno(errno, true);
-        if (appeared_) fileio::recordReason(EEXIST);
+    if (failure == 0) {
+        failure = fileio::linkName(temporary_, final_);
+        appeared_ = failure && fileio::lastReason() == EEXIST;
+        if (appeared_) failure = err::permissionDenied;
     }
-    fileio::systemCalls().unlink(temporary_.c_str());
+    fileio::removeName(temporary_);
     // As for a journal's removal: the file is whole under one name or the other, and the
     // next call finds it or not; this last step cannot fail the write.
-    if (failure == 0 && durable) fileio::syncDirectoryOf(final_);
+    if (failure == 0 && policy.syncDirectory) fileio::syncDirectoryOf(final_);
     return failure;
 }
 
@@ -327,8 +370,8 @@ ProfileSession::~ProfileSession() {
         // empty, as a write that opens a missing file always has.
         creating_ = false;
         fileio::setLength(file_, 0);
-        fileio::systemCalls().link(temporary_.c_str(), final_.c_str());
-        fileio::systemCalls().unlink(temporary_.c_str());
+        fileio::linkName(temporary_, final_);
+        fileio::removeName(temporary_);
     }
     release();
 }

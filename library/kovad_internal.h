@@ -7,8 +7,10 @@
 #pragma once
 
 #include "library/common.h"
+#include "library/journal.h"
 #include "platform/fileio.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -240,28 +242,28 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
 
 // Replaces count bytes at pos by text (an empty text removes them), moving everything
 // behind them in blocks, and sets the file's length. pos and count are corrected in place
-// when they reach past the end of the file. Unless journal is "" or the durability is
-// Durability::none, what the rewrite overwrites is first saved in the journal of that name
+// when they reach past the end of the file. When the journal plan saves (a name, and a
+// policy that keeps a journal), what the rewrite overwrites is first saved in that journal
 // and a failure part way rolls the file back (see journal.h). Without a journal, when the
 // file grows, the bytes that land past its old end are written first, so a full disk leaves
 // the file as it was. A failure ends the routine at the failing step and gives its status.
 // The file position is kept.
 Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
-                    const std::string& journal = {});
+                    const JournalPlan& journal = {});
 
 // Several rewrites as one: each replacement puts text in place of count bytes at pos, as
 // replaceBytes() does. They are given in file order, none overlapping, and made from the last
 // one back, so that each position still holds when its turn comes. Everything from the first
 // position on is saved once in the journal (or the thread's batch covers it), so a failure
 // part way puts the file back as it was and gives its status (as replaceBytes(), nothing is
-// saved under Durability::none or without a journal name).
+// saved when the plan saves nothing).
 struct Replacement {
     FilePos pos = 0;
     FilePos count = 0;
     std::string text;
 };
 Status replaceAll(int file, const std::vector<Replacement>& replacements,
-                  const std::string& journal);
+                  const JournalPlan& journal);
 
 // Makes the file end just before endPos (its length becomes endPos - 1).
 Status truncateProfile(int file, FilePos endPos);
@@ -269,6 +271,8 @@ Status truncateProfile(int file, FilePos endPos);
 } // namespace kova::detail
 
 namespace kova::detail {
+
+struct WriteBatch; // library/batch.h
 
 enum class Access { read, write };
 // How a call that holds no file opens its own: creating a missing one (the writers), or
@@ -302,10 +306,11 @@ class ProfileSession {
     // True when filename, opened ifPresent, is not present; file() is 0 then, and no error
     // is recorded.
     bool absent() const { return absent_; }
-    // The journal's name for the file, "" when writes are not to be journalled.
-    const std::string& journal() const { return journal_; }
+    // The journal's name for the file ("" when writes are not to be journalled) and the
+    // sync policy of the write, taken once when the session began (a batch's own).
+    const JournalPlan& journal() const { return journal_; }
     // A write that opened a missing file (Opening::create) wrote it under a temporary name
-    // beside it: finish() makes it durable (under Durability::durable) and links it into
+    // beside it: finish() syncs it (as the policy asks) and links it into
     // place, failing with 70 (appeared() true; writeString makes the write again, on that
     // file) when a file appeared under the name meanwhile, which is left as it is. A session
     // that ends without finish() links the file in empty. 0 otherwise.
@@ -314,16 +319,52 @@ class ProfileSession {
     bool appeared() const { return appeared_; }
 
   private:
+    // What the call's locks are: whether it takes any, the time its waits end, the lock of
+    // its kind.
+    struct Locking {
+        bool checks;
+        std::chrono::steady_clock::time_point deadline;
+        fileio::OpenLock lock;
+    };
+    // The steps of the constructor, in the order they run. Those that return a bool return
+    // false when the session is done (failed, absent, or needing no more steps).
+    // Works on the batch's file, under its lock and journal.
+    void joinBatch(const WriteBatch& batch, Access access);
+    // Locks the held file and keeps its block read ahead while it has not changed.
+    bool lockHeld(const Locking& locking, bool& unchanged);
+    // Reopens the held file when another one now stands under its name.
+    bool followReplacedHeld(const Locking& locking, const fileio::FileIdentity& identity,
+                            bool& unchanged);
+    // Opens filename for this call alone, as opening asks.
+    bool openOwn(const std::string& filename, Opening opening, Access access, bool named,
+                 const Locking& locking);
+    Status openAs(int number, const std::string& filename, Opening opening,
+                  const fileio::OpenLock* wanted, bool& present);
+    // Takes the outcome of an open: the file, a failure, or a file that is absent.
+    bool opened(int number, Opening opening, Status failure, bool& present);
+    // Creates a missing file under a temporary name, to link into place in finish().
+    void createWhole(int number, const std::string& filename);
+    Status createUnderTemporaryName(int number);
+    // A file opened while this thread runs a batch: refused or read unlocked when it is the
+    // batch's own, locked as any other otherwise.
+    bool besideBatch(int number, const WriteBatch& batch, Access access,
+                     const Locking& locking);
+    // Rolls back a journal that an unfinished write left, under the exclusive lock.
+    void recoverJournal(const std::string& name, bool onHeld, Access access, bool unchanged,
+                        const Locking& locking);
+    // Trades a shared lock for the exclusive one within what is left of the wait, reopening
+    // for writing a file opened for reading.
+    bool lockForRollback(const std::string& name, const Locking& locking);
+
     void fail(fileio::Status failure);
     void release();
-    Status createUnderTemporaryName(int number);
 
     int file_ = 0;
     Status status_ = status::ok;
     bool opened_ = false;
     bool locked_ = false;
     bool absent_ = false;
-    std::string journal_;
+    JournalPlan journal_;
     bool creating_ = false;
     bool appeared_ = false;
     std::string final_;     // the file's resolved name, while creating_

@@ -1,5 +1,6 @@
 // The writer: WPPS and WPPI, and the in-place editing under them.
 #include "library/common.h"
+#include "library/batch.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
 
@@ -90,7 +91,7 @@ constexpr FilePos pageLength = 4096;
 } // namespace
 
 Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view text,
-                    const std::string& journal) {
+                    const JournalPlan& journal) {
     if (file < 1 || pos < 1 || count < 0) return status::ok;
     FilePos length = 0;
     if (auto failure = fileio::fileLength(file, length)) return failure;
@@ -112,8 +113,7 @@ Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view tex
     // process has made whole or not at all; only a power failure could tear it.
     const bool onePage = t > 0 && (pos - 1) / pageLength == (pos - 1 + t - 1) / pageLength;
     const bool journalled =
-        !journal.empty() && currentDurability() != Durability::none &&
-        !(sameLength && onePage && currentDurability() == Durability::consistent);
+        journal.saves() && !(sameLength && onePage && !journal.policy.journalOnePage);
     JournalledChange change;
     if (journalled) {
         // Everything from pos to the old end may move; only the replaced bytes otherwise.
@@ -128,7 +128,7 @@ Status replaceBytes(int file, FilePos& pos, FilePos& count, std::string_view tex
 }
 
 Status replaceAll(int file, const std::vector<Replacement>& replacements,
-                  const std::string& journal) {
+                  const JournalPlan& journal) {
     if (replacements.empty()) return status::ok;
     if (replacements.size() == 1) {
         FilePos pos = replacements.front().pos;
@@ -157,7 +157,7 @@ Status replaceAll(int file, const std::vector<Replacement>& replacements,
         return status::ok;
     }
     JournalledChange change;
-    if (!journal.empty() && currentDurability() != Durability::none)
+    if (journal.saves())
         if (auto failure = change.begin(file, journal, first, length - first + 1)) return failure;
     if (auto failure = rewriteAll()) {
         change.abandon();

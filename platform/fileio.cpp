@@ -106,11 +106,6 @@ Status checkFreeNumber(int number) {
     return 0;
 }
 
-int closeDescriptor(int fd) {
-    // Linux releases the descriptor even when close reports EINTR, so never retry it.
-    return systemCalls().close(fd);
-}
-
 // A name that leads nowhere: 76 when the directory it names is missing, else 53.
 Status missingStatus(const std::string& name) {
     const auto slash = name.find_last_of('/');
@@ -215,18 +210,18 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
     }
     if (lock) {
         if (const Status failure = lockDescriptor(opened, lock->kind, lock->wait)) {
-            closeDescriptor(opened);
+            releaseDescriptor(opened);
             if (outcome) outcome->lockFailed = true;
             return failure;
         }
     }
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
-        closeDescriptor(opened);
+        releaseDescriptor(opened);
         return failure;
     }
     if (!S_ISREG(status.st_mode)) {
-        closeDescriptor(opened);
+        releaseDescriptor(opened);
         if (outcome) outcome->notRegular = true;
         return err::pathFileAccess;
     }
@@ -251,17 +246,7 @@ Status readRaw(const OpenFile& file, FilePos position, char* buffer, std::size_t
                std::size_t& got) {
     got = 0;
     if (!file.canRead) return err::permissionDenied;
-    while (got < count) {
-        const ssize_t n = systemCalls().pread(file.fd, buffer + got, count - got,
-                                              static_cast<off_t>(position - 1 + FilePos(got)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return statusFromErrno(errno);
-        }
-        if (n == 0) break; // end of file
-        got += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return readAllAt(file.fd, position - 1, buffer, count, got);
 }
 
 // True when the block read ahead holds the bytes from position on that a read of count
@@ -328,7 +313,7 @@ Status openForTextWrite(int number, const std::string& name) {
     if (Status failure = openRegular(name, O_WRONLY | O_CREAT, true, fd, status)) return failure;
     // A file without any write bit is read-only for us, also when root could write it.
     if (!hasWriteBit(status.st_mode)) {
-        closeDescriptor(fd);
+        releaseDescriptor(fd);
         return err::permissionDenied;
     }
     install(number, fd, Mode::textWrite, false, true);
@@ -396,8 +381,7 @@ Status closeFile(int number) {
     if (!file) return err::badFileName;
     const int fd = file->fd;
     reset(*file);
-    if (closeDescriptor(fd) != 0 && errno != EINTR) return statusFromErrno(errno);
-    return 0;
+    return closeDescriptor(fd);
 }
 
 Status openForUpdate(int number, const std::string& name, bool createMissing,
@@ -474,7 +458,7 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
     if (failure) return meansNotPresent(outcome) && !outcome.lockFailed ? 0 : failure;
     // Read-only for us (also when root could write it): not present.
     if (canRead ? !mayWrite(name, opened) : !hasWriteBit(opened.st_mode)) {
-        closeDescriptor(fd);
+        releaseDescriptor(fd);
         return 0;
     }
     install(number, fd, Mode::update, canRead, !canRead);
@@ -579,18 +563,7 @@ Status writeAt(int number, FilePos position, std::string_view bytes) {
     if (!file || file->mode == Mode::textRead || position < 1) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
     forget(*file); // even if the write fails part way
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = systemCalls().pwrite(file->fd, bytes.data() + done, bytes.size() - done,
-                                               static_cast<off_t>(position - 1 + FilePos(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return statusFromErrno(errno);
-        }
-        if (n == 0) return err::diskFull; // a write that makes no progress never will
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return writeAllAt(file->fd, position - 1, bytes.data(), bytes.size());
 }
 
 Status setLength(int number, FilePos length) {
@@ -598,10 +571,7 @@ Status setLength(int number, FilePos length) {
     if (!file || file->mode == Mode::textRead || length < 0) return err::badFileName;
     if (!file->canWrite) return err::permissionDenied;
     forget(*file);
-    while (systemCalls().ftruncate(file->fd, static_cast<off_t>(length)) != 0) {
-        if (errno != EINTR) return statusFromErrno(errno);
-    }
-    return 0;
+    return setDescriptorLength(file->fd, length);
 }
 
 bool isWritable(int number) {
@@ -612,10 +582,7 @@ bool isWritable(int number) {
 Status syncFile(int number) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
-    while (systemCalls().fsync(file->fd) != 0) {
-        if (errno != EINTR) return statusFromErrno(errno);
-    }
-    return 0;
+    return syncDescriptor(file->fd);
 }
 
 Status fileIdentity(int number, FileIdentity& identity, bool withBirth) {
@@ -656,10 +623,7 @@ Status syncDirectoryOf(const std::string& name) {
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
                                                              : name.substr(0, slash);
-    int fd = -1;
-    do {
-        fd = systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openDescriptor(directory, O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) return statusFromErrno(errno);
     int result = 0;
     while ((result = systemCalls().fsync(fd)) != 0 && errno == EINTR) {
@@ -667,8 +631,100 @@ Status syncDirectoryOf(const std::string& name) {
     // Some file systems cannot sync a directory (EINVAL); their entries are as safe as
     // they get.
     const Status failure = result != 0 && errno != EINVAL ? statusFromErrno(errno) : 0;
-    closeDescriptor(fd);
+    releaseDescriptor(fd);
     return failure;
+}
+
+int openDescriptor(const std::string& name, int flags, unsigned mode) {
+    int fd = -1;
+    do {
+        fd = systemCalls().open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY,
+                                static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+Status readAllAt(int fd, FilePos offset, char* bytes, std::size_t count, std::size_t& got) {
+    got = 0;
+    while (got < count) {
+        const ssize_t n = systemCalls().pread(fd, bytes + got, count - got,
+                                              static_cast<off_t>(offset + FilePos(got)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return statusFromErrno(errno);
+        }
+        if (n == 0) break; // end of file
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+Status writeAllAt(int fd, FilePos offset, const char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = systemCalls().pwrite(fd, bytes + done, count - done,
+                                               static_cast<off_t>(offset + FilePos(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return statusFromErrno(errno);
+        }
+        if (n == 0) return err::diskFull; // a write that makes no progress never will
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+Status syncDescriptor(int fd) {
+    while (systemCalls().fsync(fd) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status setDescriptorLength(int fd, FilePos length) {
+    while (systemCalls().ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
+Status closeDescriptor(int fd) {
+    if (systemCalls().close(fd) != 0 && errno != EINTR) return statusFromErrno(errno);
+    return 0;
+}
+
+void releaseDescriptor(int fd) {
+    systemCalls().close(fd);
+}
+
+Status descriptorFacts(int fd, DescriptorFacts& facts) {
+    struct stat status {};
+    if (systemCalls().fstat(fd, &status) != 0) return statusFromErrno(errno);
+    facts.regular = S_ISREG(status.st_mode);
+    facts.owner = status.st_uid;
+    return 0;
+}
+
+bool mayBePresent(const std::string& name) {
+    struct stat status {};
+    return systemCalls().stat(name.c_str(), &status) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
+}
+
+Status removeName(const std::string& name) {
+    if (systemCalls().unlink(name.c_str()) != 0 && errno != ENOENT) return statusFromErrno(errno);
+    return 0;
+}
+
+Status renameName(const std::string& from, const std::string& to) {
+    if (systemCalls().rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT)
+        return statusFromErrno(errno);
+    return 0;
+}
+
+Status linkName(const std::string& from, const std::string& to) {
+    if (systemCalls().link(from.c_str(), to.c_str()) != 0) return statusFromErrno(errno, true);
+    return 0;
 }
 
 std::string resolvedName(const std::string& name) {

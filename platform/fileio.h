@@ -228,6 +228,51 @@ FileFacts factsAbout(const std::string& name);
 Status syncDirectoryOf(const std::string& name);
 
 // ---------------------------------------------------------------------------------------
+// Files by descriptor (the library's journal)
+//
+// A journal is a file of its own beside a profile file, kept by its descriptor for as long
+// as a write or a batch needs it, outside the table of numbers above. These calls are the
+// library's only way to it: each goes through systemCalls(), retries an interrupted call
+// and a short count, and a failure gives its status and records its reason (lastReason()).
+// Offsets count from 0.
+
+// Opens name with flags, O_CLOEXEC and O_NOCTTY added, and mode for a file it creates,
+// retrying an interrupted open. The descriptor, or -1 with errno set as open(2) sets it
+// (a caller tells a missing file or one already there by it).
+int openDescriptor(const std::string& name, int flags, unsigned mode);
+// Reads count bytes at offset; got tells how many (fewer only at the end of the file).
+Status readAllAt(int fd, FilePos offset, char* bytes, std::size_t count, std::size_t& got);
+// Writes all count bytes at offset; 61 when a write makes no progress.
+Status writeAllAt(int fd, FilePos offset, const char* bytes, std::size_t count);
+// Waits until what has been written through fd is on the disk (fsync).
+Status syncDescriptor(int fd);
+// Makes the file of fd exactly length bytes long.
+Status setDescriptorLength(int fd, FilePos length);
+// Releases fd. Never retried: Linux releases the descriptor even when close fails, and an
+// interrupted close counts as done.
+Status closeDescriptor(int fd);
+// The same where the caller has nothing to do with a failure: no reason is recorded, so
+// that of the failure the caller reports stays.
+void releaseDescriptor(int fd);
+// What an fstat of fd shows: whether it is a regular file, and the user that owns it.
+struct DescriptorFacts {
+    bool regular = false;
+    std::uint32_t owner = 0;
+};
+Status descriptorFacts(int fd, DescriptorFacts& facts);
+// False only when nothing is known to stand under the name (missing, or a name no file
+// can have); a look that fails for another reason counts as present, for the open that
+// follows to tell.
+bool mayBePresent(const std::string& name);
+// Removes the name; a name already missing is no failure.
+Status removeName(const std::string& name);
+// Renames from to to, replacing what to names; a missing from is no failure.
+Status renameName(const std::string& from, const std::string& to);
+// Gives the file that from names the name to as well. Never replaces a file under to: that
+// fails with 75 and the reason EEXIST.
+Status linkName(const std::string& from, const std::string& to);
+
+// ---------------------------------------------------------------------------------------
 // Error numbers
 
 // The system's reason (an errno value) for the calling thread's last failure that came

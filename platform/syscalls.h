@@ -1,5 +1,6 @@
 // The one seam between the file layer and the operating system. Every system call that
-// platform/fileio.cpp and the library's journal make goes through systemCalls(), so a test
+// platform/fileio.cpp makes, for the numbered files and for the library's journal (its
+// descriptor calls), goes through systemCalls(), so a test
 // can swap one entry to make a write come up short, fail with ENOSPC or be interrupted with
 // EINTR, count the calls to end a process at any one of them, and restore the real calls
 // with resetSystemCalls() afterwards.

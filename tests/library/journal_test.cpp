@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kova;
@@ -786,6 +787,78 @@ TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
                                      << " zeros at the end";
         EXPECT_FALSE(fileExists(journalName));
     }
+}
+
+// A write whose first pwrite lets another thread set a new durability level, and what the
+// write did: its fsync calls and whether it kept a journal.
+Durability levelSetMidway = Durability::durable;
+bool levelChanged = false;
+long syncsMade = 0;
+
+ssize_t changeLevelOnFirstWrite(int fd, const void* buffer, size_t n, off_t offset) {
+    if (!levelChanged) {
+        levelChanged = true;
+        std::thread([] { setDurability(levelSetMidway); }).join();
+    }
+    return fileio::realSystemCalls().pwrite(fd, buffer, n, offset);
+}
+
+int countSyncs(int fd) {
+    ++syncsMade;
+    return fileio::realSystemCalls().fsync(fd);
+}
+
+struct WriteSteps {
+    long syncs = 0;
+    int journalOpens = 0;
+    bool operator==(const WriteSteps&) const = default;
+};
+
+// One write that moves the tail of an existing file, or one that creates a missing file,
+// begun at level from; with midway, the level becomes `to` at the write's first pwrite.
+WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
+    std::remove(fileName.c_str());
+    if (!creates) writeFile(fileName, twoSections);
+    setDurability(from);
+    levelSetMidway = to;
+    levelChanged = !midway;
+    syncsMade = 0;
+    journalOpens = 0;
+    fileio::systemCalls().pwrite = changeLevelOnFirstWrite;
+    fileio::systemCalls().fsync = countSyncs;
+    fileio::systemCalls().open = countJournalOpens;
+    EXPECT_EQ(WPPS("A", "z", "new", fileName), -1);
+    fileio::resetSystemCalls();
+    EXPECT_TRUE(levelChanged);
+    EXPECT_EQ(readFile(fileName), creates ? "[A]\r\nz=new\r\n\r\n"
+                                          : "[A]\r\nx=1\r\nz=new\r\n\r\n[B]\r\ny=2\r\n\r\n");
+    EXPECT_FALSE(fileExists(journalName));
+    return {syncsMade, journalOpens};
+}
+
+// Catches a write that reads the durability level again part way (when it commits, or when
+// it links a created file into place) and so mixes two levels: another thread sets every
+// other level at the write's first pwrite, and the write syncs and journals exactly as a
+// write of the level it began under.
+TEST_F(Journal, LevelSetDuringAWriteTakesFromTheNextWrite) {
+    const Durability levels[] = {Durability::durable, Durability::consistent, Durability::none};
+    for (const bool creates : {false, true}) {
+        for (const Durability from : levels) {
+            const WriteSteps alone = writeAt(from, from, false, creates);
+            for (const Durability to : levels) {
+                if (to == from) continue;
+                EXPECT_EQ(writeAt(from, to, true, creates), alone)
+                    << "from " << int(from) << " to " << int(to) << (creates ? ", creating" : "");
+                EXPECT_EQ(durability(), to);
+            }
+        }
+    }
+    // The levels differ in what they do, or the test would show nothing.
+    EXPECT_NE(writeAt(Durability::durable, Durability::durable, false, false).syncs, 0);
+    EXPECT_EQ(writeAt(Durability::consistent, Durability::consistent, false, false).syncs, 0);
+    EXPECT_EQ(writeAt(Durability::none, Durability::none, false, false).journalOpens, 0);
+    EXPECT_NE(writeAt(Durability::consistent, Durability::consistent, false, false).journalOpens,
+              0);
 }
 
 } // namespace
