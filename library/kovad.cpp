@@ -28,7 +28,9 @@ struct Held {
 };
 thread_local Held held;
 
-void trimBlanks(std::string& text) {
+// File names lose the spaces around them, and only spaces: a tab is a byte of the name
+// (names in files lose spaces and tabs alike, see trimmedBlanks).
+void trimSpaces(std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
         text.clear();
@@ -380,7 +382,7 @@ ProfileSession::~ProfileSession() {
 
 std::int16_t openProfile(std::string& filename) {
     detail::clearError();
-    trimBlanks(filename);
+    trimSpaces(filename);
     if (detail::upperCase(filename) == detail::upperCase(held.name)) return -1;
     // Closing the held file would undo the batch's writes behind the caller's back.
     if (detail::batchOn(held.file)) {

@@ -209,7 +209,7 @@ const char* findLineEndIn(const char* from, const char* stop);
 
 // text without the blanks at its start and end: spaces and tabs, as the Windows and config
 // dialects trim section and entry names. (File names are trimmed of spaces alone, tabs
-// kept: openProfile()'s trimBlanks in library/kovad.cpp.)
+// kept: openProfile()'s trimSpaces in library/kovad.cpp.)
 std::string_view trimmedBlanks(std::string_view text);
 
 // The writers of the Windows dialect (kova/winprofile.h), on filename itself, never on a
