@@ -191,15 +191,8 @@ Status writeConfigEntry(const std::string& filename, std::string_view section,
     // place. When a file appeared under the name meanwhile, the write is made again on it.
     const auto done = [&](Status status) -> Status {
         if (status) return status;
-        if (auto failure = session.finish()) {
-            thread_local int again = 0;
-            if (!session.appeared() || again >= 3) return failure;
-            ++again;
-            const Status retried = writeConfigEntry(filename, section, entry, value);
-            --again;
-            return retried;
-        }
-        return status::ok;
+        return session.finishOrRedo(
+            [&] { return writeConfigEntry(filename, section, entry, value); });
     };
 
     SectionScan scan;

@@ -330,6 +330,11 @@ fileio::Status ProfileSession::createUnderTemporaryName(int number) {
     return fileio::openForUpdate(number, temporary_, true, nullptr);
 }
 
+int& ProfileSession::redoDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+
 fileio::Status ProfileSession::finish() {
     if (!creating_) return status::ok;
     creating_ = false;

@@ -317,8 +317,19 @@ class ProfileSession {
     Status finish();
     // True when finish() failed because a file appeared under the name meanwhile.
     bool appeared() const { return appeared_; }
+    // finish(), and when a file appeared under the name meanwhile, the write made again by
+    // redo(), which then works on that file (at most three times in a row on a thread).
+    template <typename Redo> Status finishOrRedo(Redo&& redo) {
+        const Status failure = finish();
+        if (failure == 0 || !appeared_ || redoDepth() >= 3) return failure;
+        ++redoDepth();
+        const Status again = redo();
+        --redoDepth();
+        return again;
+    }
 
   private:
+    static int& redoDepth();
     // What the call's locks are: whether it takes any, the time its waits end, the lock of
     // its kind.
     struct Locking {

@@ -351,15 +351,10 @@ Status writeString(const std::string& section, const std::string& entry,
         }
     }
     if (auto failure = replaceBytes(file, at, count, text, session.journal())) return failure;
-    if (auto failure = session.finish()) {
-        // Another process created the file meanwhile: the write is made again, on that one.
-        thread_local int again = 0;
-        if (!session.appeared() || again >= 3) return failure;
-        ++again;
-        const Status retried = writeString(section, entry, pstring, filename, result);
-        --again;
-        return retried;
-    }
+    // Another process may have created the file meanwhile: the write is made again, on it.
+    if (auto failure = session.finishOrRedo(
+            [&] { return writeString(section, entry, pstring, filename, result); }))
+        return failure;
     result = -1;
     return status::ok;
 }
