@@ -32,6 +32,7 @@
 #include "tests/support/temp_directory.h"
 #include <kova/kovad.h>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -521,6 +522,7 @@ void printTables(const Summary& summary, std::ostream& out) {
     summary.printTable(out, {"ReadChanged"}, {own, "calls", "raw"},
                        {{own, "calls"}, {own, "raw"}, {"calls", "raw"}});
 
+    out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;
     held.insert(held.end(), {"SQLite", "calls", "stat", "search", "stat+search"});
     std::vector<Ratio> heldRatios{{own, "calls"}, {own, "stat+search"}, {"SQLite", own}};
@@ -618,7 +620,10 @@ int main(int argc, char** argv) {
     std::vector<Fixture> fixtures;
     for (Shape shape : {Shape::dense, Shape::config}) {
         std::vector<std::uint64_t> sizes{KiB, 16 * KiB, 256 * KiB, MiB, 16 * MiB, 100 * MiB};
-        if (shape == Shape::dense) sizes.insert(sizes.begin() + 1, {2 * KiB, 4 * KiB, 64 * KiB});
+        if (shape == Shape::dense) {
+            sizes.insert(sizes.end(), {2 * KiB, 4 * KiB, 64 * KiB});
+            std::ranges::sort(sizes);
+        }
         for (std::uint64_t bytes : sizes) {
             if (quick && bytes > MiB) continue;
             const std::string label = sizeLabel(bytes);
