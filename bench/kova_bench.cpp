@@ -14,11 +14,12 @@
 //   kova_bench [--kova_data=FILE] [--kova_quick] [--kova_cpu=N] [Google Benchmark flags]
 //
 // --kova_data writes every group's medians to FILE for bench/plot.sh. --kova_quick is a smoke
-// run of about a minute: files up to 1 MiB (and the 16 MiB durable replace), 3 repetitions,
-// short times. The run pins itself to one core (--kova_cpu=N, else the one that was idlest
-// over a moment before the start) where the system allows it, and prints the load average
-// at its start and end. Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the
-// system's temporary directory) and are removed when the run ends.
+// run of well under a minute: files up to 1 MiB (so no 16 MiB or 100 MiB rows), 3
+// repetitions, short times, fewer write rounds. The run pins itself to one core
+// (--kova_cpu=N, else the one that was idlest over a moment before the start) where the
+// system allows it, and prints the load average at its start and end. Fixtures go to a fresh
+// directory under $KOVA_BENCH_DIR (else the system's temporary directory) and are removed
+// when the run ends.
 #include "fixture.h"
 #include "goal_jobs.h"
 #include "goal_table.h"
