@@ -18,8 +18,8 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo package package-check bench bench-faces bench-windows \
-        bench-config bench-durability stress fuzz clean
+.PHONY: all build test demo package package-check bench bench-cli bench-codepage bench-faces \
+        bench-windows bench-config bench-durability stress fuzz clean
 
 all: build
 
@@ -52,26 +52,44 @@ package:
 package-check: package
 	tests/package/check_debs.sh build-package
 
-# Release build of the benchmarks into build-bench/, then the timings (their output in
-# build-bench/bench-output.txt, the medians in build-bench/bench-data.tsv and, with gnuplot,
-# the plots build-bench/scaling-*.svg) and the peak memory on a 1 GiB file. Fixtures are
-# generated under build-bench/ and removed afterwards.
+# Release build of the benchmarks into build-bench/, then one interleaved run of kova_bench,
+# pinned to one core: every job of the goals table beside the limits and peers it is held
+# to, and the rows of BENCHMARKS.md (its output in build-bench/bench-output.txt, the medians
+# in build-bench/bench-data.tsv and, with gnuplot, the plots build-bench/scaling-*.svg), then
+# the peak memory on a 1 GiB file (build-bench/peak-output.txt); bench/tables.sh prints the
+# tables of both. BENCH_QUICK=1 is a smoke run of about a minute (files up to 1 MiB, fewer
+# and shorter repetitions, peak memory on 64 MiB). Fixtures are generated under build-bench/
+# and removed afterwards. The tool and the code-page benchmarks are bench-cli and
+# bench-codepage.
+BENCH_QUICK ?=
 bench:
 	@scripts/setup.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target kova_bench kova_peak
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_bench \
-	    --kova_data=build-bench/bench-data.tsv > build-bench/bench-output.txt || \
-	    { tail -20 build-bench/bench-output.txt; exit 1; }
-	sed -n '/^Medians/,$$p' build-bench/bench-output.txt
+	    $(if $(BENCH_QUICK),--kova_quick) --kova_data=build-bench/bench-data.tsv \
+	    > build-bench/bench-output.txt || { tail -20 build-bench/bench-output.txt; exit 1; }
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak \
+	    $(if $(BENCH_QUICK),--mib=64) > build-bench/peak-output.txt
 	@if command -v gnuplot >/dev/null; then \
 	    bench/plot.sh build-bench/bench-data.tsv build-bench/scaling-dense.svg dense && \
 	    bench/plot.sh build-bench/bench-data.tsv build-bench/scaling-config.svg config; \
 	else echo "gnuplot not installed (Debian: gnuplot-nox): no plots"; fi
-	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_peak
-	cmake --build build-bench -j $(JOBS) --target kova_cli_bench kova_codepage_bench
-	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_codepage_bench
+	bench/tables.sh build-bench/bench-output.txt build-bench/peak-output.txt
+
+# The kova tool against crudini, whole processes (about eight minutes, 3 GiB of scratch files).
+bench-cli:
+	@scripts/setup.sh bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_cli_bench
 	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_cli_bench
+
+# The search under the code pages 437 and UTF-8.
+bench-codepage:
+	@scripts/setup.sh bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKOVA_BUILD_BENCH=ON -DKOVA_BUILD_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target kova_codepage_bench
+	KOVA_BENCH_DIR=$(CURDIR)/build-bench build-bench/bench/kova_codepage_bench
 
 # The classic calls, kova::Profile and the C interface timed side by side (Release build).
 bench-faces:

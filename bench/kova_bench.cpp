@@ -1,34 +1,45 @@
-// kova_bench: Korvane, the INI libraries users would pick instead and the machine's limit,
-// timed side by side on the same generated files, with the tables of BENCHMARKS.md at the
-// end.
+// kova_bench: Korvane, the INI libraries users would pick instead, SQLite and the machine's
+// limits, timed side by side on the same generated files, with the goals table and the
+// tables of BENCHMARKS.md at the end.
 //
 // Each job on each file is a group of contenders: Korvane, the peers, the tuned scan of
-// limits.h ("scan", the limit), a raw read of the file ("read") and, for a one-entry read,
-// `grep -c -i` as a familiar reference. Within each repetition the contenders of a group run
-// one after another, round-robin, the order rotating by one each repetition; the tables give
-// the median over the repetitions of the ratio of two contenders' times in the same
-// repetition.
+// limits.h ("scan", the limit), a raw read of the file ("read"), for a one-entry read
+// `grep -c -i` as a familiar reference, and the limits and jobs of goal_jobs.h (the system
+// calls of a read alone, a bare stat, a lean search, the fsync sequences of a durable replace
+// alone, SQLite). The run is interleaved: repetition r of every group runs before repetition
+// r + 1 of any, and within a repetition the contenders of a group run one after another, the
+// order rotating by one each repetition. The tables give the median over the repetitions of
+// the ratio of two contenders' times in the same repetition.
 //
-//   kova_bench [--kova_data=FILE] [Google Benchmark flags]
+//   kova_bench [--kova_data=FILE] [--kova_quick] [--kova_cpu=N] [Google Benchmark flags]
 //
-// --kova_data writes every group's medians to FILE for bench/plot.sh. Fixtures go to a fresh
+// --kova_data writes every group's medians to FILE for bench/plot.sh. --kova_quick is a smoke
+// run of well under a minute: files up to 1 MiB (so no 16 MiB or 100 MiB rows), 3
+// repetitions, short times, fewer write rounds. The run pins itself to one core
+// (--kova_cpu=N, else the one that was idlest over a moment before the start) where the
+// system allows it, and prints the load average at its start and end. Fixtures go to a fresh
 // directory under $KOVA_BENCH_DIR (else the system's temporary directory) and are removed
 // when the run ends.
 #include "fixture.h"
+#include "goal_jobs.h"
+#include "goal_table.h"
 #include "grep_baseline.h"
 #include "library/kovad_internal.h"
-#include <kova/kovad.h>
 #include "limits.h"
+#include "machine.h"
 #include "operations.h"
 #include "peers.h"
 #include "summary.h"
 #include "tests/support/temp_directory.h"
+#include <kova/kovad.h>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +62,6 @@ struct Fixture {
     fs::path pristine;
 };
 
-using Body = std::function<void(benchmark::State&)>;
 struct Contender {
     std::string name;
     Body body;
@@ -59,12 +69,20 @@ struct Contender {
     long iterations = 0; // fixed, for writes whose rounds each restore a copy; 0: by time
 };
 
+// The smoke run of --kova_quick: fewer repetitions and rounds, shorter times.
+bool quick = false;
+
 bool big(const Fixture& fixture) {
     return fixture.bytes >= 100 * MiB;
 }
 
 int repetitionsFor(const Fixture& fixture) {
+    if (quick) return 3;
     return big(fixture) ? 3 : 5;
+}
+
+double minTime() {
+    return quick ? 0.01 : 0.05;
 }
 
 // A copy is restored in place between rounds, untimed; from 1 MiB on it is flushed to disk,
@@ -142,29 +160,6 @@ Body rawReadBody(const Fixture& fixture, std::size_t block, bool aligned) {
         const std::string file = fixture.pristine.string();
         for (auto _ : state) {
             if (rawRead(file, block, aligned) == 0) {
-                state.SkipWithError("cannot read the file");
-                break;
-            }
-        }
-    };
-}
-
-// The system calls alone of a checked one-entry read of a small file opened per call, as
-// Korvane makes them: open for reading, the shared lock, fstat, the look for a journal,
-// one read of up to 64 KiB and close. What is left of Korvane's time above this is its own.
-Body callsBody(const Fixture& fixture) {
-    return [&fixture](benchmark::State& state) {
-        const std::string file = fixture.pristine.string();
-        const std::string journal = file + "-journal";
-        static char* const buffer = static_cast<char*>(std::aligned_alloc(4096, 64 * KiB));
-        for (auto _ : state) {
-            const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            struct stat facts {};
-            const bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 &&
-                            fstat(fd, &facts) == 0 && stat(journal.c_str(), &facts) != 0 &&
-                            pread(fd, buffer, 64 * KiB, 0) > 0;
-            if (fd >= 0) close(fd);
-            if (!ok) {
                 state.SkipWithError("cannot read the file");
                 break;
             }
@@ -274,25 +269,42 @@ Body moveBlockBody(Body write, std::size_t block) {
     };
 }
 
-// Registers the group's contenders round-robin: in repetition r the order starts at
-// contender r (mod their number).
-void registerGroup(const std::string& group, const std::vector<Contender>& contenders,
-                   int repetitions) {
-    const std::size_t n = contenders.size();
-    for (int r = 0; r < repetitions; ++r) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Contender& c = contenders[(i + std::size_t(r)) % n];
-            const std::string name = group + "/" + c.name + "/r" + std::to_string(r);
-            auto* bench = benchmark::RegisterBenchmark(name.c_str(), c.body);
-            bench->Unit(benchmark::kMicrosecond);
-            if (c.iterations > 0)
-                bench->Iterations(c.iterations);
-            else
-                bench->MinTime(0.05);
-            if (c.manualTime)
-                bench->UseManualTime();
-            else
-                bench->UseRealTime();
+struct Group {
+    std::string name;
+    std::vector<Contender> contenders;
+    int repetitions;
+};
+std::vector<Group> groups;
+
+void registerGroup(const std::string& group, std::vector<Contender> contenders, int repetitions) {
+    groups.push_back({group, std::move(contenders), repetitions});
+}
+
+// Registers every group, interleaved: repetition r of all groups, then repetition r + 1;
+// within a repetition a group's contenders run round-robin, the order starting at contender r
+// (mod their number).
+void registerInterleaved() {
+    int most = 0;
+    for (const Group& group : groups)
+        most = std::max(most, group.repetitions);
+    for (int r = 0; r < most; ++r) {
+        for (const Group& group : groups) {
+            if (r >= group.repetitions) continue;
+            const std::size_t n = group.contenders.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const Contender& c = group.contenders[(i + std::size_t(r)) % n];
+                const std::string name = group.name + "/" + c.name + "/r" + std::to_string(r);
+                auto* bench = benchmark::RegisterBenchmark(name.c_str(), c.body);
+                bench->Unit(benchmark::kMicrosecond);
+                if (c.iterations > 0)
+                    bench->Iterations(c.iterations);
+                else
+                    bench->MinTime(minTime());
+                if (c.manualTime)
+                    bench->UseManualTime();
+                else
+                    bench->UseRealTime();
+            }
         }
     }
 }
@@ -308,7 +320,67 @@ bool worthRunning(const Peer& peer, Op op, const Fixture& fixture) {
 
 long writeIterations(const Peer& peer, const Fixture& fixture) {
     if (big(fixture)) return peer.loadsWholeFile ? 1 : 4;
+    if (quick) return fixture.bytes >= MiB ? 4 : 30;
     return fixture.bytes >= MiB ? 30 : 300;
+}
+
+const Fixture* fixtureOf(const std::vector<Fixture>& fixtures, Shape shape, std::uint64_t bytes) {
+    for (const auto& fixture : fixtures)
+        if (fixture.shape == shape && fixture.bytes == bytes) return &fixture;
+    return nullptr;
+}
+
+// The limits of a read of a small file beside Korvane's: its system calls alone, a raw read,
+// a bare stat, the lean search and the two together.
+void addReadLimits(std::vector<Contender>& contenders, const Fixture& fixture) {
+    const std::string file = fixture.pristine.string();
+    contenders.push_back({"calls", sixCallsBody(file)});
+    contenders.push_back({"raw", rawOnceBody(file)});
+    contenders.push_back({"stat", statBody(file)});
+    contenders.push_back({"search", leanSearchBody(file, fixture.layout)});
+    contenders.push_back({"stat+search", statSearchBody(file, fixture.layout)});
+}
+
+// The groups of the goals that the jobs of every library do not cover: a per-call read of a
+// file that changes before each read, and the durable replace of one entry beside the fsync
+// sequences alone and SQLite.
+void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir) {
+    for (std::uint64_t bytes : {KiB, 64 * KiB}) {
+        const Fixture* fixture = fixtureOf(fixtures, Shape::dense, bytes);
+        if (!fixture) continue;
+        std::vector<Contender> contenders;
+        for (const char* name : {"Korvane", "calls", "raw"}) {
+            const fs::path work =
+                dir / ("changed-" + std::string(name) + "-" + fixture->label + ".ini");
+            contenders.push_back(
+                {name, changedFileBody(name, fixture->pristine, fixture->layout, work), true});
+        }
+        registerGroup(groupOf("ReadChanged", *fixture), std::move(contenders),
+                      repetitionsFor(*fixture));
+    }
+    for (std::uint64_t bytes : {4 * KiB, 16 * MiB}) {
+        const Fixture* fixture = fixtureOf(fixtures, Shape::dense, bytes);
+        if (!fixture) continue;
+        const long rounds = quick ? 10 : bytes >= MiB ? 60 : 100;
+        const auto work = [&](const std::string& name) {
+            return dir / ("durable-" + name + "-" + fixture->label + ".ini");
+        };
+        std::vector<Contender> contenders{
+            {"Korvane", korvaneDurableBody(fixture->pristine, fixture->layout, work("Korvane")),
+             true, rounds}};
+        for (SyncSequence sequence : allSequences())
+            contenders.push_back({sequenceName(sequence),
+                                  sequenceBody(sequence, fixture->pristine, fixture->layout,
+                                               work(sequenceName(sequence))),
+                                  true, rounds});
+        if (haveSqlite())
+            for (const char* mode : {"DELETE", "WAL"})
+                contenders.push_back({"SQLite-" + std::string(mode) + "-FULL",
+                                      sqliteUpdateBody(fixture->pristine, fixture->layout, mode),
+                                      true, rounds});
+        registerGroup(groupOf("DurableReplace", *fixture), std::move(contenders),
+                      repetitionsFor(*fixture));
+    }
 }
 
 void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
@@ -316,12 +388,15 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
     peers.push_back(scanPeer());
     for (const auto& op : allOperations()) {
         for (const auto& fixture : fixtures) {
-            // The extra sizes are there for the plot of time against size only.
+            // The extra sizes are there for the plot of time against size and the goals.
             const bool plotOnly =
                 fixture.label != "1KiB" && fixture.label != "1MiB" && fixture.label != "100MiB";
-            if (plotOnly && op.op != Op::ReadEntry && op.op != Op::ListEnd) continue;
+            const bool held =
+                op.op == Op::HeldRead &&
+                (fixture.label == "1KiB" || fixture.label == "2KiB" || fixture.label == "1MiB");
+            if (plotOnly && !held && op.op != Op::ReadEntry && op.op != Op::ListEnd) continue;
+            if (op.op == Op::HeldRead && !held) continue;
             if (op.writes && fixture.shape != Shape::dense) continue;
-            if (op.op == Op::HeldRead && big(fixture)) continue;
             std::vector<Contender> contenders;
             for (const auto& peer : peers) {
                 if (!supports(peer, op.op, fixture.layout) || !worthRunning(peer, op.op, fixture))
@@ -335,17 +410,16 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                                           writeIterations(peer, fixture)});
                     if (peer.name == korvanePeer().name) {
                         const fs::path bare = dir / (peer.name + "-none-" + fixture.label + ".ini");
-                        contenders.push_back(
-                            {peer.name + "-none",
-                             durabilityBody(writeBody(peer, op.op, fixture, bare),
-                                            kova::Durability::none),
-                             true, writeIterations(peer, fixture)});
+                        contenders.push_back({peer.name + "-none",
+                                              durabilityBody(writeBody(peer, op.op, fixture, bare),
+                                                             kova::Durability::none),
+                                              true, writeIterations(peer, fixture)});
                     }
                     // Tail moves against the limit of 1 MiB page-aligned pread/pwrite: the
                     // scan with 1 MiB move blocks, Korvane (without journal) with 256 KiB and
                     // 1 MiB ones too.
-                    const bool moves = big(fixture) && (op.op == Op::Insert ||
-                                                        op.op == Op::EraseSection);
+                    const bool moves =
+                        big(fixture) && (op.op == Op::Insert || op.op == Op::EraseSection);
                     for (std::size_t block : {256 * KiB, MiB}) {
                         if (!moves || peer.name != korvanePeer().name) break;
                         const std::string name = peer.name + "-none-" + sizeLabel(block);
@@ -372,13 +446,26 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
             if (op.op == Op::ReadEntry || op.op == Op::ListEnd)
                 contenders.push_back({"read", rawReadBody(fixture, MiB, true)});
             if (op.op == Op::ReadEntry) contenders.push_back({"grep", grepBody(fixture)});
-            if (op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB)
-                contenders.push_back({"calls", callsBody(fixture)});
-            if (op.op == Op::HeldRead) contenders.push_back({"calls", heldCallsBody(fixture)});
+            if (op.op == Op::ReadEntry && fixture.bytes <= 64 * KiB)
+                addReadLimits(contenders, fixture);
+            if (op.op == Op::HeldRead) {
+                contenders.push_back({"calls", heldCallsBody(fixture)});
+                if (haveSqlite())
+                    contenders.push_back(
+                        {"SQLite", sqliteSelectBody(fixture.pristine, fixture.layout)});
+                if (fixture.bytes <= 64 * KiB) {
+                    const std::string file = fixture.pristine.string();
+                    contenders.push_back({"stat", statBody(file)});
+                    contenders.push_back({"search", leanSearchBody(file, fixture.layout)});
+                    contenders.push_back({"stat+search", statSearchBody(file, fixture.layout)});
+                }
+            }
             if (!contenders.empty())
                 registerGroup(groupOf(op.name, fixture), contenders, repetitionsFor(fixture));
         }
     }
+
+    registerGoalJobs(fixtures, dir);
 
     // Block sizes and buffer alignment, on the large dense file.
     for (const auto& fixture : fixtures) {
@@ -408,6 +495,11 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
 
 void printTables(const Summary& summary, std::ostream& out) {
     using Ratio = Summary::Ratio;
+    out << "\n### Goals\n\n";
+    printGoals(summary, out);
+    out << "\n### Limits measured in this run\n\n";
+    printLimits(summary, out);
+
     const std::string own = korvanePeer().name;
     std::vector<std::string> peers;
     for (const auto& peer : availablePeers())
@@ -419,18 +511,22 @@ void printTables(const Summary& summary, std::ostream& out) {
         versusPeers.push_back({peer, own});
 
     std::vector<std::string> reads = all;
-    reads.insert(reads.end(), {"scan", "read", "calls", "grep"});
-    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "calls"}};
+    reads.insert(reads.end(), {"scan", "read", "raw", "calls", "stat+search", "grep"});
+    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "raw"}, {own, "calls"}};
     readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Reads, the file opened by each call\n\n";
     summary.printTable(
         out, {"ReadEntry", "ReadInt", "ListStart", "ListMiddle", "ListEnd", "ListNamesShort"},
         reads, readRatios);
 
+    out << "\n### Reads of a file changed before each read\n\n";
+    summary.printTable(out, {"ReadChanged"}, {own, "calls", "raw"},
+                       {{own, "calls"}, {own, "raw"}, {"calls", "raw"}});
+
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;
-    held.push_back("calls");
-    std::vector<Ratio> heldRatios{{own, "calls"}};
+    held.insert(held.end(), {"SQLite", "calls", "stat", "search", "stat+search"});
+    std::vector<Ratio> heldRatios{{own, "calls"}, {own, "stat+search"}, {"SQLite", own}};
     heldRatios.insert(heldRatios.end(), versusPeers.begin(), versusPeers.end());
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 
@@ -446,6 +542,18 @@ void printTables(const Summary& summary, std::ostream& out) {
     out << "\n### Writes\n\n";
     summary.printTable(out, {"ReplaceEqual", "ReplaceLonger", "Insert", "EraseSection"}, writes,
                        writeRatios);
+
+    out << "\n### Durable replace of one entry: Korvane, the fsync sequences alone, SQLite\n\n";
+    std::vector<std::string> durable{own};
+    for (SyncSequence sequence : allSequences())
+        durable.push_back(sequenceName(sequence));
+    durable.insert(durable.end(), {"SQLite-DELETE-FULL", "SQLite-WAL-FULL"});
+    std::vector<Ratio> durableRatios;
+    for (const auto& name : durable)
+        if (name != "today") durableRatios.push_back({name, "today"});
+    durableRatios.push_back({own, "SQLite-DELETE-FULL"});
+    durableRatios.push_back({own, "SQLite-WAL-FULL"});
+    summary.printTable(out, {"DurableReplace"}, durable, durableRatios);
 
     out << "\n### Block sizes and buffer alignment\n\n";
     const auto against = [](const std::vector<std::string>& names, const std::string& bottom) {
@@ -481,10 +589,15 @@ int main(int argc, char** argv) {
     using namespace kova_bench;
     // Our own flag first: Google Benchmark refuses flags it does not know.
     std::string dataFile;
+    int cpu = -1;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--kova_data=", 12) == 0)
             dataFile = argv[i] + 12;
+        else if (std::strcmp(argv[i], "--kova_quick") == 0)
+            quick = true;
+        else if (std::strncmp(argv[i], "--kova_cpu=", 11) == 0)
+            cpu = std::atoi(argv[i] + 11);
         else
             argv[kept++] = argv[i];
     }
@@ -494,11 +607,26 @@ int main(int argc, char** argv) {
 
     for (const auto& skipped : skippedPeers())
         std::cout << skipped << "\n";
+    if (!haveSqlite())
+        std::cout << "SQLite skipped: sqlite3.h or libsqlite3 not found (Debian: libsqlite3-dev)\n";
+    const std::string pinned = pinToOneCore(cpu);
+    const std::string loadAtStart = loadAverageText();
+    const auto started = std::chrono::system_clock::now();
+    std::cout << "kova_bench: " << pinned << "; at the start, " << loadAtStart
+              << (quick ? "; quick run" : "") << std::endl;
     const kovatest::TempDirectory scratch = scratchDirectory();
 
+    // The dense files of 2, 4 and 64 KiB are there for the goals (a held 2 KiB file, a durable
+    // replace on 4 KiB, a per-call read of 64 KiB).
     std::vector<Fixture> fixtures;
     for (Shape shape : {Shape::dense, Shape::config}) {
-        for (std::uint64_t bytes : {KiB, 16 * KiB, 256 * KiB, MiB, 16 * MiB, 100 * MiB}) {
+        std::vector<std::uint64_t> sizes{KiB, 16 * KiB, 256 * KiB, MiB, 16 * MiB, 100 * MiB};
+        if (shape == Shape::dense) {
+            sizes.insert(sizes.end(), {2 * KiB, 4 * KiB, 64 * KiB});
+            std::ranges::sort(sizes);
+        }
+        for (std::uint64_t bytes : sizes) {
+            if (quick && bytes > MiB) continue;
             const std::string label = sizeLabel(bytes);
             const fs::path file = scratch.path() / ("profile-" + std::string(shapeName(shape)) +
                                                     "-" + label + ".ini");
@@ -507,18 +635,30 @@ int main(int argc, char** argv) {
         }
     }
     registerAll(fixtures, scratch.path());
+    registerInterleaved();
 
     Summary summary;
     SummaryReporter reporter(summary);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::cout << "\nMedians of " << 5
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
+    const std::time_t at = std::chrono::system_clock::to_time_t(started);
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&at));
+    std::cout << "\nMedians of " << (quick ? 3 : 5)
               << " repetitions (3 at 100 MiB); every ratio is the median "
-                 "of the ratios within one repetition\n";
+                 "of the ratios within one repetition\n"
+              << "Run of " << when << ", " << int(seconds / 60) << " min " << int(seconds) % 60
+              << " s; " << pinned << ";\nat the start " << loadAtStart << ";\nat the end "
+              << loadAverageText() << "\n";
     printTables(summary, std::cout);
+    closeSqlite();
     if (!dataFile.empty()) {
         std::ofstream data(dataFile);
+        data << "# kova_bench, run of " << when << "; " << pinned << "; at the start "
+             << loadAtStart << "\n";
         summary.printData(data);
         if (!data) {
             std::cerr << "cannot write " << dataFile << "\n";

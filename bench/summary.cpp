@@ -178,16 +178,6 @@ void Summary::printTargets(std::ostream& out) const {
          "ReadEntry/dense/100MiB", korvane, 5, false},
         {"Read one entry, 100 MiB: SimpleIni ÷ Korvane ≥ 10", "ReadEntry/dense/100MiB", "SimpleIni",
          "ReadEntry/dense/100MiB", korvane, 10, false},
-        {"Read one entry, 1 KiB, opened per call: inih ÷ Korvane ≥ 1.5", "ReadEntry/dense/1KiB",
-         "inih", "ReadEntry/dense/1KiB", korvane, 1.5, false},
-        {"Read one entry, 1 KiB (config), opened per call: inih ÷ Korvane ≥ 1.5",
-         "ReadEntry/config/1KiB", "inih", "ReadEntry/config/1KiB", korvane, 1.5, false},
-        {"Read one entry, 1 KiB, opened per call: Korvane ÷ raw read ≤ 1.3", "ReadEntry/dense/1KiB",
-         korvane, "ReadEntry/dense/1KiB", "read", 1.3, true},
-        {"Read one entry, 1 KiB (config), opened per call: Korvane ÷ raw read ≤ 1.3",
-         "ReadEntry/config/1KiB", korvane, "ReadEntry/config/1KiB", "read", 1.3, true},
-        {"Read one entry, 1 KiB: its system calls alone (calls) ÷ raw read", "ReadEntry/dense/1KiB",
-         "calls", "ReadEntry/dense/1KiB", "read", 1.3, true},
         {"Insert near the start, 100 MiB, no journal: Korvane-none ÷ scan ≤ 1.15",
          "Insert/dense/100MiB", "Korvane-none", "Insert/dense/100MiB", "scan", 1.15, true},
         {"Erase the first section, 100 MiB, no journal: Korvane-none ÷ scan ≤ 1.15",
@@ -212,14 +202,6 @@ void Summary::printTargets(std::ostream& out) const {
         out << "| " << check.what << " | " << formatRatio(ratio) << " | "
             << (met ? "yes" : "**no**") << " |\n";
     }
-    const double held = median("HeldRead/dense/1KiB", korvane);
-    if (held >= 0)
-        out << "| Held file, 1 KiB: Korvane under 1 µs a read | " << formatTime(held) << " | "
-            << (held < 1e-6 ? "yes" : "**no**") << " |\n";
-    const double calls = median("HeldRead/dense/1KiB", "calls");
-    if (calls >= 0)
-        out << "| Held file, 1 KiB: its system calls alone (lock, fstat, unlock) under 1 µs | "
-            << formatTime(calls) << " | " << (calls < 1e-6 ? "yes" : "**no**") << " |\n";
 }
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {

@@ -29,6 +29,7 @@ file                 package ci                CPack tells programs and librarie
 libbenchmark-dev     bench ci                  the benchmarks (Google Benchmark)
 libinih-dev          bench ci                  a peer in the benchmarks
 libsimpleini-dev     bench ci                  a peer in the benchmarks
+libsqlite3-dev       bench ci                  SQLite, a peer in the benchmarks
 crudini              bench ci                  the peer of kova in its benchmark
 clang                fuzz ci                   the fuzz target is built with clang++
 libclang-rt-14-dev   fuzz ci                   libFuzzer and the sanitizer run-times

@@ -1,0 +1,305 @@
+#include "goal_jobs.h"
+
+#include "lean_search.h"
+#include "operations.h"
+#include "peers.h"
+#ifdef KOVA_BENCH_HAVE_SQLITE
+#include "peer_sqlite.h"
+#endif
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <kova/kovad.h>
+#include <map>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kova_bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t callBlock = 64 * 1024;
+
+char* callBuffer() {
+    static char* const buffer = static_cast<char*>(std::aligned_alloc(4096, callBlock));
+    return buffer;
+}
+
+bool rawOnce(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && pread(fd, callBuffer(), callBlock, 0) > 0;
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
+// The journal's name is looked for whether or not one is there: the call costs the same.
+bool sixCalls(const std::string& file, const std::string& journal) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat facts {};
+    bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0;
+    if (ok) fstatat(AT_FDCWD, journal.c_str(), &facts, 0);
+    ok = ok && pread(fd, callBuffer(), callBlock, 0) > 0;
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
+bool korvaneRead(const std::string& file, const Layout& layout, std::string& value) {
+    return kova::GPPS(layout.lastSection, layout.readEntry, "", value, file) > 0 &&
+           value == layout.readValue;
+}
+
+std::string wholeFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool leanRead(const std::string& block, const Layout& layout, std::string& value) {
+    const auto found = leanFind(block, layout.lastSection, layout.readEntry);
+    if (!found) return false;
+    value.assign(found->data(), found->size());
+    return value == layout.readValue;
+}
+
+// Runs once() each iteration, timing it alone; before it, untimed, prepare(round).
+template <typename Prepare, typename Once>
+void timedRounds(benchmark::State& state, Prepare prepare, Once once, const char* failure) {
+    long round = 0;
+    for (auto _ : state) {
+        if (!prepare(round)) {
+            state.SkipWithError("cannot prepare the round");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = once(round);
+        const auto stop = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError(failure);
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        ++round;
+    }
+}
+
+// Where the value of the entry that the replaces change starts in the file.
+off_t valueOffset(const std::string& file, const Layout& layout) {
+    std::string head(callBlock, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    const auto found = leanFind(head, layout.firstSection, layout.replaceEntry);
+    return found ? off_t(found->data() - head.data()) : -1;
+}
+
+const std::string& roundValue(const Layout& layout, long round) {
+    return round % 2 == 0 ? layout.equalValue : layout.replaceValue;
+}
+
+} // namespace
+
+Body rawOnceBody(const std::string& file) {
+    return [file](benchmark::State& state) {
+        for (auto _ : state)
+            if (!rawOnce(file)) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+    };
+}
+
+Body sixCallsBody(const std::string& file) {
+    return [file](benchmark::State& state) {
+        const std::string journal = file + "-journal";
+        for (auto _ : state)
+            if (!sixCalls(file, journal)) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+    };
+}
+
+Body statBody(const std::string& file) {
+    return [file](benchmark::State& state) {
+        struct stat facts {};
+        for (auto _ : state)
+            if (stat(file.c_str(), &facts) != 0) {
+                state.SkipWithError("cannot stat the file");
+                break;
+            }
+    };
+}
+
+Body leanSearchBody(const std::string& file, const Layout& layout) {
+    return [file, &layout](benchmark::State& state) {
+        const std::string block = wholeFile(file);
+        std::string value;
+        for (auto _ : state) {
+            if (!leanRead(block, layout, value)) {
+                state.SkipWithError("the lean search missed the entry");
+                break;
+            }
+            benchmark::DoNotOptimize(value.data());
+        }
+    };
+}
+
+Body statSearchBody(const std::string& file, const Layout& layout) {
+    return [file, &layout](benchmark::State& state) {
+        const std::string block = wholeFile(file);
+        std::string value;
+        struct stat facts {};
+        for (auto _ : state) {
+            if (stat(file.c_str(), &facts) != 0 || !leanRead(block, layout, value)) {
+                state.SkipWithError("the lean search missed the entry");
+                break;
+            }
+            benchmark::DoNotOptimize(value.data());
+        }
+    };
+}
+
+Body changedFileBody(const std::string& contender, const fs::path& pristine, const Layout& layout,
+                     const fs::path& work) {
+    return [contender, pristine, &layout, work](benchmark::State& state) {
+        copyFile(pristine, work, false);
+        const std::string file = work.string();
+        const std::string journal = file + "-journal";
+        std::string value;
+        const auto touch = [&](long) { return utimensat(AT_FDCWD, file.c_str(), nullptr, 0) == 0; };
+        if (contender == "Korvane")
+            timedRounds(
+                state, touch, [&](long) { return korvaneRead(file, layout, value); },
+                "read the wrong entry string");
+        else if (contender == "calls")
+            timedRounds(
+                state, touch, [&](long) { return sixCalls(file, journal); },
+                "cannot read the file");
+        else
+            timedRounds(
+                state, touch, [&](long) { return rawOnce(file); }, "cannot read the file");
+        fs::remove(work);
+    };
+}
+
+Body korvaneDurableBody(const fs::path& pristine, const Layout& layout, const fs::path& work) {
+    return [pristine, &layout, work](benchmark::State& state) {
+        copyFile(pristine, work, true);
+        const kova::Durability usual = kova::durability();
+        kova::setDurability(kova::Durability::durable);
+        const std::string file = work.string();
+        const Peer korvane = korvanePeer();
+        long rounds = 0;
+        timedRounds(
+            state, [](long) { return true; },
+            [&](long round) {
+                rounds = round + 1;
+                return perform(korvane, Op::ReplaceEqual, layout, file, round).empty();
+            },
+            "the durable replace failed");
+        kova::setDurability(usual);
+        if (rounds > 0 && !verifyWrite(korvane, Op::ReplaceEqual, layout, file, rounds - 1).empty())
+            state.SkipWithError("the replaced entry does not read back");
+        fs::remove(work);
+    };
+}
+
+Body sequenceBody(SyncSequence sequence, const fs::path& pristine, const Layout& layout,
+                  const fs::path& work) {
+    return [sequence, pristine, &layout, work](benchmark::State& state) {
+        copyFile(pristine, work, true);
+        const SequenceTarget target{work.string(), work.string() + "-journal",
+                                    work.parent_path().string(), valueOffset(work, layout)};
+        if (target.valueAt < 0 || !prepareSequence(sequence, target, layout.replaceValue.size())) {
+            state.SkipWithError("cannot prepare the sequence");
+            return;
+        }
+        timedRounds(
+            state, [](long) { return true; },
+            [&](long round) {
+                return replaySequence(sequence, target, roundValue(layout, round + 1),
+                                      roundValue(layout, round));
+            },
+            "a call of the sequence failed");
+        finishSequence(target);
+        fs::remove(work);
+    };
+}
+
+#ifdef KOVA_BENCH_HAVE_SQLITE
+namespace {
+
+// The databases of the run, made on first use, by name.
+std::map<std::string, std::unique_ptr<SqliteProfile>>& databases() {
+    static std::map<std::string, std::unique_ptr<SqliteProfile>> open;
+    return open;
+}
+
+SqliteProfile& database(const fs::path& pristine, const std::string& journalMode) {
+    const std::string name = pristine.string() + "-" + journalMode + ".sqlite";
+    auto& slot = databases()[name];
+    if (!slot) slot = std::make_unique<SqliteProfile>(name, pristine.string(), journalMode);
+    return *slot;
+}
+
+} // namespace
+
+bool haveSqlite() {
+    return true;
+}
+
+Body sqliteSelectBody(const fs::path& pristine, const Layout& layout) {
+    return [pristine, &layout](benchmark::State& state) {
+        SqliteProfile& db = database(pristine, "DELETE");
+        std::string value;
+        for (auto _ : state) {
+            if (!db.get(layout.lastSection, layout.readEntry, value) || value != layout.readValue) {
+                state.SkipWithError("read the wrong entry string");
+                break;
+            }
+            benchmark::DoNotOptimize(value.data());
+        }
+    };
+}
+
+Body sqliteUpdateBody(const fs::path& pristine, const Layout& layout,
+                      const std::string& journalMode) {
+    return [pristine, &layout, journalMode](benchmark::State& state) {
+        SqliteProfile& db = database(pristine, journalMode);
+        long rounds = 0;
+        timedRounds(
+            state, [](long) { return true; },
+            [&](long round) {
+                rounds = round + 1;
+                return db.set(layout.firstSection, layout.replaceEntry, roundValue(layout, round));
+            },
+            "the update failed");
+        std::string value;
+        if (rounds > 0 && (!db.get(layout.firstSection, layout.replaceEntry, value) ||
+                           value != roundValue(layout, rounds - 1)))
+            state.SkipWithError("the updated value does not read back");
+    };
+}
+
+void closeSqlite() {
+    databases().clear();
+}
+#else
+bool haveSqlite() {
+    return false;
+}
+Body sqliteSelectBody(const fs::path&, const Layout&) {
+    return {};
+}
+Body sqliteUpdateBody(const fs::path&, const Layout&, const std::string&) {
+    return {};
+}
+void closeSqlite() {}
+#endif
+
+} // namespace kova_bench
