@@ -19,7 +19,6 @@ namespace {
 // Settings of the whole process, read by every thread's calls.
 std::atomic<Durability> durabilityLevel = Durability::durable;
 std::atomic<std::int32_t> lockTimeoutMs = 5000;
-bool checks = true;
 
 } // namespace
 
@@ -453,12 +452,6 @@ SyncPolicy currentSyncPolicy() {
 }
 std::chrono::milliseconds lockWait() {
     return std::chrono::milliseconds(lockTimeoutMs.load());
-}
-bool sharingChecks() {
-    return checks;
-}
-void setSharingChecks(bool on) {
-    checks = on;
 }
 
 std::string journalNameFor(const std::string& filename) {
