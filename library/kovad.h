@@ -213,6 +213,19 @@ KOVA_API std::int16_t closeProfile();
 //   that others left, stay on.
 enum class Durability { durable, consistent, none };
 
+// Each level with its word, one row for each: the kova command's --durability takes the
+// words, and a level's constant in the C interface (KOVA_DURABLE, KOVA_CONSISTENT and
+// KOVA_NONE in kova/kova.h) is the place of its row.
+struct DurabilityLevel {
+    Durability level;
+    const char* word;
+};
+inline constexpr DurabilityLevel durabilityLevels[] = {
+    {Durability::durable, "durable"},
+    {Durability::consistent, "consistent"},
+    {Durability::none, "none"},
+};
+
 // Sets the durability of every later write of this process. Reads are not affected, except
 // that a rollback under durable is made durable before the journal is removed.
 KOVA_API void setDurability(Durability level);
