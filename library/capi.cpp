@@ -272,16 +272,8 @@ void kova_get_next_entry(const char* source, char* name, size_t name_size, size_
     out(rest, value, value_size, value_length);
 }
 
-void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
-    kova::detail::setBlockLengths({search_first, search_max, move});
-}
-
-void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
-    const auto lengths = kova::detail::blockLengths();
-    if (search_first) *search_first = lengths.searchFirst;
-    if (search_max) *search_max = lengths.searchMax;
-    if (move) *move = lengths.move;
-}
+// kova_set_block_lengths and kova_get_block_lengths are defined beside the lengths, in
+// library/settings.cpp.
 
 void kova_set_read_ahead_length(size_t length) {
     kova::fileio::setReadAheadLength(length);

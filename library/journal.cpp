@@ -2,7 +2,7 @@
 #include "library/journal.h"
 
 #include "library/common.h"
-#include "library/kovad_internal.h" // the block lengths
+#include "library/settings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -139,7 +139,7 @@ void putFields(char* at, const Header& header) {
 
 std::vector<char>& blockBuffer() {
     thread_local std::vector<char> buffer;
-    const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
+    const std::size_t block = moveBlockLength();
     if (buffer.size() < block) buffer.resize(block);
     return buffer;
 }
