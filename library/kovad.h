@@ -50,7 +50,9 @@ KOVA_API std::int16_t errorFlag();
 // (a refused argument, a missing entry). It tells the failures that share a number apart
 // without asking the system again: 70 with ETIMEDOUT for a lock not taken within the lock
 // timeout, with EACCES or EPERM for a refused permission (EPERM also for a journal that
-// was refused as planted, see below); 61 with ENOSPC or EDQUOT.
+// was refused as planted, see below); 61 with ENOSPC or EDQUOT; 75 with EISDIR for a
+// directory, ENXIO for a socket (or a device without its driver), EIO for a failing disk,
+// and 0 for a FIFO, a device or another file that is not a regular one.
 KOVA_API int errorReason();
 
 // ---------------------------------------------------------------------------------------
