@@ -182,8 +182,7 @@ constexpr OptionRow options[] = {
      "write may tear the file",
      [](Arguments& a, const std::string& value) {
          a.durability = durabilityNamed(value);
-         if (!a.durability)
-             return "unknown durability '" + value + "' (" + durabilityWords() + ")";
+         if (!a.durability) return "unknown durability '" + value + "' (" + durabilityWords() + ")";
          return std::string();
      }},
     {"--lock-timeout", nullptr, "MS", false, anyForm, "",

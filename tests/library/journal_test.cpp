@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <set>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <iterator>
 #include <kova/kova.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -879,7 +879,8 @@ TEST(DurabilityLevels, EachRowIsOneLevelInEveryFace) {
     const std::pair<int, Durability> named[] = {{KOVA_DURABLE, Durability::durable},
                                                 {KOVA_CONSISTENT, Durability::consistent},
                                                 {KOVA_NONE, Durability::none}};
-    for (const auto& [constant, level] : named) EXPECT_EQ(durabilityLevels[constant].level, level);
+    for (const auto& [constant, level] : named)
+        EXPECT_EQ(durabilityLevels[constant].level, level);
     setDurability(Durability::consistent);
     for (const int refused : {-1, int(std::size(durabilityLevels)), 1000}) {
         EXPECT_EQ(kova_set_durability(refused), 0) << refused;

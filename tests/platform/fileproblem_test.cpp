@@ -57,8 +57,7 @@ TEST_F(FileProblem, NamesWhatStandsInPlaceOfTheFile) {
     } cases[] = {
         {"test.ini", EISDIR,
          "cannot create test.ini in " + here + ": it is a directory, not a regular file"},
-        {"fifo.ini", 0,
-         "cannot create fifo.ini in " + here + ": it is a FIFO, not a regular file"},
+        {"fifo.ini", 0, "cannot create fifo.ini in " + here + ": it is a FIFO, not a regular file"},
         {"socket.ini", ENXIO,
          "cannot create socket.ini in " + here + ": it is a socket, not a regular file"},
         {"/dev/null", 0, "cannot create null in /dev: it is a device, not a regular file"},
