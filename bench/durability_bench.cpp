@@ -23,15 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <kova/kovad.h>
-#include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -98,30 +92,6 @@ struct Fixture {
     fs::path pristine;
 };
 
-// The run's own directory, under $KOVA_BENCH_DIR (else the system's temporary directory),
-// removed with everything in it at the end.
-class Scratch {
-  public:
-    Scratch() {
-        const char* dir = std::getenv("KOVA_BENCH_DIR");
-        const fs::path parent = dir && *dir ? fs::path(dir) : fs::temp_directory_path();
-        fs::create_directories(parent);
-        std::string pattern = (parent / "kova-durability-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 void timeWrite(benchmark::State& state, const Level& level, const Write& write,
                const Fixture& fixture, const fs::path& work) {
     copyFile(fixture.pristine, work, fixture.bytes >= 100 * MiB);
@@ -177,7 +147,7 @@ void timeJournalBytes(benchmark::State& state, const Fixture& fixture, const fs:
 
 // Peak memory of each level's insert near the start of a large file, each in a fresh process.
 int peak(std::uint64_t mib) {
-    Scratch scratch;
+    const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
     const fs::path pristine = scratch.path() / "pristine.ini";
     const fs::path work = scratch.path() / "work.ini";
     const Layout layout = writeFixture(pristine, mib * MiB);
@@ -185,16 +155,12 @@ int peak(std::uint64_t mib) {
                 static_cast<unsigned long long>(mib));
     for (const Level& level : levels) {
         copyFile(pristine, work, true);
-        const pid_t child = fork();
-        if (child == 0) {
+        const ChildPeak used = peakOfChild([&] {
             use(level);
-            _exit(writes[1].write(layout, work.string(), 0) == -1 ? 0 : 1);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(child, &status, 0, &usage);
-        std::printf("  %-11s %6ld KiB%s\n", level.name, usage.ru_maxrss,
-                    WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (the write failed)");
+            return writes[1].write(layout, work.string(), 0) == -1 ? 0 : 1;
+        });
+        std::printf("  %-11s %6ld KiB%s\n", level.name, used.kib,
+                    used.ok ? "" : "  (the write failed)");
     }
     return 0;
 }
@@ -204,15 +170,8 @@ int peak(std::uint64_t mib) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--peak") == 0) {
-            std::uint64_t mib = 1024;
-            for (int j = 1; j < argc; ++j)
-                if (std::strncmp(argv[j], "--mib=", 6) == 0) mib = std::stoull(argv[j] + 6);
-            return peak(mib);
-        }
-    }
-    Scratch scratch;
+    if (const auto mib = peakRequested(argc, argv)) return peak(*mib);
+    const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
     static std::vector<Fixture> fixtures;
     for (const std::uint64_t bytes : {1 * MiB, 100 * MiB}) {
         const fs::path pristine = scratch.path() / ("pristine-" + sizeLabel(bytes) + ".ini");

@@ -290,9 +290,10 @@ TEST_F(FileLayer, PositionsReadsAndWrites) {
     EXPECT_EQ(readAll(1), "Jell");
 }
 
-// Writes that the system takes a few bytes at a time, or interrupts, still write it all;
-// a full disk is reported as 61.
-TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
+// Puts reads and writes in the seam that the system takes a few bytes at a time and
+// interrupts now and then: writes of at most 3 bytes, every other call EINTR; reads of at
+// most 2 bytes, every third call EINTR.
+void shortAndInterrupted() {
     static int calls = 0;
     calls = 0;
     fio::systemCalls().pwrite = [](int fd, const void* buffer, size_t count, off_t offset) {
@@ -309,6 +310,12 @@ TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
         }
         return fio::realSystemCalls().pread(fd, buffer, std::min<size_t>(count, 2), offset);
     };
+}
+
+// Writes that the system takes a few bytes at a time, or interrupts, still write it all;
+// a full disk is reported as 61.
+TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
+    shortAndInterrupted();
     ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
     EXPECT_EQ(fio::writeAt(1, 1, "a longer text"), 0);
     EXPECT_EQ(readAll(1), "a longer text");
@@ -500,26 +507,11 @@ TEST_F(Descriptors, InterruptedCloseCountsAsDone) {
     fd_ = -1;
 }
 
-// Catches bytes lost or written twice when the system takes or gives fewer than asked:
-// reads and writes of 3 bytes at a time, interrupted every other call, still move them all,
-// at the right offsets; a read past the end gives what there is.
+// Catches bytes lost or written twice when the system takes or gives fewer than asked, and
+// interrupts: the reads and writes still move them all, at the right offsets; a read past
+// the end gives what there is.
 TEST_F(Descriptors, ShortCountsAreContinued) {
-    static int calls = 0;
-    calls = 0;
-    fio::systemCalls().pwrite = [](int fd, const void* buffer, size_t count, off_t offset) {
-        if (++calls % 2 == 0) {
-            errno = EINTR;
-            return ssize_t(-1);
-        }
-        return fio::realSystemCalls().pwrite(fd, buffer, std::min<size_t>(count, 3), offset);
-    };
-    fio::systemCalls().pread = [](int fd, void* buffer, size_t count, off_t offset) {
-        if (++calls % 2 == 0) {
-            errno = EINTR;
-            return ssize_t(-1);
-        }
-        return fio::realSystemCalls().pread(fd, buffer, std::min<size_t>(count, 3), offset);
-    };
+    shortAndInterrupted();
     EXPECT_EQ(fio::writeAllAt(fd_, 8, "a longer tail", 13), 0);
     EXPECT_EQ(readFile("d.bin"), "01234567a longer tail");
     const struct {
