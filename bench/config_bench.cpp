@@ -21,13 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <kova/kovad.h>
 #include <kova/profile.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kova_bench {
@@ -123,8 +119,7 @@ int peak(std::uint64_t mib) {
     std::printf("peak resident set size, one job on a %s file:\n", f.label.c_str());
     for (const auto& job : jobs()) {
         for (const kova::Dialect dialect : {kova::Dialect::classic, kova::Dialect::config}) {
-            const pid_t child = fork();
-            if (child == 0) {
+            const ChildPeak used = peakOfChild([&] {
                 const kova::Profile ini{f.path, dialect};
                 std::error_code error;
                 const std::string name = job.name;
@@ -137,14 +132,11 @@ int peak(std::uint64_t mib) {
                             error);
                 if (name == "names/end") ini.names(f.layout.endList, error);
                 if (name == "entries/end") ini.entries(f.layout.endList, error);
-                _exit(error ? 1 : 0);
-            }
-            int status = 0;
-            struct rusage usage {};
-            wait4(child, &status, 0, &usage);
+                return error ? 1 : 0;
+            });
             std::printf("  %-12s %-8s %6ld KiB%s\n", job.name,
-                        dialect == kova::Dialect::classic ? "classic" : "config", usage.ru_maxrss,
-                        WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (failed)");
+                        dialect == kova::Dialect::classic ? "classic" : "config", used.kib,
+                        used.ok ? "" : "  (failed)");
         }
     }
     return 0;
@@ -155,14 +147,7 @@ int peak(std::uint64_t mib) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--peak") == 0) {
-            std::uint64_t mib = 1024;
-            for (int j = 1; j < argc; ++j)
-                if (std::strncmp(argv[j], "--mib=", 6) == 0) mib = std::stoull(argv[j] + 6);
-            return peak(mib);
-        }
-    }
+    if (const auto mib = peakRequested(argc, argv)) return peak(*mib);
     const kovatest::TempDirectory dir = scratchDirectory("kova-config-bench");
     static std::vector<File> files;
     for (const std::uint64_t bytes : {4 * KiB, 1 * MiB, 100 * MiB}) {

@@ -5,13 +5,12 @@
 //
 // Writes (equal-length replace, insert near the start and near the end, append) on files of
 // 1 MiB and 100 MiB, and a read of one entry of a small file, at each level:
-//   unchecked   the library without locks or journal checks: the writing of before
 //   none        Durability::none: locks and the journal check, no journal
 //   consistent  Durability::consistent: the journal, no fsync
 //   durable     Durability::durable (the default): the journal and its fsyncs
 // Each write is timed alone (manual time); what undoes it for the next iteration is not.
-// Read/SmallFile/before makes the system calls of the read before the journal came in
-// (unchecked, plus the presence test and the stat that its open made first).
+// The library always locks and looks for a journal: the machine's own cost of the bytes
+// without either is kova_bench's raw limits (bench/limits.h).
 // JournalBytesAlone writes as many bytes as the file holds into a new file and removes it:
 // the cost of the journal's own bytes for an insert near the start.
 // With --peak, each level's insert near the start of an N MiB file (1024 unless given) runs
@@ -20,22 +19,13 @@
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed when the run ends.
 #include "fixture.h"
-#include "library/journal.h"
-#include "library/kovad_internal.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <kova/kovad.h>
-#include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -46,18 +36,15 @@ namespace fs = std::filesystem;
 struct Level {
     const char* name;
     kova::Durability durability;
-    bool checks;
 };
 const Level levels[] = {
-    {"unchecked", kova::Durability::none, false},
-    {"none", kova::Durability::none, true},
-    {"consistent", kova::Durability::consistent, true},
-    {"durable", kova::Durability::durable, true},
+    {"none", kova::Durability::none},
+    {"consistent", kova::Durability::consistent},
+    {"durable", kova::Durability::durable},
 };
 
 void use(const Level& level) {
     kova::setDurability(level.durability);
-    kova::detail::setSharingChecks(level.checks);
 }
 
 const std::string nul(1, '\0');
@@ -105,30 +92,6 @@ struct Fixture {
     fs::path pristine;
 };
 
-// The run's own directory, under $KOVA_BENCH_DIR (else the system's temporary directory),
-// removed with everything in it at the end.
-class Scratch {
-  public:
-    Scratch() {
-        const char* dir = std::getenv("KOVA_BENCH_DIR");
-        const fs::path parent = dir && *dir ? fs::path(dir) : fs::temp_directory_path();
-        fs::create_directories(parent);
-        std::string pattern = (parent / "kova-durability-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 void timeWrite(benchmark::State& state, const Level& level, const Write& write,
                const Fixture& fixture, const fs::path& work) {
     copyFile(fixture.pristine, work, fixture.bytes >= 100 * MiB);
@@ -146,7 +109,7 @@ void timeWrite(benchmark::State& state, const Level& level, const Write& write,
         }
         ++iteration;
     }
-    use(levels[3]);
+    use(levels[2]);
 }
 
 void timeRead(benchmark::State& state, const Level& level, const Fixture& fixture) {
@@ -161,7 +124,7 @@ void timeRead(benchmark::State& state, const Level& level, const Fixture& fixtur
         }
         benchmark::DoNotOptimize(buffer);
     }
-    use(levels[3]);
+    use(levels[2]);
 }
 
 // The journal's own bytes: as many bytes as the file holds, written in 64 KiB blocks into a
@@ -182,37 +145,9 @@ void timeJournalBytes(benchmark::State& state, const Fixture& fixture, const fs:
     }
 }
 
-// The presence test that read made before its open: a stat and, for a regular file with a
-// write bit, an access(W_OK).
-bool presentBefore(const std::string& file) {
-    struct stat status {};
-    return stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(file.c_str(), W_OK) == 0;
-}
-
-// The read as the library made it before the journal: no lock and no look for a journal,
-// and, before the open, the presence test (stat, access) and a stat of its own that the
-// open no longer makes. The same system calls, one by one.
-void timeReadBefore(benchmark::State& state, const Fixture& fixture) {
-    use(levels[0]);
-    const std::string file = fixture.pristine.string();
-    std::string buffer;
-    for (auto _ : state) {
-        struct stat status {};
-        if (!presentBefore(file) || stat(file.c_str(), &status) != 0 ||
-            kova::GPPS(fixture.layout.lastSection, fixture.layout.readEntry, "", buffer, file) ==
-                0) {
-            state.SkipWithError("the read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(buffer);
-    }
-    use(levels[3]);
-}
-
 // Peak memory of each level's insert near the start of a large file, each in a fresh process.
 int peak(std::uint64_t mib) {
-    Scratch scratch;
+    const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
     const fs::path pristine = scratch.path() / "pristine.ini";
     const fs::path work = scratch.path() / "work.ini";
     const Layout layout = writeFixture(pristine, mib * MiB);
@@ -220,16 +155,12 @@ int peak(std::uint64_t mib) {
                 static_cast<unsigned long long>(mib));
     for (const Level& level : levels) {
         copyFile(pristine, work, true);
-        const pid_t child = fork();
-        if (child == 0) {
+        const ChildPeak used = peakOfChild([&] {
             use(level);
-            _exit(writes[1].write(layout, work.string(), 0) == -1 ? 0 : 1);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(child, &status, 0, &usage);
-        std::printf("  %-11s %6ld KiB%s\n", level.name, usage.ru_maxrss,
-                    WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (the write failed)");
+            return writes[1].write(layout, work.string(), 0) == -1 ? 0 : 1;
+        });
+        std::printf("  %-11s %6ld KiB%s\n", level.name, used.kib,
+                    used.ok ? "" : "  (the write failed)");
     }
     return 0;
 }
@@ -239,15 +170,8 @@ int peak(std::uint64_t mib) {
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--peak") == 0) {
-            std::uint64_t mib = 1024;
-            for (int j = 1; j < argc; ++j)
-                if (std::strncmp(argv[j], "--mib=", 6) == 0) mib = std::stoull(argv[j] + 6);
-            return peak(mib);
-        }
-    }
-    Scratch scratch;
+    if (const auto mib = peakRequested(argc, argv)) return peak(*mib);
+    const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
     static std::vector<Fixture> fixtures;
     for (const std::uint64_t bytes : {1 * MiB, 100 * MiB}) {
         const fs::path pristine = scratch.path() / ("pristine-" + sizeLabel(bytes) + ".ini");
@@ -278,11 +202,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    benchmark::RegisterBenchmark("Read/SmallFile/before",
-                                 [](benchmark::State& state) { timeReadBefore(state, small); })
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5)
-        ->DisplayAggregatesOnly();
     for (const Level& level : levels) {
         const std::string name = std::string("Read/SmallFile/") + level.name;
         benchmark::RegisterBenchmark(

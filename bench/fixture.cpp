@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -248,6 +251,25 @@ void copyFile(const std::filesystem::path& original, const std::filesystem::path
     close(to);
     errno = error;
     if (!ok) fail(copy);
+}
+
+std::optional<std::uint64_t> peakRequested(int argc, char** argv) {
+    bool peak = false;
+    std::uint64_t mib = 1024;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak") == 0) peak = true;
+        if (std::strncmp(argv[i], "--mib=", 6) == 0) mib = std::stoull(argv[i] + 6);
+    }
+    return peak ? std::optional(mib) : std::nullopt;
+}
+
+ChildPeak peakOfChild(const std::function<int()>& job) {
+    const pid_t child = fork();
+    if (child == 0) _exit(job());
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return {};
+    return {usage.ru_maxrss, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
 } // namespace kova_bench

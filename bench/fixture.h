@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,5 +85,17 @@ Layout writeFixture(const std::filesystem::path& file, std::uint64_t targetBytes
 // is on disk, so that the next timed job does not share the disk with its write-back.
 void copyFile(const std::filesystem::path& original, const std::filesystem::path& copy,
               bool settle);
+
+// The size in MiB of "--peak [--mib=N]" among a benchmark's arguments: N, or 1024 without
+// --mib; nullopt without --peak.
+std::optional<std::uint64_t> peakRequested(int argc, char** argv);
+
+// What a job run alone in a fresh process used at its peak.
+struct ChildPeak {
+    long kib = 0;    // its peak resident set size
+    bool ok = false; // the job gave 0
+};
+// Forks, runs job in the child (what it returns is the child's exit status) and waits.
+ChildPeak peakOfChild(const std::function<int()>& job);
 
 } // namespace kova_bench

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -25,10 +26,20 @@ struct OptionRow {
 };
 
 std::optional<kova::Durability> durabilityNamed(const std::string& name) {
-    if (name == "durable") return kova::Durability::durable;
-    if (name == "consistent") return kova::Durability::consistent;
-    if (name == "none") return kova::Durability::none;
+    for (const auto& row : kova::durabilityLevels)
+        if (name == row.word) return row.level;
     return std::nullopt;
+}
+
+// The words of the levels: "durable, consistent or none".
+std::string durabilityWords() {
+    std::string words;
+    const std::size_t count = std::size(kova::durabilityLevels);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) words += i + 1 == count ? " or " : ", ";
+        words += kova::durabilityLevels[i].word;
+    }
+    return words;
 }
 
 // Milliseconds: digits only, at most 2147483647.
@@ -171,8 +182,7 @@ constexpr OptionRow options[] = {
      "write may tear the file",
      [](Arguments& a, const std::string& value) {
          a.durability = durabilityNamed(value);
-         if (!a.durability)
-             return "unknown durability '" + value + "' (durable, consistent or none)";
+         if (!a.durability) return "unknown durability '" + value + "' (" + durabilityWords() + ")";
          return std::string();
      }},
     {"--lock-timeout", nullptr, "MS", false, anyForm, "",

@@ -32,9 +32,8 @@ std::string reasonFor(std::int16_t number) {
         return std::strerror(EMFILE);
     case kova::Error::permissionDenied:
         return std::strerror(EACCES);
-    case kova::Error::pathFileAccess: // the file layer's number for EIO and what it does not
-                                      // tell apart
-        return "Input/output error or not a regular file";
+    case kova::Error::pathFileAccess: // without a reason: a file that is not a regular one
+        return "Not a regular file";
     default:
         return kova::errorCategory().message(number);
     }
@@ -62,6 +61,10 @@ std::string reasonFor(std::int16_t number, int systemReason) {
         systemReason == ETIMEDOUT)
         return "the file is locked by another process (waited " +
                std::to_string(kova::lockTimeout()) + " ms)";
+    // 75 stands for several system errors (a directory, a failing disk, ...): the reason
+    // says which.
+    if (number == static_cast<std::int16_t>(kova::Error::pathFileAccess) && systemReason != 0)
+        return std::strerror(systemReason);
     return reasonFor(number);
 }
 
@@ -69,7 +72,7 @@ std::string reasonOfLastFailure() {
     return reasonFor(kova::errorFlag(), kova::errorReason());
 }
 
-FileCheck checkFile(const std::string& name, bool forWriting) {
+FileCheck checkFile(const std::string& name, bool forWriting, bool tryOpen) {
     FileCheck check;
     struct stat status {};
     if (stat(name.c_str(), &status) != 0) {
@@ -89,6 +92,7 @@ FileCheck checkFile(const std::string& name, bool forWriting) {
         check.reason = std::strerror(EACCES);
         return check;
     }
+    if (!tryOpen) return check;
     // O_NONBLOCK: should the name turn into a FIFO meanwhile, the open cannot hang.
     const int fd =
         open(name.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -113,7 +117,8 @@ std::optional<std::string> hold(const std::string& libraryName) {
 }
 
 int openForReading(const std::string& file, bool holdIt) {
-    const FileCheck check = checkFile(file, false);
+    // A file to be held is not opened first: holding it tells a refusal with its reason.
+    const FileCheck check = checkFile(file, false, !holdIt);
     if (!check.exists && !check.reason)
         return fail(fileFailure, "cannot read " + file + ": " + std::strerror(ENOENT));
     if (check.reason) return fail(fileFailure, "cannot read " + file + ": " + *check.reason);

@@ -31,14 +31,18 @@ std::string reasonFor(std::int16_t number, int systemReason);
 // The same for the calling thread's last failure.
 std::string reasonOfLastFailure();
 
-// What the file name leads to. reason is set when it cannot be used as asked: not a
-// regular file, or not readable (or, forWriting, not writable; a file whose mode has no
-// write bit counts as read-only also for root, as the library treats it).
+// What the file name leads to, looked at before the library is called, for what the
+// library's calls do not tell: whether the file exists (holding one creates it, and a read
+// of a missing file through the Windows dialect gives its default), and whether it is a
+// regular file with a write bit. reason is set when it cannot be used as asked: not a
+// regular file, no write bit forWriting (read-only also for root, as the library treats
+// it), or, with tryOpen, an open as asked that the system refuses (for a file the library
+// does not hold, or holds for reading only where a write is asked).
 struct FileCheck {
     bool exists = false;
     std::optional<std::string> reason;
 };
-FileCheck checkFile(const std::string& name, bool forWriting);
+FileCheck checkFile(const std::string& name, bool forWriting, bool tryOpen = true);
 
 // The name as the library should get it (openProfile() trims blanks at both ends), or
 // nullopt for a name that ends in a blank.

@@ -40,6 +40,35 @@ std::optional<std::string> defaultOf(const Arguments& a, int& status) {
     return std::to_string(*number);
 }
 
+// What get does before it reads, under every dialect: the default checked (the text of
+// --default, as an integer with --int), the key read for --cipher, the default printed for
+// a file that is not there, and the file held (or, under windows, checked) for reading.
+struct GetStart {
+    std::string fallback;
+    std::optional<std::string> key;
+};
+// The start, or nullopt when get is done already: status then says how.
+std::optional<GetStart> startGet(const Arguments& a, int& status) {
+    GetStart start;
+    const auto fallback = defaultOf(a, status);
+    if (!fallback) return std::nullopt;
+    start.fallback = *fallback;
+    if (a.cipher || a.cipherFile) {
+        start.key = readKey(a, status);
+        if (!start.key) return std::nullopt;
+    }
+    // Only whether the file is there: openForReading looks at the rest.
+    const FileCheck check = checkFile(a.file(), false, false);
+    if (!check.exists && !check.reason && a.defaultText) {
+        emit(start.fallback + "\n");
+        status = done;
+        return std::nullopt;
+    }
+    status = openForReading(a.file(), a.dialect != DialectChoice::windows);
+    if (status != done) return std::nullopt;
+    return start;
+}
+
 int outOfRange(const Arguments& a, const std::string& what, const std::string& value) {
     return fail(missing, "get " + a.file() + ": " + what + a.entry() + " in section " +
                              sectionLabel(a.section()) + " is out of the 16-bit range: " + value);
@@ -50,26 +79,17 @@ int outOfRange(const Arguments& a, const std::string& what, const std::string& v
 int getProfileEntry(const Arguments& a) {
     const std::string& file = a.file();
     int status = done;
-    const auto fallback = defaultOf(a, status);
-    if (!fallback) return status;
-    std::optional<std::string> key;
-    if (a.cipher || a.cipherFile) {
-        key = readKey(a, status);
-        if (!key) return status;
-    }
-    const FileCheck check = checkFile(file, false);
-    if (!check.exists && !check.reason && a.defaultText) {
-        emit(*fallback + "\n");
-        return done;
-    }
-    if ((status = openForReading(file, a.dialect != DialectChoice::windows)) != done) return status;
+    const auto start = startGet(a, status);
+    if (!start) return status;
+    const std::string& fallback = start->fallback;
+    const std::optional<std::string>& key = start->key;
     const kova::Profile profile = profileOf(a);
     std::error_code error;
     const auto value = profile.get(a.section(), a.entry(), error);
     if (error) return readFailure(file);
     if (!value || (a.integer && value->empty())) {
         if (a.defaultText) {
-            emit(*fallback + "\n");
+            emit(fallback + "\n");
             return done;
         }
         if (!value) return reportMissing(a);
@@ -105,25 +125,10 @@ int getProfileEntry(const Arguments& a) {
 
 int getEntry(const Arguments& a) {
     const std::string& file = a.file();
-    std::optional<std::int16_t> integerDefault;
-    if (a.integer && a.defaultText) {
-        integerDefault = parseInteger(*a.defaultText);
-        if (!integerDefault)
-            return fail(badUsage,
-                        "--default is not an integer in -32768..32767: " + *a.defaultText);
-    }
     int status = done;
-    std::optional<std::string> key;
-    if (a.cipher || a.cipherFile) {
-        key = readKey(a, status);
-        if (!key) return status;
-    }
-    const FileCheck check = checkFile(file, false);
-    if (!check.exists && !check.reason && a.defaultText) {
-        emit((integerDefault ? std::to_string(*integerDefault) : *a.defaultText) + "\n");
-        return done;
-    }
-    if ((status = openForReading(file)) != done) return status;
+    const auto start = startGet(a, status);
+    if (!start) return status;
+    const std::optional<std::string>& key = start->key;
 
     std::string value;
     kova::GPPS(a.section(), a.entry(), absent, value, file);
@@ -131,7 +136,7 @@ int getEntry(const Arguments& a) {
     // With --int an empty entry string holds no value either.
     if (value == absent || (a.integer && value.empty())) {
         if (a.defaultText) {
-            emit((integerDefault ? std::to_string(*integerDefault) : *a.defaultText) + "\n");
+            emit(start->fallback + "\n");
             return done;
         }
         if (value == absent) return reportMissing(a);

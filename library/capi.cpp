@@ -6,7 +6,9 @@
 #include "platform/fileio.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <kova/kova.h>
 #include <kova/kovad.h>
 #include <optional>
@@ -111,6 +113,13 @@ int16_t dialectWpps(const char* section, const char* entry, const char* pstring,
     const auto status = detail::dialectWrite(threadDialect, in(filename), in(section), name, value);
     detail::recordError(status);
     return status == detail::status::ok ? -1 : 0;
+}
+
+// The C constant of a level: the place of its row in kova::durabilityLevels.
+constexpr int durabilityConstant(kova::Durability level) {
+    for (std::size_t i = 0; i < std::size(kova::durabilityLevels); ++i)
+        if (kova::durabilityLevels[i].level == level) return int(i);
+    return KOVA_DURABLE;
 }
 
 } // namespace
@@ -263,16 +272,8 @@ void kova_get_next_entry(const char* source, char* name, size_t name_size, size_
     out(rest, value, value_size, value_length);
 }
 
-void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
-    kova::detail::setBlockLengths({search_first, search_max, move});
-}
-
-void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
-    const auto lengths = kova::detail::blockLengths();
-    if (search_first) *search_first = lengths.searchFirst;
-    if (search_max) *search_max = lengths.searchMax;
-    if (move) *move = lengths.move;
-}
+// kova_set_block_lengths and kova_get_block_lengths are defined beside the lengths, in
+// library/settings.cpp.
 
 void kova_set_read_ahead_length(size_t length) {
     kova::fileio::setReadAheadLength(length);
@@ -284,32 +285,16 @@ size_t kova_read_ahead_length(void) {
 
 int16_t kova_set_durability(int level) {
     kova::detail::clearError();
-    switch (level) {
-    case KOVA_DURABLE:
-        kova::setDurability(kova::Durability::durable);
-        return -1;
-    case KOVA_CONSISTENT:
-        kova::setDurability(kova::Durability::consistent);
-        return -1;
-    case KOVA_NONE:
-        kova::setDurability(kova::Durability::none);
-        return -1;
-    default:
+    if (level < 0 || std::size_t(level) >= std::size(kova::durabilityLevels)) {
         kova::detail::recordError(kova::detail::err::illegalFunctionCall);
         return 0;
     }
+    kova::setDurability(kova::durabilityLevels[level].level);
+    return -1;
 }
 
 int kova_durability(void) {
-    switch (kova::durability()) {
-    case kova::Durability::consistent:
-        return KOVA_CONSISTENT;
-    case kova::Durability::none:
-        return KOVA_NONE;
-    case kova::Durability::durable:
-        break;
-    }
-    return KOVA_DURABLE;
+    return durabilityConstant(kova::durability());
 }
 
 void kova_set_lock_timeout(int32_t milliseconds) {

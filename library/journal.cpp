@@ -2,7 +2,7 @@
 #include "library/journal.h"
 
 #include "library/common.h"
-#include "library/kovad_internal.h" // the block lengths
+#include "library/settings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +19,6 @@ namespace {
 // Settings of the whole process, read by every thread's calls.
 std::atomic<Durability> durabilityLevel = Durability::durable;
 std::atomic<std::int32_t> lockTimeoutMs = 5000;
-bool checks = true;
 
 } // namespace
 
@@ -140,7 +139,7 @@ void putFields(char* at, const Header& header) {
 
 std::vector<char>& blockBuffer() {
     thread_local std::vector<char> buffer;
-    const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
+    const std::size_t block = moveBlockLength();
     if (buffer.size() < block) buffer.resize(block);
     return buffer;
 }
@@ -453,12 +452,6 @@ SyncPolicy currentSyncPolicy() {
 }
 std::chrono::milliseconds lockWait() {
     return std::chrono::milliseconds(lockTimeoutMs.load());
-}
-bool sharingChecks() {
-    return checks;
-}
-void setSharingChecks(bool on) {
-    checks = on;
 }
 
 std::string journalNameFor(const std::string& filename) {

@@ -83,11 +83,6 @@ struct JournalPlan {
 
 std::chrono::milliseconds lockWait();
 
-// Whether the calls lock their file and look for a journal. Always on for users; the
-// benchmark turns it off to measure what the checks cost.
-bool sharingChecks();
-void setSharingChecks(bool on);
-
 // The journal's name for a profile file: the name of the file it leads to, past symbolic
 // links and made absolute (fileio::resolvedName), followed by "-journal". Every name that
 // reaches the file through symbolic links gets the same journal.

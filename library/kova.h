@@ -137,8 +137,9 @@ KOVA_API void kova_set_read_ahead_length(size_t length);
 KOVA_API size_t kova_read_ahead_length(void);
 
 /* What survives what (see setDurability): KOVA_DURABLE (the default), KOVA_CONSISTENT or
- * KOVA_NONE. Another level is refused: the result is 0 with error 5 and the level stays as
- * it was; else -1. */
+ * KOVA_NONE, each the place of its level's row in kova::durabilityLevels (kova/kovad.h).
+ * Another level is refused: the result is 0 with error 5 and the level stays as it was;
+ * else -1. */
 #define KOVA_DURABLE 0
 #define KOVA_CONSISTENT 1
 #define KOVA_NONE 2

@@ -64,8 +64,7 @@ fileio::Status releaseHeld() {
 fileio::Status reopenHeld(const fileio::OpenLock& lock) {
     const int number = held.file;
     fileio::closeFile(number);
-    const fileio::OpenLock* wanted = detail::sharingChecks() ? &lock : nullptr;
-    if (auto failure = fileio::openForUpdate(number, held.path, true, wanted)) {
+    if (auto failure = fileio::openForUpdate(number, held.path, true, &lock)) {
         held = Held{};
         return failure;
     }
@@ -104,7 +103,7 @@ fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     // The call waits for its locks for at most the lock timeout in all.
-    const Locking locking{sharingChecks(), std::chrono::steady_clock::now() + lockWait(),
+    const Locking locking{std::chrono::steady_clock::now() + lockWait(),
                           {access == Access::write ? fileio::LockKind::exclusive
                                                    : fileio::LockKind::shared,
                            lockWait()}};
@@ -120,7 +119,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     bool unchanged = false;
     const bool goOn = onHeld ? lockHeld(locking, unchanged)
                              : openOwn(filename, opening, access, named, locking);
-    if (!goOn || !locking.checks) return;
+    if (!goOn) return;
     recoverJournal(onHeld ? held.path : filename, onHeld, access, unchanged, locking);
 }
 
@@ -137,14 +136,12 @@ void ProfileSession::joinBatch(const WriteBatch& batch, Access access) {
 
 bool ProfileSession::lockHeld(const Locking& locking, bool& unchanged) {
     file_ = held.file;
-    if (locking.checks) {
-        if (auto failure = fileio::lockFile(file_, locking.lock.kind, locking.lock.wait)) {
-            file_ = 0;
-            status_ = failure;
-            return false;
-        }
-        locked_ = true;
+    if (auto failure = fileio::lockFile(file_, locking.lock.kind, locking.lock.wait)) {
+        file_ = 0;
+        status_ = failure;
+        return false;
     }
+    locked_ = true;
     // Another program may have changed the held file since the last call: the block
     // read ahead is kept only when one fstat shows it has not, under our lock.
     fileio::FileIdentity identity;
@@ -172,7 +169,7 @@ bool ProfileSession::followReplacedHeld(const Locking& locking,
         status_ = failure;
         return false;
     }
-    locked_ = locking.checks;
+    locked_ = true;
     unchanged = false;
     return true;
 }
@@ -187,11 +184,11 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
     // While this thread runs a batch, a named opening may name the batch's own file,
     // whose exclusive lock the batch holds: it is opened unlocked first to tell.
     WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
-    const fileio::OpenLock* wanted = locking.checks && !batch ? &locking.lock : nullptr;
+    const fileio::OpenLock* wanted = batch ? nullptr : &locking.lock;
     bool present = true;
     // A write that creates the file builds it under a name of its own and links it into
     // place when it is done (see finish()): a crash leaves no file or the whole one.
-    if (opening == Opening::create && locking.checks && journal_.policy.journal) {
+    if (opening == Opening::create && journal_.policy.journal) {
         auto failure = fileio::openForUpdate(number, filename, false, wanted);
         if (failure == err::fileNotFound) {
             createWhole(number, filename);
@@ -201,7 +198,7 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
     } else if (!opened(number, opening, openAs(number, filename, opening, wanted, present),
                        present))
         return false;
-    locked_ = locking.checks && !batch;
+    locked_ = !batch;
     return !batch || besideBatch(number, *batch, access, locking);
 }
 
@@ -261,14 +258,12 @@ bool ProfileSession::besideBatch(int number, const WriteBatch& batch, Access acc
         if (access == Access::write) fail(err::illegalFunctionCall);
         return false;
     }
-    if (locking.checks) {
-        if (auto failure = fileio::lockFile(number, locking.lock.kind, locking.lock.wait)) {
-            fail(failure);
-            return false;
-        }
-        locked_ = true;
-        fileio::dropReadAhead(number);
+    if (auto failure = fileio::lockFile(number, locking.lock.kind, locking.lock.wait)) {
+        fail(failure);
+        return false;
     }
+    locked_ = true;
+    fileio::dropReadAhead(number);
     return true;
 }
 
@@ -408,7 +403,7 @@ std::int16_t openProfile(std::string& filename) {
     }
     // A journal that an unfinished write left is rolled back now, under the exclusive lock.
     const std::string journal = detail::journalNameFor(path);
-    if (detail::sharingChecks() && detail::journalPresent(journal)) {
+    if (detail::journalPresent(journal)) {
         auto failure = fileio::lockFile(number, fileio::LockKind::exclusive, detail::lockWait());
         if (!failure) failure = detail::rollBack(number, journal);
         if (failure) {

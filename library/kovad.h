@@ -50,7 +50,9 @@ KOVA_API std::int16_t errorFlag();
 // (a refused argument, a missing entry). It tells the failures that share a number apart
 // without asking the system again: 70 with ETIMEDOUT for a lock not taken within the lock
 // timeout, with EACCES or EPERM for a refused permission (EPERM also for a journal that
-// was refused as planted, see below); 61 with ENOSPC or EDQUOT.
+// was refused as planted, see below); 61 with ENOSPC or EDQUOT; 75 with EISDIR for a
+// directory, ENXIO for a socket (or a device without its driver), EIO for a failing disk,
+// and 0 for a FIFO, a device or another file that is not a regular one.
 KOVA_API int errorReason();
 
 // ---------------------------------------------------------------------------------------
@@ -212,6 +214,19 @@ KOVA_API std::int16_t closeProfile();
 //   bytes into the holes of a sparse file leaves it torn. Locks, and rolling back journals
 //   that others left, stay on.
 enum class Durability { durable, consistent, none };
+
+// Each level with its word, one row for each: the kova command's --durability takes the
+// words, and a level's constant in the C interface (KOVA_DURABLE, KOVA_CONSISTENT and
+// KOVA_NONE in kova/kova.h) is the place of its row.
+struct DurabilityLevel {
+    Durability level;
+    const char* word;
+};
+inline constexpr DurabilityLevel durabilityLevels[] = {
+    {Durability::durable, "durable"},
+    {Durability::consistent, "consistent"},
+    {Durability::none, "none"},
+};
 
 // Sets the durability of every later write of this process. Reads are not affected, except
 // that a rollback under durable is made durable before the journal is removed.

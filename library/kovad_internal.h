@@ -330,10 +330,8 @@ class ProfileSession {
 
   private:
     static int& redoDepth();
-    // What the call's locks are: whether it takes any, the time its waits end, the lock of
-    // its kind.
+    // What the call's locks are: the time its waits end, the lock of its kind.
     struct Locking {
-        bool checks;
         std::chrono::steady_clock::time_point deadline;
         fileio::OpenLock lock;
     };

@@ -24,7 +24,7 @@ Status moveBytes(int file, FilePos from, FilePos to, FilePos count) {
     static thread_local std::unique_ptr<char, Free> buffer;
     static thread_local std::size_t size = 0;
     constexpr std::size_t page = 4096;
-    const std::size_t block = std::max<std::size_t>(blockLengths().move, 1);
+    const std::size_t block = moveBlockLength();
     if (size < block) {
         const std::size_t rounded = (block + page - 1) / page * page;
         buffer.reset(static_cast<char*>(std::aligned_alloc(page, rounded)));

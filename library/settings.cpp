@@ -1,5 +1,7 @@
 #include "library/settings.h"
 
+#include <algorithm>
+#include <kova/kova.h>
 #include <kova/kovad.h>
 
 namespace kova {
@@ -24,6 +26,10 @@ void setBlockLengths(const BlockLengths& lengths) {
     move.store(lengths.move, std::memory_order_relaxed);
 }
 
+std::size_t moveBlockLength() {
+    return std::max<std::size_t>(move.load(std::memory_order_relaxed), 1);
+}
+
 } // namespace detail
 
 void setCodePage(CodePage page) {
@@ -34,3 +40,18 @@ CodePage codePage() {
 }
 
 } // namespace kova
+
+extern "C" {
+
+void kova_set_block_lengths(size_t search_first, size_t search_max, size_t move) {
+    kova::detail::setBlockLengths({search_first, search_max, move});
+}
+
+void kova_get_block_lengths(size_t* search_first, size_t* search_max, size_t* move) {
+    const auto lengths = kova::detail::blockLengths();
+    if (search_first) *search_first = lengths.searchFirst;
+    if (search_max) *search_max = lengths.searchMax;
+    if (move) *move = lengths.move;
+}
+
+} // extern "C"

@@ -4,7 +4,8 @@
 // the library is no data race; a call that reads a setting in a loop reads it once. What
 // a call does never depends on the block lengths, only its speed. (The durability level
 // and the lock timeout live beside the journal, the read-ahead length in the file layer.)
-// Internal to the library; not installed.
+// The C interface's calls of the block lengths (kova/kova.h) are defined beside them, in
+// settings.cpp. Internal to the library; not installed.
 #pragma once
 
 #include <atomic>
@@ -36,5 +37,8 @@ const BlockLengths blockLengths();
 // Sets all three (kova_set_block_lengths, the tests and the benchmarks). 0 counts as 1
 // where a length is used.
 void setBlockLengths(const BlockLengths& lengths);
+// The bytes a move (of the writer, or of the journal's copies) takes at a time: the move
+// length as it is now, at least 1.
+std::size_t moveBlockLength();
 
 } // namespace kova::detail

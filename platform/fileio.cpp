@@ -222,6 +222,7 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
     }
     if (!S_ISREG(status.st_mode)) {
         releaseDescriptor(opened);
+        if (S_ISDIR(status.st_mode)) recordReason(EISDIR); // what an open for writing says
         if (outcome) outcome->notRegular = true;
         return err::pathFileAccess;
     }

@@ -1,6 +1,5 @@
 #include "platform/fileproblem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,28 +40,22 @@ const char* kindOf(mode_t mode) {
     return "not a regular file";
 }
 
+std::string notRegular(mode_t mode) {
+    const std::string reason = std::string("it is ") + kindOf(mode);
+    return reason == "it is not a regular file" ? reason : reason + ", not a regular file";
+}
+
 } // namespace
 
 std::string fileProblem(std::string_view action, const std::string& name,
-                        std::string_view libraryReason) {
+                        std::string_view libraryReason, int systemReason) {
     const std::string directory = directoryOf(name);
     std::string what(action);
-    std::string reason(libraryReason);
-
+    std::string reason;
     struct stat status {};
-    if (stat(name.c_str(), &status) == 0) {
-        if (!S_ISREG(status.st_mode)) {
-            reason = std::string("it is ") + kindOf(status.st_mode);
-            if (reason != "it is not a regular file") reason += ", not a regular file";
-        } else {
-            const int fd = open(name.c_str(), (action == "read" ? O_RDONLY : O_RDWR) | O_NONBLOCK |
-                                                  O_NOCTTY | O_CLOEXEC);
-            if (fd < 0)
-                reason = std::strerror(errno);
-            else
-                close(fd);
-        }
-    } else if (errno == ENOENT) {
+    if (systemReason == EISDIR) {
+        reason = notRegular(S_IFDIR);
+    } else if (systemReason == ENOENT) {
         // Missing: whoever should have made it could not create it in its directory.
         if (access(directory.c_str(), W_OK | X_OK) != 0) {
             what = "create";
@@ -70,8 +63,12 @@ std::string fileProblem(std::string_view action, const std::string& name,
         } else {
             reason = std::strerror(ENOENT);
         }
+    } else if (systemReason != 0 && systemReason != ENXIO) {
+        reason = std::strerror(systemReason);
+    } else if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        reason = notRegular(status.st_mode);
     } else {
-        reason = std::strerror(errno);
+        reason = systemReason ? std::strerror(systemReason) : std::string(libraryReason);
     }
     return "cannot " + what + " " + baseName(name) + " in " + directory + ": " + reason;
 }

@@ -6,13 +6,19 @@
 
 namespace kovaterm {
 
-// The line that reports the failure, looking at the file afresh:
-//   "cannot create kovademo.ini in /some/dir: Permission denied"
-//   "cannot create test.ini in /some/dir: it is a FIFO, not a regular file"
-// A name that is missing when it was to be read was never created: the line then names
-// creating it and why the directory refused (as strerror(3) words it). When a fresh look
-// finds nothing wrong, libraryReason (the file layer's own text) is given instead.
+// The line that reports the failure, from the system's reason that the library kept for it
+// (kova::errorReason(), an errno value) and the library's text for its error number:
+//   "cannot read kovademo.ini in /some/dir: Permission denied"
+//   "cannot create test.ini in /some/dir: it is a directory, not a regular file"
+// The file is not opened again. Two reasons do not tell all, and a look at the name (a
+// stat, never an open) tells the rest:
+// - ENXIO, or none: the library refused a name that is not a regular file without the
+//   system naming what it is (a FIFO, a socket, a device), or failed for a reason of its
+//   own. The line names what stands under the name, or gives libraryReason for a file.
+// - ENOENT: a name missing when it was to be read was never created, by an earlier call
+//   whose failure the tutorial does not keep; the line then names creating it and why the
+//   directory refuses it (as strerror(3) words it).
 std::string fileProblem(std::string_view action, const std::string& name,
-                        std::string_view libraryReason);
+                        std::string_view libraryReason, int systemReason);
 
 } // namespace kovaterm

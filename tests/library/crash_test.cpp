@@ -4,6 +4,7 @@
 // any of the writes since the last fsync of each file. The next call on the file must find
 // it old or new, byte for byte.
 #include "tests/library/profile_fixture.h"
+#include "tests/library/tail_fixture.h"
 #include "tests/support/test_tier.h"
 
 #include <fcntl.h>
@@ -21,16 +22,9 @@ using namespace kovatest;
 
 namespace {
 
-const std::string fileName = "test.ini";
-const std::string journalName = "test.ini-journal";
-const std::string nul(1, '\0');
-
-// Three sections; the tail behind [A] spans dozens of the move blocks below.
+// Three sections; the tail behind [A] spans dozens of the tiny move blocks.
 std::string startFile() {
-    std::string bytes = "[A]\r\nx=value\r\ny=2\r\n\r\n[B]\r\n";
-    for (int i = 0; i < 24; ++i)
-        bytes += "b" + std::to_string(i) + "=tail line\r\n";
-    return bytes + "\r\n[C]\r\nz=3\r\n\r\n";
+    return fileWithTail(24);
 }
 
 struct WriteKind {
@@ -108,12 +102,6 @@ std::int16_t performBatch() {
 }
 std::int16_t performAny(const WriteKind& kind) {
     return std::string(kind.name) == batchKind.name ? performBatch() : perform(kind);
-}
-
-// Tiny blocks, so that a write makes hundreds of system calls.
-void useTinyBlocks() {
-    detail::setBlockLengths({7, 64, 11});
-    fileio::setReadAheadLength(16);
 }
 
 // ---------------------------------------------------------------------------------------

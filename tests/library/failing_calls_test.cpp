@@ -7,6 +7,7 @@
 // unchanged, a write leaves the file as it was or a journal beside it that the next call
 // rolls back to the old file; and no descriptor is left open.
 #include "tests/library/profile_fixture.h"
+#include "tests/library/tail_fixture.h"
 #include "tests/support/test_tier.h"
 
 #include <algorithm>
@@ -32,21 +33,9 @@ using fileio::Call;
 
 namespace {
 
-const std::string fileName = "test.ini";
-const std::string journalName = "test.ini-journal";
-const std::string nul(1, '\0');
-
 // A tail of many tiny blocks behind [A], so that each kind of call is made many times.
 std::string startFile() {
-    std::string bytes = "[A]\r\nx=value\r\ny=2\r\n\r\n[B]\r\n";
-    for (int i = 0; i < 12; ++i)
-        bytes += "b" + std::to_string(i) + "=tail line\r\n";
-    return bytes + "\r\n[C]\r\nz=3\r\n\r\n";
-}
-
-void useTinyBlocks() {
-    detail::setBlockLengths({7, 64, 11});
-    fileio::setReadAheadLength(16);
+    return fileWithTail(12);
 }
 
 int openDescriptors() {

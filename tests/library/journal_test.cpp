@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <set>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <iterator>
+#include <kova/kova.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -841,14 +843,13 @@ WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
 // other level at the write's first pwrite, and the write syncs and journals exactly as a
 // write of the level it began under.
 TEST_F(Journal, LevelSetDuringAWriteTakesFromTheNextWrite) {
-    const Durability levels[] = {Durability::durable, Durability::consistent, Durability::none};
     for (const bool creates : {false, true}) {
-        for (const Durability from : levels) {
+        for (const auto& [from, fromWord] : durabilityLevels) {
             const WriteSteps alone = writeAt(from, from, false, creates);
-            for (const Durability to : levels) {
+            for (const auto& [to, toWord] : durabilityLevels) {
                 if (to == from) continue;
                 EXPECT_EQ(writeAt(from, to, true, creates), alone)
-                    << "from " << int(from) << " to " << int(to) << (creates ? ", creating" : "");
+                    << "from " << fromWord << " to " << toWord << (creates ? ", creating" : "");
                 EXPECT_EQ(durability(), to);
             }
         }
@@ -859,6 +860,34 @@ TEST_F(Journal, LevelSetDuringAWriteTakesFromTheNextWrite) {
     EXPECT_EQ(writeAt(Durability::none, Durability::none, false, false).journalOpens, 0);
     EXPECT_NE(writeAt(Durability::consistent, Durability::consistent, false, false).journalOpens,
               0);
+}
+
+// Catches a level that the C interface or the command's words map to another one: each row
+// of durabilityLevels is set and read back through the C calls by its place, the named C
+// constants are the rows of their levels, the words differ, and a constant past the rows
+// is refused with 5 and leaves the level.
+TEST(DurabilityLevels, EachRowIsOneLevelInEveryFace) {
+    std::set<std::string> words;
+    for (std::size_t place = 0; place < std::size(durabilityLevels); ++place) {
+        const auto& [level, word] = durabilityLevels[place];
+        EXPECT_TRUE(words.insert(word).second) << word;
+        EXPECT_EQ(kova_set_durability(int(place)), -1) << word;
+        EXPECT_EQ(durability(), level) << word;
+        setDurability(level);
+        EXPECT_EQ(kova_durability(), int(place)) << word;
+    }
+    const std::pair<int, Durability> named[] = {{KOVA_DURABLE, Durability::durable},
+                                                {KOVA_CONSISTENT, Durability::consistent},
+                                                {KOVA_NONE, Durability::none}};
+    for (const auto& [constant, level] : named)
+        EXPECT_EQ(durabilityLevels[constant].level, level);
+    setDurability(Durability::consistent);
+    for (const int refused : {-1, int(std::size(durabilityLevels)), 1000}) {
+        EXPECT_EQ(kova_set_durability(refused), 0) << refused;
+        EXPECT_EQ(errorFlag(), 5) << refused;
+        EXPECT_EQ(durability(), Durability::consistent) << refused;
+    }
+    setDurability(Durability::durable);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The numbered-file layer over POSIX: opening rules, positions, text lines, error numbers,
-// and the seam that lets a test make system calls come up short or fail.
+// the descriptor calls of the journal, and the seam that lets a test make system calls come
+// up short or fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -288,9 +290,10 @@ TEST_F(FileLayer, PositionsReadsAndWrites) {
     EXPECT_EQ(readAll(1), "Jell");
 }
 
-// Writes that the system takes a few bytes at a time, or interrupts, still write it all;
-// a full disk is reported as 61.
-TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
+// Puts reads and writes in the seam that the system takes a few bytes at a time and
+// interrupts now and then: writes of at most 3 bytes, every other call EINTR; reads of at
+// most 2 bytes, every third call EINTR.
+void shortAndInterrupted() {
     static int calls = 0;
     calls = 0;
     fio::systemCalls().pwrite = [](int fd, const void* buffer, size_t count, off_t offset) {
@@ -307,6 +310,12 @@ TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
         }
         return fio::realSystemCalls().pread(fd, buffer, std::min<size_t>(count, 2), offset);
     };
+}
+
+// Writes that the system takes a few bytes at a time, or interrupts, still write it all;
+// a full disk is reported as 61.
+TEST_F(FileLayer, ShortInterruptedAndFullWrites) {
+    shortAndInterrupted();
     ASSERT_EQ(fio::openForUpdate(1, "f.ini"), 0);
     EXPECT_EQ(fio::writeAt(1, 1, "a longer text"), 0);
     EXPECT_EQ(readAll(1), "a longer text");
@@ -397,6 +406,267 @@ TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::openForTextWrite(1, "fifo"), 75);
     std::filesystem::create_directory("dir");
     EXPECT_EQ(fio::openForTextRead(1, "dir"), 75);
+}
+
+// ---------------------------------------------------------------------------------------
+// Descriptor calls (the journal's)
+
+// A file "d.bin" holding "0123456789", open read and write by descriptor for each case.
+class Descriptors : public FileLayer {
+  protected:
+    void SetUp() override {
+        writeFile("d.bin", "0123456789");
+        fd_ = fio::openDescriptor("d.bin", O_RDWR, 0644);
+        ASSERT_GE(fd_, 0);
+        fio::clearReason();
+    }
+    void TearDown() override {
+        fio::resetSystemCalls();
+        if (fd_ >= 0) ::close(fd_);
+        FileLayer::TearDown();
+    }
+    int fd_ = -1;
+};
+
+// One descriptor call, run on the open file: its status.
+using DescriptorCall = fio::Status (*)(int fd);
+
+fio::Status readTen(int fd) {
+    std::string bytes(10, '\0');
+    std::size_t got = 0;
+    const fio::Status status = fio::readAllAt(fd, 0, bytes.data(), bytes.size(), got);
+    return status == 0 && (got != 10 || bytes != "0123456789") ? -2 : status;
+}
+fio::Status writeAbc(int fd) {
+    return fio::writeAllAt(fd, 3, "abcdef", 6);
+}
+fio::Status sync(int fd) {
+    return fio::syncDescriptor(fd);
+}
+fio::Status cutToFour(int fd) {
+    return fio::setDescriptorLength(fd, 4);
+}
+fio::Status facts(int fd) {
+    fio::DescriptorFacts facts;
+    const fio::Status status = fio::descriptorFacts(fd, facts);
+    return status == 0 && (!facts.regular || facts.owner != ::geteuid()) ? -2 : status;
+}
+fio::Status syncDirectory(int) {
+    return fio::syncDirectoryOf("d.bin");
+}
+fio::Status removeIt(int) {
+    return fio::removeName("d.bin");
+}
+fio::Status renameIt(int) {
+    return fio::renameName("d.bin", "e.bin");
+}
+fio::Status linkIt(int) {
+    return fio::linkName("d.bin", "e.bin");
+}
+
+struct InterruptCase {
+    const char* name;
+    fio::Call call;
+    DescriptorCall run;
+    const char* after; // what d.bin holds afterwards, nullptr when it is gone
+};
+
+// Catches a call given up at an interruption (EINTR) that the file layer should have tried
+// again: the call succeeds, as it would without the signal, and makes its system call twice.
+TEST_F(Descriptors, InterruptedCallsAreTriedAgain) {
+    const InterruptCase cases[] = {
+        {"readAllAt", fio::Call::pread, readTen, "0123456789"},
+        {"writeAllAt", fio::Call::pwrite, writeAbc, "012abcdef9"},
+        {"syncDescriptor", fio::Call::fsync, sync, "0123456789"},
+        {"setDescriptorLength", fio::Call::ftruncate, cutToFour, "0123"},
+        {"syncDirectoryOf (its open)", fio::Call::open, syncDirectory, "0123456789"},
+        {"syncDirectoryOf (its fsync)", fio::Call::fsync, syncDirectory, "0123456789"},
+    };
+    for (const auto& c : cases) {
+        writeFile("d.bin", "0123456789");
+        fio::failCall(c.call, 1, EINTR, false);
+        EXPECT_EQ(c.run(fd_), 0) << c.name;
+        EXPECT_EQ(fio::callsMade(c.call), 2) << c.name;
+        fio::resetSystemCalls();
+        EXPECT_EQ(readFile("d.bin"), c.after) << c.name;
+    }
+    // The open itself: the descriptor of the second try.
+    fio::failCall(fio::Call::open, 1, EINTR, false);
+    const int fd = fio::openDescriptor("d.bin", O_RDONLY, 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(fio::callsMade(fio::Call::open), 2);
+    ::close(fd);
+}
+
+// Catches a close tried again after EINTR, which on Linux has released the descriptor
+// already (a second close could close a descriptor another thread has just opened).
+TEST_F(Descriptors, InterruptedCloseCountsAsDone) {
+    fio::failCall(fio::Call::close, 1, EINTR, false);
+    EXPECT_EQ(fio::closeDescriptor(fd_), 0);
+    EXPECT_EQ(fio::callsMade(fio::Call::close), 1);
+    fd_ = -1;
+}
+
+// Catches bytes lost or written twice when the system takes or gives fewer than asked, and
+// interrupts: the reads and writes still move them all, at the right offsets; a read past
+// the end gives what there is.
+TEST_F(Descriptors, ShortCountsAreContinued) {
+    shortAndInterrupted();
+    EXPECT_EQ(fio::writeAllAt(fd_, 8, "a longer tail", 13), 0);
+    EXPECT_EQ(readFile("d.bin"), "01234567a longer tail");
+    const struct {
+        fio::FilePos offset;
+        std::size_t count;
+        std::string expected;
+    } reads[] = {{0, 21, "01234567a longer tail"},
+                 {5, 7, "567a lo"},
+                 {15, 50, "r tail"},
+                 {21, 4, ""},
+                 {40, 4, ""}};
+    for (const auto& r : reads) {
+        std::string bytes(r.count, '\0');
+        std::size_t got = 99;
+        EXPECT_EQ(fio::readAllAt(fd_, r.offset, bytes.data(), bytes.size(), got), 0) << r.offset;
+        EXPECT_EQ(bytes.substr(0, got), r.expected) << r.offset;
+    }
+}
+
+// Catches a write that loops for ever when the system takes no byte (a full file system
+// may answer so): it fails with 61 and leaves what was written before.
+TEST_F(Descriptors, AWriteThatMakesNoProgressIsADiskFull) {
+    fio::systemCalls().pwrite = [](int, const void*, size_t, off_t) { return ssize_t(0); };
+    EXPECT_EQ(fio::writeAllAt(fd_, 0, "xyz", 3), 61);
+    fio::resetSystemCalls();
+    EXPECT_EQ(readFile("d.bin"), "0123456789");
+}
+
+struct FailureCase {
+    const char* name;
+    fio::Call call;
+    int error;
+    DescriptorCall run;
+    fio::Status status;
+};
+
+// Catches a failure reported as success, with the wrong number, or without the system's
+// reason kept beside it (lastReason()), for each descriptor call and the name calls of the
+// journal; and the failures that are none (a name already missing, a directory that
+// cannot be synced).
+TEST_F(Descriptors, FailuresKeepTheirErrno) {
+    const FailureCase cases[] = {
+        {"readAllAt EIO", fio::Call::pread, EIO, readTen, 75},
+        {"writeAllAt ENOSPC", fio::Call::pwrite, ENOSPC, writeAbc, 61},
+        {"writeAllAt EDQUOT", fio::Call::pwrite, EDQUOT, writeAbc, 61},
+        {"writeAllAt EFBIG", fio::Call::pwrite, EFBIG, writeAbc, 61},
+        {"syncDescriptor EIO", fio::Call::fsync, EIO, sync, 75},
+        {"syncDescriptor ENOSPC", fio::Call::fsync, ENOSPC, sync, 61},
+        {"setDescriptorLength EFBIG", fio::Call::ftruncate, EFBIG, cutToFour, 61},
+        {"setDescriptorLength EPERM", fio::Call::ftruncate, EPERM, cutToFour, 70},
+        {"descriptorFacts EIO", fio::Call::fstat, EIO, facts, 75},
+        {"syncDirectoryOf EACCES", fio::Call::open, EACCES, syncDirectory, 70},
+        {"syncDirectoryOf EIO", fio::Call::fsync, EIO, syncDirectory, 75},
+        {"removeName EACCES", fio::Call::unlink, EACCES, removeIt, 70},
+        {"removeName EROFS", fio::Call::unlink, EROFS, removeIt, 70},
+        {"renameName EXDEV", fio::Call::rename, EXDEV, renameIt, 75},
+        {"renameName EACCES", fio::Call::rename, EACCES, renameIt, 70},
+        {"linkName EEXIST", fio::Call::link, EEXIST, linkIt, 75},
+        {"linkName ENOENT", fio::Call::link, ENOENT, linkIt, 76},
+        // No failures: the name is gone already, or the directory's file system cannot
+        // sync a directory.
+        {"removeName ENOENT", fio::Call::unlink, ENOENT, removeIt, 0},
+        {"renameName ENOENT", fio::Call::rename, ENOENT, renameIt, 0},
+        {"syncDirectoryOf EINVAL", fio::Call::fsync, EINVAL, syncDirectory, 0},
+    };
+    for (const auto& c : cases) {
+        writeFile("d.bin", "0123456789");
+        fio::clearReason();
+        fio::failCall(c.call, 1, c.error, true);
+        EXPECT_EQ(c.run(fd_), c.status) << c.name;
+        EXPECT_GE(fio::callsFailed(), 1) << c.name;
+        fio::resetSystemCalls();
+        EXPECT_EQ(fio::lastReason(), c.status ? c.error : 0) << c.name;
+        // The file is as it was: a failed call changed nothing of it.
+        EXPECT_EQ(readFile("d.bin"), "0123456789") << c.name;
+        std::filesystem::remove("e.bin");
+    }
+    // A failed close has released the descriptor all the same, and says why.
+    fio::clearReason();
+    fio::failCall(fio::Call::close, 1, EIO, false);
+    EXPECT_EQ(fio::closeDescriptor(fd_), 75);
+    EXPECT_EQ(fio::lastReason(), EIO);
+    fio::resetSystemCalls();
+    EXPECT_EQ(::fcntl(fd_, F_GETFD), -1);
+    fd_ = -1;
+    // An open that fails gives -1 and errno as open(2) set it.
+    fio::failCall(fio::Call::open, 1, EMFILE, false);
+    errno = 0;
+    EXPECT_EQ(fio::openDescriptor("d.bin", O_RDONLY, 0), -1);
+    EXPECT_EQ(errno, EMFILE);
+}
+
+// Catches a descriptor that is not open (never opened, closed, negative) crashing a call or
+// taken for a file: every call refuses it with 52 and the reason EBADF, through the real
+// system calls.
+TEST_F(Descriptors, ABadDescriptorIsRefused) {
+    const int closed = fio::openDescriptor("d.bin", O_RDONLY, 0);
+    ASSERT_GE(closed, 0);
+    ASSERT_EQ(fio::closeDescriptor(closed), 0);
+    const std::pair<const char*, DescriptorCall> calls[] = {
+        {"readAllAt", readTen},     {"writeAllAt", writeAbc},
+        {"syncDescriptor", sync},   {"setDescriptorLength", cutToFour},
+        {"descriptorFacts", facts}, {"closeDescriptor", fio::closeDescriptor},
+    };
+    for (const int bad : {-1, closed}) {
+        for (const auto& [name, run] : calls) {
+            fio::clearReason();
+            EXPECT_EQ(run(bad), 52) << name << " on " << bad;
+            EXPECT_EQ(fio::lastReason(), EBADF) << name << " on " << bad;
+        }
+    }
+    EXPECT_EQ(readFile("d.bin"), "0123456789");
+}
+
+// Catches a descriptor opened without close-on-exec (a program started meanwhile would
+// keep the journal open) and a file created with another mode than asked.
+TEST_F(Descriptors, OpensCloseOnExecWithTheGivenMode) {
+    const mode_t mask = ::umask(0);
+    const int fd = fio::openDescriptor("new.bin", O_RDWR | O_CREAT | O_EXCL, 0640);
+    ::umask(mask);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(fio::closeDescriptor(fd), 0);
+    // O_EXCL on a name already there: errno tells it.
+    EXPECT_EQ(fio::openDescriptor("new.bin", O_RDWR | O_CREAT | O_EXCL, 0640), -1);
+    EXPECT_EQ(errno, EEXIST);
+}
+
+// Catches the name calls doing what their names say on real files: a link never replaces a
+// file (75, EEXIST), a rename does, and mayBePresent is false only for what cannot be there.
+TEST_F(Descriptors, NamesAreLinkedRenamedAndRemoved) {
+    writeFile("other.bin", "other");
+    fio::clearReason();
+    EXPECT_EQ(fio::linkName("d.bin", "other.bin"), 75);
+    EXPECT_EQ(fio::lastReason(), EEXIST);
+    EXPECT_EQ(readFile("other.bin"), "other");
+    EXPECT_EQ(fio::linkName("d.bin", "e.bin"), 0);
+    EXPECT_EQ(readFile("e.bin"), "0123456789");
+    EXPECT_EQ(fio::renameName("other.bin", "e.bin"), 0);
+    EXPECT_EQ(readFile("e.bin"), "other");
+    EXPECT_FALSE(std::filesystem::exists("other.bin"));
+    EXPECT_EQ(fio::removeName("e.bin"), 0);
+    EXPECT_FALSE(std::filesystem::exists("e.bin"));
+    EXPECT_EQ(fio::removeName("e.bin"), 0);
+
+    const std::pair<const char*, bool> names[] = {
+        {"d.bin", true}, {"missing.bin", false}, {"d.bin/under", false}, {"nodir/x", false}};
+    for (const auto& [name, present] : names)
+        EXPECT_EQ(fio::mayBePresent(name), present) << name;
+    // A look refused for another reason counts as present, for the open to tell.
+    fio::failCall(fio::Call::stat, 1, EACCES, true);
+    EXPECT_TRUE(fio::mayBePresent("missing.bin"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The error line for a file that the tutorial cannot use: the action, the directory and
-// the cause as the system words it, found by looking at the file afresh.
+// the cause as the system words it, from the reason the library kept for the failure (and
+// a look at the name where that reason does not say what stands there).
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -36,7 +38,9 @@ class FileProblem : public testing::Test {
 };
 
 // Catches a directory, FIFO or socket reported with the file layer's one number for all of
-// them ("Path/File access error") instead of what the name is.
+// them ("Path/File access error") instead of what the name is. Each comes with the reason
+// the library keeps for it: EISDIR for a directory, ENXIO for a socket (its open fails so),
+// none for a FIFO or a device (opened, then refused as not regular).
 TEST_F(FileProblem, NamesWhatStandsInPlaceOfTheFile) {
     fs::create_directory("test.ini");
     ASSERT_EQ(mkfifo("fifo.ini", 0644), 0);
@@ -46,36 +50,45 @@ TEST_F(FileProblem, NamesWhatStandsInPlaceOfTheFile) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket.ini");
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    const std::pair<const char*, std::string> cases[] = {
-        {"test.ini",
+    const struct {
+        const char* name;
+        int reason;
+        std::string line;
+    } cases[] = {
+        {"test.ini", EISDIR,
          "cannot create test.ini in " + here + ": it is a directory, not a regular file"},
-        {"fifo.ini", "cannot create fifo.ini in " + here + ": it is a FIFO, not a regular file"},
-        {"socket.ini",
+        {"fifo.ini", 0, "cannot create fifo.ini in " + here + ": it is a FIFO, not a regular file"},
+        {"socket.ini", ENXIO,
          "cannot create socket.ini in " + here + ": it is a socket, not a regular file"},
-        {"/dev/null", "cannot create null in /dev: it is a device, not a regular file"},
+        {"/dev/null", 0, "cannot create null in /dev: it is a device, not a regular file"},
     };
-    for (const auto& [name, line] : cases)
-        EXPECT_EQ(fileProblem("create", name, "Path/File access error"), line) << name;
+    for (const auto& [name, reason, line] : cases)
+        EXPECT_EQ(fileProblem("create", name, "Path/File access error", reason), line) << name;
     close(listener);
 }
 
 // Catches the directory left out or wrong for a name with a path, relative or absolute.
 TEST_F(FileProblem, TheDirectoryIsTheOneThatHoldsTheName) {
     fs::create_directory("sub");
-    EXPECT_EQ(fileProblem("read", "sub/kovademo.ini", "File not found"),
+    EXPECT_EQ(fileProblem("read", "sub/kovademo.ini", "File not found", ENOENT),
               "cannot read kovademo.ini in " + here + "/sub: No such file or directory");
-    EXPECT_EQ(fileProblem("read", here + "/sub/kovademo.ini", "File not found"),
+    EXPECT_EQ(fileProblem("read", here + "/sub/kovademo.ini", "File not found", ENOENT),
               "cannot read kovademo.ini in " + here + "/sub: No such file or directory");
-    EXPECT_EQ(fileProblem("create", "missing/test.ini", "Path not found"),
+    EXPECT_EQ(fileProblem("create", "missing/test.ini", "Path not found", ENOENT),
               "cannot create test.ini in " + here + "/missing: No such file or directory");
 }
 
-// Catches a fresh look that finds nothing wrong replacing the file layer's own reason (a
-// line too long, no free file number) with a made-up one.
+// Catches a look that finds nothing wrong replacing the library's own reason (a line too
+// long, no free file number) with a made-up one, and a system reason not given in the
+// system's words (a full disk, a failing one: the file is never looked at again for them).
 TEST_F(FileProblem, AUsableFileKeepsTheLibraryReason) {
     kovatest::writeFile("test.ini", "[A]\r\n");
-    EXPECT_EQ(fileProblem("read", "test.ini", "Line too long"),
+    EXPECT_EQ(fileProblem("read", "test.ini", "Line too long", 0),
               "cannot read test.ini in " + here + ": Line too long");
+    EXPECT_EQ(fileProblem("create", "test.ini", "Disk full", ENOSPC),
+              "cannot create test.ini in " + here + ": No space left on device");
+    EXPECT_EQ(fileProblem("read", "test.ini", "Path/File access error", EIO),
+              "cannot read test.ini in " + here + ": Input/output error");
 }
 
 // Catches "File not found" for a settings file that was never created because its
@@ -85,10 +98,10 @@ TEST_F(FileProblem, PermissionsAreNamed) {
     if (geteuid() == 0) GTEST_SKIP() << "root is never refused";
     kovatest::writeFile("locked.ini", "[A]\r\n");
     ASSERT_EQ(chmod("locked.ini", 0), 0);
-    EXPECT_EQ(fileProblem("read", "locked.ini", "Permission denied"),
+    EXPECT_EQ(fileProblem("read", "locked.ini", "Permission denied", EACCES),
               "cannot read locked.ini in " + here + ": Permission denied");
     ASSERT_EQ(chmod(here.c_str(), 0555), 0);
-    EXPECT_EQ(fileProblem("read", "kovademo.ini", "File not found"),
+    EXPECT_EQ(fileProblem("read", "kovademo.ini", "File not found", ENOENT),
               "cannot create kovademo.ini in " + here + ": Permission denied");
 }
 
