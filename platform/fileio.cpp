@@ -310,7 +310,9 @@ Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t cou
             return failure;
         file.blockStart = position;
         file.blockUsed = read;
-        file.blockAtEnd = read < readAheadBytes;
+        // Short, or up to the length known under the lock: nothing follows in the file.
+        file.blockAtEnd = read < readAheadBytes ||
+                          (file.knownLength >= 0 && position - 1 + FilePos(read) >= file.knownLength);
         if (read == 0) return 0;
     }
     const auto offset = static_cast<std::size_t>(position - file.blockStart);
