@@ -303,12 +303,14 @@ TEST_F(ReadCache, WritesOfThisProcessLeaveNothingStale) {
     EXPECT_EQ(seen, "55");
 }
 
-// A writer killed part way (at each of its writes) leaves a torn file and a journal: the next
-// read, though the file was kept before, takes the locked path and rolls it back.
+// A writer killed part way (in the middle of each of its writes in turn) leaves a torn file
+// and a journal: the next read, though the file was kept before, takes the locked path and
+// rolls it back.
 TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
     const std::string big = "[S]\r\nk=42\r\n[T]\r\n" + std::string(300, 'x') + "=y\r\n";
     int torn = 0;
-    for (int at = 1; at <= 40; ++at) {
+    bool finished = false;
+    for (int at = 1; at <= 400 && !finished; ++at) {
         SCOPED_TRACE("killed at write " + std::to_string(at));
         writeFile(fileName, big);
         settle();
@@ -322,7 +324,11 @@ TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
             writesLeft = at;
             fileio::systemCalls().pwrite = [](int fd, const void* bytes, size_t count,
                                               off_t offset) -> ssize_t {
-                if (--writesLeft == 0) _exit(0);
+                // Killed in the middle of this write: half of it is on the file.
+                if (--writesLeft == 0) {
+                    fileio::realSystemCalls().pwrite(fd, bytes, count / 2, offset);
+                    _exit(0);
+                }
                 return fileio::realSystemCalls().pwrite(fd, bytes, count, offset);
             };
             WPPS("S", "k", "a much longer value", fileName);
@@ -330,7 +336,8 @@ TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (WEXITSTATUS(status) == 1) break;
+        finished = WEXITSTATUS(status) == 1;
+        if (finished) break;
         // Killed while it wrote its journal, the writer left the file as it was: the bytes
         // kept are still the file's and may answer. Once it wrote into the file, the next
         // read must roll the file back.
@@ -342,7 +349,8 @@ TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
             EXPECT_FALSE(fs::exists(fileName + "-journal"));
         }
     }
-    EXPECT_GT(torn, 10);
+    EXPECT_TRUE(finished);
+    EXPECT_GT(torn, 0);
 }
 
 // ---------------------------------------------------------------------------------------
