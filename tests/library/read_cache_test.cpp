@@ -4,6 +4,7 @@
 #include "library/readcache.h"
 #include "platform/syscalls.h"
 #include "tests/library/profile_fixture.h"
+#include "tests/support/test_tier.h"
 
 #include <kova/kova.h>
 #include <kova/profile.h>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -526,6 +529,110 @@ TEST_F(ReadCache, EachThreadKeepsItsOwn) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(keptOnce, 4);
     EXPECT_EQ(rc::answeredCount(), mine);
+}
+
+// ---------------------------------------------------------------------------------------
+// Under a writer killed again and again
+
+// The value of write number n: its number, then (n / 8) % 5 bytes "p", so that runs of
+// writes keep the file's length and others change it and move what follows.
+std::string valueFor(long n) {
+    return std::to_string(n) + "-" + std::string(std::size_t((n / 8) % 5), 'p');
+}
+// The number of a value that some write wrote, or -1 for anything else.
+long numberOf(const std::string& value) {
+    const auto dash = value.find('-');
+    if (dash == std::string::npos || dash == 0) return -1;
+    long n = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (value[i] < '0' || value[i] > '9') return -1;
+        n = n * 10 + (value[i] - '0');
+    }
+    return value == valueFor(n) ? n : -1;
+}
+
+// A writer in another process writes values one after another, pausing now and then for
+// longer than a clock tick, and is killed at random moments and started again; meanwhile
+// threads of this process read the value per call and through a held file. Every value read
+// must be one that was written, never older than one read before on that thread (a write
+// that a reader saw was committed; a rollback only undoes one nobody saw) nor than the last
+// write the writer saw return before the read began, and after each kill the first read
+// must give what the file holds.
+TEST_F(ReadCache, ReadersUnderAWriterKilledManyTimesSeeOnlyValuesWritten) {
+    const int kills = kovatest::tierCount(400, 25);
+    setDurability(Durability::consistent);
+    writeFile(fileName, "[S]\r\nv=" + valueFor(0) + "\r\n[T]\r\n" + std::string(3000, 'f') +
+                            "=g\r\n");
+    // The number of the last write that the writer saw return, shared with it: a read that
+    // begins after that must give it or a later one.
+    void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* committed = new (shared) std::atomic<long>(0);
+    auto startWriter = [committed](unsigned seed) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::mt19937 random(seed);
+            std::string now;
+            GPPS("S", "v", "", now, fileName);
+            for (long n = numberOf(now) + 1;; ++n) {
+                if (WPPS("S", "v", valueFor(n), fileName) != -1) _exit(2);
+                committed->store(n);
+                if (random() % 4 == 0) usleep(useconds_t(random() % 9000));
+            }
+        }
+        return child;
+    };
+    std::atomic<bool> done{false};
+    std::atomic<long> bad{0};   // not a value written, or older than one read before
+    std::atomic<long> stale{0}; // older than one committed before the read began
+    std::atomic<long> reads{0};
+    std::atomic<std::uint64_t> answered{0};
+    auto reader = [&](bool hold) {
+        if (hold) {
+            std::string name = fileName;
+            if (openProfile(name) != -1) ++bad;
+        }
+        long last = -1;
+        while (!done) {
+            const long before = committed->load();
+            std::string value;
+            GPPS("S", "v", "", value, fileName);
+            const long n = numberOf(value);
+            if (n < 0 || n < last) ++bad;
+            if (n < before) ++stale;
+            last = std::max(last, n);
+            ++reads;
+        }
+        answered += rc::answeredCount();
+        closeProfile();
+    };
+    std::vector<std::thread> readers;
+    for (const bool hold : {false, false, true})
+        readers.emplace_back(reader, hold);
+    std::mt19937 random(7);
+    for (int k = 0; k < kills; ++k) {
+        const pid_t writer = startWriter(unsigned(k));
+        ASSERT_GT(writer, 0);
+        usleep(useconds_t(2000 + random() % 20000));
+        kill(writer, SIGKILL);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+        // The first read after the kill gives what the file holds (rolled back).
+        std::string value;
+        GPPS("S", "v", "", value, fileName);
+        const auto file = readFile(fileName).value_or("");
+        stale += file.find("v=" + value + "\r\n") == std::string::npos;
+    }
+    done = true;
+    for (auto& thread : readers)
+        thread.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(reads, kills);
+    EXPECT_GT(answered, 0u) << "no read was answered from memory";
+    munmap(shared, sizeof(std::atomic<long>));
 }
 
 } // namespace
