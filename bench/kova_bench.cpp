@@ -172,6 +172,36 @@ Body callsBody(const Fixture& fixture) {
     };
 }
 
+// A raw read of a small file: open, one pread of up to 64 KiB, close.
+Body rawOnceBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        static char* const buffer = static_cast<char*>(std::aligned_alloc(4096, 64 * KiB));
+        for (auto _ : state) {
+            const int fd = open(fixture.pristine.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && pread(fd, buffer, 64 * KiB, 0) > 0;
+            if (fd >= 0) close(fd);
+            if (!ok) {
+                state.SkipWithError("cannot read the file");
+                break;
+            }
+        }
+    };
+}
+
+// One stat of the file's name: what a read of a file kept in memory still makes.
+Body statBody(const Fixture& fixture) {
+    return [&fixture](benchmark::State& state) {
+        for (auto _ : state) {
+            struct stat facts {};
+            if (stat(fixture.pristine.c_str(), &facts) != 0) {
+                state.SkipWithError("cannot stat the file");
+                break;
+            }
+            benchmark::DoNotOptimize(facts.st_ctim);
+        }
+    };
+}
+
 // The system calls alone of a read on a held file that has not changed: the shared lock,
 // fstat and the unlock.
 Body heldCallsBody(const Fixture& fixture) {
@@ -372,9 +402,13 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
             if (op.op == Op::ReadEntry || op.op == Op::ListEnd)
                 contenders.push_back({"read", rawReadBody(fixture, MiB, true)});
             if (op.op == Op::ReadEntry) contenders.push_back({"grep", grepBody(fixture)});
-            if (op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB)
+            if (op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB) {
                 contenders.push_back({"calls", callsBody(fixture)});
+                contenders.push_back({"raw", rawOnceBody(fixture)});
+            }
             if (op.op == Op::HeldRead) contenders.push_back({"calls", heldCallsBody(fixture)});
+            if ((op.op == Op::ReadEntry && fixture.bytes <= 16 * KiB) || op.op == Op::HeldRead)
+                contenders.push_back({"stat", statBody(fixture)});
             if (!contenders.empty())
                 registerGroup(groupOf(op.name, fixture), contenders, repetitionsFor(fixture));
         }
@@ -419,8 +453,9 @@ void printTables(const Summary& summary, std::ostream& out) {
         versusPeers.push_back({peer, own});
 
     std::vector<std::string> reads = all;
-    reads.insert(reads.end(), {"scan", "read", "calls", "grep"});
-    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "calls"}};
+    reads.insert(reads.end(), {"scan", "read", "raw", "calls", "stat", "grep"});
+    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "raw"}, {own, "calls"},
+                                  {own, "stat"}};
     readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Reads, the file opened by each call\n\n";
     summary.printTable(
@@ -429,8 +464,8 @@ void printTables(const Summary& summary, std::ostream& out) {
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;
-    held.push_back("calls");
-    std::vector<Ratio> heldRatios{{own, "calls"}};
+    held.insert(held.end(), {"calls", "stat"});
+    std::vector<Ratio> heldRatios{{own, "calls"}, {own, "stat"}};
     heldRatios.insert(heldRatios.end(), versusPeers.begin(), versusPeers.end());
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 

@@ -134,7 +134,8 @@ Status seek(int number, FilePos position);
 // Reads up to count bytes at position into buffer; got tells how many (fewer only at the
 // end of the file). Leaves the current position alone. Reads shorter than the read-ahead
 // length are served from one block read ahead, so that reading a file a
-// line at a time costs one system call per block rather than one per line. Every write and
+// line at a time costs one system call per block rather than one per line; a read of any
+// length that the block holds is served from it too. Every write and
 // change of length through this file number drops that block; a change made by another
 // program or through another number is not seen until dropReadAhead(). fileLength() of a
 // file opened with openForUpdate() remembers the length in the same way.
