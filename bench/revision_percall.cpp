@@ -12,6 +12,9 @@
 //                       shared flock, fstat, fstatat of the journal's name, one pread of up
 //                       to 64 KiB into a page-aligned buffer, close
 //   raw                 open, one pread of the whole file, close
+//   held                gpps on the file held with openProfile (once, outside the timing)
+//   stat                one stat of the file's name, what a read of an unchanged file that
+//                       the library keeps in memory still makes
 // Every read checks its result. The files are made once under $KOVA_BENCH_DIR (required;
 // the programs of the two revisions share them) and kept there. Repetitions are
 // interleaved at random, so that a busy machine's noise falls on all of them alike.
@@ -159,6 +162,36 @@ void Raw(benchmark::State& state) {
     }
 }
 
+void Held(benchmark::State& state) {
+    std::string file = fileOf(int(state.range(0)));
+    if (kova::openProfile(file) != -1) {
+        state.SkipWithError("cannot hold the file");
+        return;
+    }
+    std::string buffer;
+    for (auto _ : state) {
+        kova::GPPS(lastSection, entry, "", buffer, file);
+        if (buffer != value) {
+            state.SkipWithError("the entry did not read back");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    kova::closeProfile();
+}
+
+void Stat(benchmark::State& state) {
+    const std::string file = fileOf(int(state.range(0)));
+    for (auto _ : state) {
+        struct stat facts {};
+        if (stat(file.c_str(), &facts) != 0) {
+            state.SkipWithError("cannot stat the file");
+            return;
+        }
+        benchmark::DoNotOptimize(facts.st_ctim);
+    }
+}
+
 void sizesOf(benchmark::internal::Benchmark* bench) {
     bench->ArgName("size")->Arg(0)->Arg(1)->MinTime(0.1)->UseRealTime()->Unit(
         benchmark::kMicrosecond);
@@ -172,6 +205,8 @@ BENCHMARK(ProfileClassic)->Apply(sizesOf);
 BENCHMARK(ProfileConfig)->Apply(sizesOf);
 BENCHMARK(Calls)->Apply(sizesOf);
 BENCHMARK(Raw)->Apply(sizesOf);
+BENCHMARK(Held)->Apply(sizesOf);
+BENCHMARK(Stat)->Apply(sizesOf);
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);

@@ -4,6 +4,7 @@
 #include "library/batch.h"
 #include "library/journal.h"
 #include "library/kovad_internal.h"
+#include "library/readcache.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,8 @@ struct Held {
     // A call found no journal beside the file (or rolled it back), and the file has not
     // changed since (see ProfileSession).
     bool journalClear = false;
+    // Whether the held file lies on a file system whose times can be trusted.
+    detail::readcache::LocalMemo local;
 };
 thread_local Held held;
 
@@ -117,7 +120,7 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     // The held file's own name while one is held (a call on it ignores filename).
     const bool onHeld = held.file && !named;
     bool unchanged = false;
-    const bool goOn = onHeld ? lockHeld(locking, unchanged)
+    const bool goOn = onHeld ? lockHeld(locking, access, unchanged)
                              : openOwn(filename, opening, access, named, locking);
     if (!goOn) return;
     recoverJournal(onHeld ? held.path : filename, onHeld, access, unchanged, locking);
@@ -134,8 +137,14 @@ void ProfileSession::joinBatch(const WriteBatch& batch, Access access) {
     journal_ = batch.journal.plan();
 }
 
-bool ProfileSession::lockHeld(const Locking& locking, bool& unchanged) {
+bool ProfileSession::lockHeld(const Locking& locking, Access access, bool& unchanged) {
     file_ = held.file;
+    // A read of a held file whose whole block read ahead one stat of its name shows still
+    // the file's needs nothing more: no lock, no fstat, no look for a journal.
+    if (access == Access::read && readcache::heldStillCurrent(file_, held.path, held.local)) {
+        unchanged = true;
+        return false;
+    }
     if (auto failure = fileio::lockFile(file_, locking.lock.kind, locking.lock.wait)) {
         file_ = 0;
         status_ = failure;
@@ -184,6 +193,18 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
     // While this thread runs a batch, a named opening may name the batch's own file,
     // whose exclusive lock the batch holds: it is opened unlocked first to tell.
     WriteBatch* const batch = named ? batchOn(held.file) : nullptr;
+    if (access == Access::write) {
+        readcache::forget(filename);
+    } else if (!batch && opening != Opening::create && opening != Opening::createNamed) {
+        // A read of a file kept whole, that one stat shows unchanged, reads the bytes kept.
+        if (readcache::answer(filename, static_cast<int>(opening), number)) {
+            file_ = number;
+            opened_ = true;
+            return false;
+        }
+        keepAs_ = &filename;
+        keptKind_ = static_cast<int>(opening);
+    }
     const fileio::OpenLock* wanted = batch ? nullptr : &locking.lock;
     bool present = true;
     // A write that creates the file builds it under a name of its own and links it into
@@ -360,6 +381,10 @@ void ProfileSession::release() {
     locked_ = false;
     if (!opened_) return;
     opened_ = false;
+    if (readcache::answered(file_))
+        readcache::giveBack(file_);
+    else if (keepAs_ && status_ == status::ok)
+        readcache::keep(*keepAs_, keptKind_, file_);
     // The call's work is done by now (a write is in place, and on the disk under durable),
     // and Linux releases the descriptor even when close reports an error: a failed close
     // cannot undo the work, so it does not turn the call's result into a failure.

@@ -82,22 +82,10 @@ KOVA_API CodePage codePage();
 // both are ""); otherwise a held file is closed first, except while a batch of writes runs
 // on it (see beginWrites): then nothing happens and the result is 0 with error 5.
 //
-// What a held file keeps from one call to the next, and when (the held-file cache rule):
-// - It keeps the block it read ahead (64 KiB) only while the file provably has not
-//   changed. Each call takes the file's lock (shared to read, exclusive to write; see
-//   below), then makes one fstat, and keeps the block only when that shows the same device,
-//   inode, length, modification time and change time, to the nanosecond, as the fstat
-//   that the block was read under; otherwise it reads again.
-// - A stamp is trusted only once the coarse clock has passed the change time it shows.
-//   Where a file system takes its times from the coarse clock (Linux before 6.13, or a file
-//   system without fine-grained times), a second change within one clock tick can leave
-//   the change time as it was; a block read within the tick of the last change is therefore
-//   read again at the next call, until the tick is over. Since Linux 6.13 ext4, XFS, Btrfs
-//   and tmpfs give a file whose times were looked at a new change time at its next change.
-// - Any change by another process to the file, through this library or by write(2) or
-//   truncate, moves the change time, so the next call sees it. Under the lock
-//   no writer that uses this library runs. A program that writes without the lock while a
-//   call reads is seen by the next call. A clock set back by hand can defeat the rule.
+// What a held file keeps from one call to the next: the block it read ahead (64 KiB), under
+// the rules of "Reads answered from memory" below. A read of an unchanged held file that the
+// block holds whole costs one stat of its name; any other call locks the file, makes one
+// fstat and keeps the block only when that shows the stamp it was read under.
 // - A reading call on an unchanged held file that an earlier call found without a journal
 //   does not look for one again: a writer leaves a journal only before it changes the
 //   file, so what the file holds is what the journal would restore. After any change the
@@ -109,9 +97,9 @@ KOVA_API CodePage codePage();
 //   missing, as openProfile does) and works on that, so a held write never goes to an
 //   orphaned file. When that open fails, the call fails and nothing is held any more.
 //   beginWrites() looks in the same way; the batch then stays on the file it locked.
-// - The cost: an unchanged held file costs four system calls a read (flock, fstat, stat of
-//   the name, flock to unlock); the lock per call is what lets other programs write the
-//   file between our calls.
+// - The cost: a read of an unchanged held file of up to 64 KiB is one stat of its name; a
+//   larger one, or one whose stamp is not trusted, costs four system calls (flock, fstat,
+//   stat of the name, flock to unlock); a write locks as every write does.
 // Result: -1 when the file is held afterwards, 0 when it cannot be opened (52 for "" or a
 // bad name, 76 for a missing directory, 75 for a directory or other non-regular file, 67
 // when no file number or descriptor is free); nothing is held then.
@@ -119,6 +107,52 @@ KOVA_API std::int16_t openProfile(std::string& filename);
 
 // Closes the held file. Result: -1 when one was held, 0 when none was.
 KOVA_API std::int16_t closeProfile();
+
+// ---------------------------------------------------------------------------------------
+// Reads answered from memory
+//
+// A read whose file has not changed since this thread last read it is answered from the
+// bytes it read then, after one stat of the name and nothing else: no open, no lock, no
+// look for a journal, no read. This holds for every reading call of every face (the classic
+// calls and what is built on them, kova::Profile, kova/kova.h, kova/winprofile.h, the
+// listings); the writes always take the locked path.
+// - What is kept: per thread, the held file's block read ahead, and the whole of at most 8
+//   files read by name (per call), each of at most 64 KiB (the read-ahead length; a larger
+//   file is never kept, so memory stays that of 8 small files however large the files
+//   read; every desktop entry and unit file of a Debian desktop fits, and a thread that
+//   reads more files keeps those it read last). A file is kept only when one
+//   read, under the file's shared lock and after the look for a journal, held all of it.
+//   Each thread keeps its own: a thread never answers from another's bytes.
+// - The stamp: the fstat taken under that lock (device, inode, length, modification and
+//   change times, to the nanosecond). A later read stats the name; when any of these
+//   differs, or the name leads to no regular file, it takes the locked path (and keeps
+//   what it reads then). Every write and truncation, by this process or another, through
+//   this library or not, moves the change time; a crashed writer's torn file has a new one
+//   and sends the read to the journal; a file renamed over the name has another inode. A
+//   write that this thread makes drops what it kept for that name as well.
+// - A stamp is trusted only when the coarse clock (CLOCK_REALTIME_COARSE), read just before
+//   that fstat, had already passed the change time it shows: a file system that takes its
+//   times from that clock could give a second change within the same tick the same change
+//   time. A file changed within the current tick is read through the locked path until the
+//   tick (a few milliseconds) is over.
+// - Only on local file systems, asked once per file (fstatfs): ext2/3/4, XFS, Btrfs, tmpfs,
+//   ramfs, F2FS, ZFS, JFS, ReiserFS and overlayfs. NFS, SMB/CIFS, 9p, Ceph, FUSE and every
+//   other kind always take the locked path: their times may come from another machine's
+//   clock, late, or from a program.
+// - A clock set back behind the moment a stamp was taken drops that stamp.
+// What it cannot see, and what it relies on:
+// - A program that changes the file through a shared writable mmap: the kernel need not
+//   move the times until the pages are written back, so until then reads are answered from
+//   the bytes kept, as they are by a reader that read the file a moment before.
+// - It relies on the kernel setting the change time, which no user can set: a program that
+//   puts the modification time back (touch -d, utimensat) still moves the change time. A
+//   change made while the clock stood set back to before the stamp, in the same tick as a
+//   stamp read afterwards, with the same length and times, is not seen; setting the clock
+//   back is seen when the next read finds it behind the stamp.
+// - The file's permissions are those found when it was kept: a chmod moves the change time,
+//   but a process that changes its own user meanwhile is judged as when it read.
+// - It sees a file by what its name leads to now: a read through another name (a link) of
+//   a file that changed is caught by the change time all the same.
 
 // ---------------------------------------------------------------------------------------
 // Crash safety and files shared between processes

@@ -339,8 +339,9 @@ class ProfileSession {
     // false when the session is done (failed, absent, or needing no more steps).
     // Works on the batch's file, under its lock and journal.
     void joinBatch(const WriteBatch& batch, Access access);
-    // Locks the held file and keeps its block read ahead while it has not changed.
-    bool lockHeld(const Locking& locking, bool& unchanged);
+    // Locks the held file and keeps its block read ahead while it has not changed; a read
+    // that one stat shows the whole block still current for takes no lock (false then).
+    bool lockHeld(const Locking& locking, Access access, bool& unchanged);
     // Reopens the held file when another one now stands under its name.
     bool followReplacedHeld(const Locking& locking, const fileio::FileIdentity& identity,
                             bool& unchanged);
@@ -376,6 +377,10 @@ class ProfileSession {
     JournalPlan journal_;
     bool creating_ = false;
     bool appeared_ = false;
+    // The name a read opened its own file by, for the read cache to keep what it read (null
+    // for writes and the reads it cannot keep), and its Opening.
+    const std::string* keepAs_ = nullptr;
+    int keptKind_ = 0;
     std::string final_;     // the file's resolved name, while creating_
     std::string temporary_; // the name it is written under, while creating_
 };

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,10 +43,13 @@ struct OpenFile {
     bool blockAtEnd = false;
     // The length as last asked of the system, -1 when unknown; forgotten with the block.
     FilePos knownLength = -1;
-    // What one fstat showed of the file when keepReadAheadIfUnchanged() last asked, while
-    // stamped; forgotten with the block.
+    // What one fstat under a lock showed of the file (at the open, or when
+    // keepReadAheadIfUnchanged() last asked), while stamped, and the coarse clock read just
+    // before it; stamped only when that clock had passed the change time. Forgotten with
+    // the block.
     bool stamped = false;
     struct stat stamp {};
+    CoarseTime stampClock;
 };
 
 // Empties the entry of a file, keeping the storage of its read-ahead block.
@@ -55,11 +59,29 @@ void reset(OpenFile& file) {
     file.block = std::move(block);
 }
 
-// Forgets what the entry remembers of the file's contents.
+// Forgets what the entry remembers of the file's contents; a file in memory (no descriptor)
+// keeps its bytes, which are all it has.
 void forget(OpenFile& file) {
+    if (file.fd < 0) return;
     file.blockUsed = 0;
     file.knownLength = -1;
     file.stamped = false;
+}
+
+bool readCoarseClock(CoarseTime& now) {
+    struct timespec tick {};
+    if (systemCalls().coarseClock(&tick) != 0) return false;
+    now = CoarseTime{tick.tv_sec, tick.tv_nsec};
+    return true;
+}
+
+// A change within the clock tick of the last one can leave the change time as it was
+// where the file system takes its times from the coarse clock (Linux before 6.13, and
+// file systems without fine-grained times since): what an fstat showed is trusted only
+// when the coarse clock, read before it, had already passed the change time it shows, so
+// that any later change gets a later one.
+bool passed(const CoarseTime& clock, const struct stat& status) {
+    return CoarseTime{status.st_ctim.tv_sec, status.st_ctim.tv_nsec} < clock;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -169,6 +191,9 @@ struct OpenOutcome {
     int openErrno = 0; // the open itself failed with this
     bool notRegular = false;
     bool lockFailed = false;
+    // Under the lock, the coarse clock read just before the fstat.
+    bool clocked = false;
+    CoarseTime clock;
 };
 
 bool meansNotPresent(const OpenOutcome& outcome) {
@@ -214,6 +239,7 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
             if (outcome) outcome->lockFailed = true;
             return failure;
         }
+        if (outcome) outcome->clocked = readCoarseClock(outcome->clock);
     }
     if (systemCalls().fstat(opened, &status) != 0) {
         const Status failure = statusFromErrno(errno);
@@ -232,6 +258,14 @@ Status openRegular(const std::string& name, int flags, bool creating, int& fd, s
 
 bool hasWriteBit(mode_t mode) {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Remembers what the fstat of a locked open showed, as keepReadAheadIfUnchanged() does.
+void stampOpened(OpenFile& file, const struct stat& status, const OpenOutcome& outcome) {
+    file.knownLength = static_cast<FilePos>(status.st_size);
+    file.stamp = status;
+    file.stampClock = outcome.clock;
+    file.stamped = outcome.clocked && passed(outcome.clock, status);
 }
 
 void install(int number, int fd, Mode mode, bool canRead, bool canWrite) {
@@ -277,7 +311,9 @@ Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t cou
             return failure;
         file.blockStart = position;
         file.blockUsed = read;
-        file.blockAtEnd = read < readAheadBytes;
+        // Short, or up to the length known under the lock: nothing follows in the file.
+        file.blockAtEnd = read < readAheadBytes ||
+                          (file.knownLength >= 0 && position - 1 + FilePos(read) >= file.knownLength);
         if (read == 0) return 0;
     }
     const auto offset = static_cast<std::size_t>(position - file.blockStart);
@@ -382,7 +418,7 @@ Status closeFile(int number) {
     if (!file) return err::badFileName;
     const int fd = file->fd;
     reset(*file);
-    return closeDescriptor(fd);
+    return fd < 0 ? Status{0} : closeDescriptor(fd); // a file in memory has no descriptor
 }
 
 Status openForUpdate(int number, const std::string& name, bool createMissing,
@@ -404,6 +440,7 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     // Only a refused open is tried again: a lock that was not taken in time was waited for.
     if (failure == err::permissionDenied && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
+        outcome.clocked = false; // the fall-backs take no stamp
         // The first refusal is the one reported if every fall-back is refused too.
         if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
             canRead = false;
@@ -418,7 +455,7 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     // A file whose mode has no write bit is read-only for us, also when root could write it.
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
     install(number, fd, Mode::update, canRead, canWrite);
-    files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
+    stampOpened(files[static_cast<std::size_t>(number)], opened, outcome);
     return 0;
 }
 
@@ -453,6 +490,7 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
         canRead = false;
         outcome = OpenOutcome{};
         failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome);
+        outcome.clocked = false; // nothing to read under a stamp
     }
     // Missing, refused, not a regular file: not present. Any other failure (no descriptor
     // free, a failing disk, no lock within the wait) says nothing about the file.
@@ -463,7 +501,7 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
         return 0;
     }
     install(number, fd, Mode::update, canRead, !canRead);
-    files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
+    stampOpened(files[static_cast<std::size_t>(number)], opened, outcome);
     present = true;
     return 0;
 }
@@ -499,6 +537,18 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     got = 0;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    // A block that holds what the read asks for serves it, whatever its length: a file in
+    // memory (no descriptor) is served from its block alone, and so is a whole file held
+    // ahead, which a caller may read without its lock (see wholeFileStamp).
+    if (blockCovers(*file, position, count) || file->fd < 0) {
+        const auto offset = file->blockUsed == 0 || position < file->blockStart
+                                ? file->blockUsed
+                                : std::min(static_cast<std::size_t>(position - file->blockStart),
+                                           file->blockUsed);
+        got = std::min(count, file->blockUsed - offset);
+        if (got > 0) std::memcpy(buffer, file->block.data() + offset, got);
+        return 0;
+    }
     const std::size_t ahead = readAheadBytes;
     if (count > 0 && count < ahead) return readAhead(*file, position, buffer, count, got, ahead);
     return readRaw(*file, position, buffer, count, got);
@@ -519,6 +569,8 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* ident
     unchanged = false;
     OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update) return err::badFileName;
+    CoarseTime clock;
+    const bool clocked = readCoarseClock(clock);
     struct stat now {};
     if (systemCalls().fstat(file->fd, &now) != 0) {
         forget(*file);
@@ -528,18 +580,97 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* ident
     unchanged = file->stamped && sameStamp(file->stamp, now);
     if (unchanged) return 0;
     forget(*file);
-    // A change within the clock tick of the last one can leave the change time as it was
-    // where the file system takes its times from the coarse clock (Linux before 6.13, and
-    // file systems without fine-grained times since): the stamp is trusted only once the
-    // coarse clock has passed the change time it shows, so that any later change gets a
-    // later one. Until then every call reads again.
-    struct timespec tick {};
-    file->stamped = clock_gettime(CLOCK_REALTIME_COARSE, &tick) == 0 &&
-                    (now.st_ctim.tv_sec < tick.tv_sec ||
-                     (now.st_ctim.tv_sec == tick.tv_sec && now.st_ctim.tv_nsec < tick.tv_nsec));
+    // Trusted only once the coarse clock, read before the fstat, had passed the change time
+    // (see passed()): until then every call reads again.
+    file->stamped = clocked && passed(clock, now);
     file->stamp = now;
+    file->stampClock = clock;
     file->knownLength = static_cast<FilePos>(now.st_size);
     return 0;
+}
+
+bool coarseNow(CoarseTime& now) {
+    return readCoarseClock(now);
+}
+
+bool stampOfName(const std::string& name, Stamp& stamp) {
+    struct stat status {};
+    if (systemCalls().stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    stamp = Stamp{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino),
+                  static_cast<FilePos>(status.st_size),
+                  status.st_mtim.tv_sec,
+                  status.st_mtim.tv_nsec,
+                  status.st_ctim.tv_sec,
+                  status.st_ctim.tv_nsec};
+    return true;
+}
+
+bool onLocalFileSystem(int number) {
+    const OpenFile* file = fileFor(number);
+    if (!file || file->fd < 0) return false;
+    struct statfs status {};
+    if (systemCalls().fstatfs(file->fd, &status) != 0) return false;
+    // The kinds whose times the kernel keeps itself, on this machine's disks or memory.
+    // A network file system may show a change made elsewhere late, or with another
+    // machine's clock; a user-space one shows whatever its program says.
+    switch (static_cast<unsigned long>(status.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x858458F6: // ramfs
+    case 0x2FC12FC1: // zfs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0x794C7630: // overlayfs (over local layers; its times are those of the layers)
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_view& bytes) {
+    const OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update || !file->stamped || file->fd < 0) return false;
+    // All of it, and known to end there, so that no read of it asks the system again.
+    const auto size = static_cast<FilePos>(file->stamp.st_size);
+    const bool whole = size == 0 || (file->blockUsed > 0 && file->blockStart == 1 &&
+                                     FilePos(file->blockUsed) == size && file->blockAtEnd);
+    if (!whole) return false;
+    const struct stat& status = file->stamp;
+    stamp = Stamp{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino),
+                  size,
+                  status.st_mtim.tv_sec,
+                  status.st_mtim.tv_nsec,
+                  status.st_ctim.tv_sec,
+                  status.st_ctim.tv_nsec};
+    clock = file->stampClock;
+    bytes = std::string_view(file->block.data(), size == 0 ? 0 : file->blockUsed);
+    return true;
+}
+
+Status openInMemory(int number, std::vector<char>& bytes, FilePos length) {
+    if (Status failure = checkFreeNumber(number)) return failure;
+    if (length < 0 || static_cast<std::size_t>(length) > bytes.size()) return err::badFileName;
+    install(number, -1, Mode::update, true, false);
+    OpenFile& file = files[static_cast<std::size_t>(number)];
+    file.block.swap(bytes);
+    file.blockStart = 1;
+    file.blockUsed = static_cast<std::size_t>(length);
+    file.blockAtEnd = true;
+    file.knownLength = length;
+    return 0;
+}
+
+void returnMemory(int number, std::vector<char>& bytes) {
+    OpenFile* file = fileFor(number);
+    if (!file || file->fd >= 0) return;
+    file->block.swap(bytes);
+    file->blockUsed = 0;
+    file->knownLength = -1;
 }
 
 std::size_t heldAhead(int number, FilePos position) {

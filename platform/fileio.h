@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kova::fileio {
 
@@ -133,7 +134,8 @@ Status seek(int number, FilePos position);
 // Reads up to count bytes at position into buffer; got tells how many (fewer only at the
 // end of the file). Leaves the current position alone. Reads shorter than the read-ahead
 // length are served from one block read ahead, so that reading a file a
-// line at a time costs one system call per block rather than one per line. Every write and
+// line at a time costs one system call per block rather than one per line; a read of any
+// length that the block holds is served from it too. Every write and
 // change of length through this file number drops that block; a change made by another
 // program or through another number is not seen until dropReadAhead(). fileLength() of a
 // file opened with openForUpdate() remembers the length in the same way.
@@ -155,6 +157,51 @@ void dropReadAhead(int number);
 // forgets the block. A program that writes without the lock is seen at the next call.
 // The fstat it makes also fills identity (device, inode, owner, permissions), when given.
 Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* identity = nullptr);
+// ---------------------------------------------------------------------------------------
+// Stamps: what says that a file's bytes are still those read (for the library's read cache)
+
+// What one stat of a file shows of its contents: device, inode, length, and modification
+// and change times to the nanosecond.
+struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FilePos size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+// A reading of the coarse real-time clock (CLOCK_REALTIME_COARSE), the clock that file
+// systems take their times from.
+struct CoarseTime {
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    auto operator<=>(const CoarseTime&) const = default;
+};
+// The coarse clock now; false when it cannot be read.
+bool coarseNow(CoarseTime& now);
+// What name leads to now (one stat, symbolic links followed); false when nothing is there
+// or it is no regular file.
+bool stampOfName(const std::string& name, Stamp& stamp);
+// True when number's file lies on a local file system whose times the kernel keeps itself
+// (one fstatfs): ext2/3/4, xfs, btrfs, tmpfs, f2fs and a few others by name. Network and
+// user-space file systems (NFS, SMB, 9p, ceph, FUSE) and any kind not known are not.
+bool onLocalFileSystem(int number);
+// The whole file as number's block read ahead holds it, when it holds the whole file and
+// the stamp it was read under can be trusted: the file was opened, or found unchanged by
+// keepReadAheadIfUnchanged(), under a lock, the fstat then showed stamp, and the coarse clock
+// read before that fstat (clock) had already passed the change time it showed, so that any
+// later change of the file gets a later change time. Every write and change of length
+// through number and dropReadAhead() end that. False, and nothing set, otherwise.
+bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_view& bytes);
+// Opens number over the whole of a file kept in memory: bytes (length of them) are swapped
+// into its block read ahead, every read is served from them, and nothing else is open (no
+// descriptor, no lock; writes fail with 70). returnMemory() swaps them back out, to do before
+// closeFile().
+Status openInMemory(int number, std::vector<char>& bytes, FilePos length);
+void returnMemory(int number, std::vector<char>& bytes);
+
 // How many bytes from position on the block read ahead for number holds (0 when it holds
 // none there): a read of up to that many bytes at position makes no system call.
 std::size_t heldAhead(int number, FilePos position);

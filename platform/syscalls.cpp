@@ -26,6 +26,9 @@ int statFile(const char* path, struct stat* status) {
 int statxOf(int fd, unsigned mask, struct statx* status) {
     return ::statx(fd, "", AT_EMPTY_PATH, mask, status);
 }
+int coarseClockNow(struct timespec* now) {
+    return ::clock_gettime(CLOCK_REALTIME_COARSE, now);
+}
 
 // The alarm that ends a lock wait: a timer of the waiting thread's own, aimed at that thread,
 // and the signal unblocked in that thread alone. The handler is the process's: the first
@@ -104,7 +107,7 @@ void disarmAlarm() {
 constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
                            statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
                            ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
-                           statxOf,  ::rename,    ::link};
+                           statxOf,  ::rename,    ::link,      ::fstatfs,  coarseClockNow};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.
@@ -177,6 +180,10 @@ const SystemCalls failing{
     [](const char* from, const char* to) {
         return failsNow(Call::link) ? -1 : real.link(from, to);
     },
+    [](int fd, struct statfs* status) {
+        return failsNow(Call::fstatfs) ? -1 : real.fstatfs(fd, status);
+    },
+    [](struct timespec* now) { return failsNow(Call::coarseClock) ? -1 : real.coarseClock(now); },
 };
 
 void clearPlan() {
@@ -203,7 +210,7 @@ const char* callName(Call call) {
     static const char* const names[kindCount] = {
         "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
         "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm", "fstatx",
-        "rename", "link"};
+        "rename", "link", "fstatfs", "coarseClock"};
     return names[static_cast<std::size_t>(call)];
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace kova::fileio {
@@ -42,6 +43,11 @@ struct SystemCalls {
     int (*fstatx)(int fd, unsigned mask, struct statx* status);
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
+    // fstatfs(2): what kind of file system holds the open file.
+    int (*fstatfs)(int fd, struct statfs* status);
+    // clock_gettime(CLOCK_REALTIME_COARSE): the clock that file systems take their times
+    // from, to the tick (no system call on Linux, but a seam all the same).
+    int (*coarseClock)(struct timespec* now);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
@@ -56,11 +62,12 @@ void resetSystemCalls();
 
 // The kinds of call in the table that can fail (disarmAlarm cannot).
 enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
-                  unlink, nanosleep, armAlarm, fstatx, rename, link };
+                  unlink, nanosleep, armAlarm, fstatx, rename, link, fstatfs, coarseClock };
 inline constexpr Call allCalls[] = {Call::open,      Call::close,    Call::pread,  Call::pwrite,
                                     Call::fstat,     Call::stat,     Call::access, Call::ftruncate,
                                     Call::fsync,     Call::flock,    Call::unlink, Call::nanosleep,
-                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link};
+                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link,
+                                    Call::fstatfs,   Call::coarseClock};
 const char* callName(Call call);
 
 // Puts a table in place that counts every call by kind and passes it to the real one,

@@ -7,6 +7,7 @@
 #include "tests/library/profile_fixture.h"
 #include "tests/support/test_tier.h"
 #include "tests/library/model_calls.h"
+#include "library/readcache.h"
 
 #include <cstdint>
 #include <random>
@@ -83,6 +84,11 @@ struct HoldCase {
     Hold hold;
     std::uint32_t seed;
     CodePage page = CodePage::cp437;
+    // The coarse clock seen ten seconds ahead, so that every read that holds the whole file
+    // keeps it and the next read of an unchanged file answers from it (detail/readcache.h).
+    // Sound only where every change is this thread's, through the one name (each write
+    // drops what was kept for it) and the start files are dropped too: unheld sequences.
+    bool clockAhead = false;
 };
 void PrintTo(const HoldCase& c, std::ostream* os) {
     *os << c.name;
@@ -93,7 +99,14 @@ const HoldCase holdCases[] = {
     {"Switching", Hold::switching, 0x5eed0003},
     {"Utf8Unheld", Hold::never, 0x5eed0004, CodePage::utf8},
     {"Utf8Switching", Hold::switching, 0x5eed0005, CodePage::utf8},
+    {"UnheldKept", Hold::never, 0x5eed0006, CodePage::cp437, true},
 };
+
+int clockAhead(struct timespec* now) {
+    const int result = kova::fileio::realSystemCalls().coarseClock(now);
+    now->tv_sec += 10;
+    return result;
+}
 
 class Generator {
   public:
@@ -171,6 +184,7 @@ class ModelAgreement : public BlockTest<HoldCase> {
     // with everything needed to replay it.
     bool runSequence(std::uint32_t seed, const Start& start, int steps) {
         closeProfile();
+        kova::detail::readcache::forget(fileName);
         std::filesystem::remove(fileName);
         if (start.bytes) writeFile(fileName, *start.bytes);
         model::Profile profile;
@@ -218,8 +232,14 @@ TEST_P(ModelAgreement, EveryCallAgreesWithTheModel) {
         explicit PageScope(CodePage page) { setCodePage(page); }
         ~PageScope() { setCodePage(CodePage::cp437); }
     } page(testCase().page);
+    if (testCase().clockAhead) kova::fileio::systemCalls().coarseClock = clockAhead;
+    const std::uint64_t answeredBefore = kova::detail::readcache::answeredCount();
     for (std::size_t i = 0; i < std::size(starts); ++i)
         runSequence(testCase().seed + std::uint32_t(i), starts[i], stepsPerStart);
+    if (testCase().clockAhead && fileio::readAheadLength() == fileio::defaultReadAheadLength) {
+        EXPECT_GT(kova::detail::readcache::answeredCount(), answeredBefore)
+            << "no read was answered from memory";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ModelAgreement,
