@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,31 @@ namespace {
 thread_local int reason = 0;
 
 enum class Mode { closed, update, textRead, textWrite };
+
+// The storage of a block read ahead, starting on a page boundary: the kernel copies a read
+// into page-aligned memory several times faster than into memory that is not (malloc
+// places a large block 16 bytes past a page). It is allocated at the first read ahead, and
+// again only when the read-ahead length grows; its bytes are not cleared.
+class AheadBlock {
+  public:
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    void reserve(std::size_t count) {
+        if (count <= size_) return;
+        constexpr std::size_t page = 4096;
+        const std::size_t size = (count + page - 1) / page * page;
+        bytes_.reset(static_cast<char*>(std::aligned_alloc(page, size)));
+        size_ = bytes_ ? size : 0;
+        if (!bytes_) throw std::bad_alloc();
+    }
+
+  private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0;
+};
 
 struct OpenFile {
     int fd = -1;
@@ -36,7 +63,7 @@ struct OpenFile {
     // blockAtEnd when the file ended within the block. blockUsed 0 means nothing is held.
     // The storage outlives the file, so that a file opened for each call does not
     // allocate and clear a new block each time.
-    std::vector<char> block;
+    AheadBlock block;
     FilePos blockStart = 0;
     std::size_t blockUsed = 0;
     bool blockAtEnd = false;
@@ -48,18 +75,25 @@ struct OpenFile {
     struct stat stamp {};
 };
 
-// Empties the entry of a file, keeping the storage of its read-ahead block.
-void reset(OpenFile& file) {
-    std::vector<char> block = std::move(file.block);
-    file = OpenFile{};
-    file.block = std::move(block);
-}
-
 // Forgets what the entry remembers of the file's contents.
 void forget(OpenFile& file) {
     file.blockUsed = 0;
     file.knownLength = -1;
     file.stamped = false;
+}
+
+// Empties the entry of a file, keeping the storage of its read-ahead block. Only what a
+// later open reads is set: the stamp counts only while stamped, the block's bounds only
+// while blockUsed, and the text read-ahead (whose storage is given back) only in text mode.
+void reset(OpenFile& file) {
+    file.fd = -1;
+    if (file.mode == Mode::textRead) std::string().swap(file.ahead);
+    file.aheadUsed = 0;
+    file.mode = Mode::closed;
+    file.canRead = false;
+    file.canWrite = false;
+    file.position = 1;
+    forget(file);
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -264,7 +298,7 @@ Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t cou
     if (!file.canRead) return err::permissionDenied;
     if (!blockCovers(file, position, count)) {
         file.blockUsed = 0;
-        file.block.resize(readAheadBytes);
+        file.block.reserve(readAheadBytes);
         // Near the end of a file of known length, only what is left: reading to the end
         // would otherwise take a second call that finds nothing.
         std::size_t wanted = readAheadBytes;
