@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -56,6 +57,8 @@ struct OpenFile {
     bool canRead = false;
     bool canWrite = false;
     FilePos position = 1;
+    // Whether the open showed that the name it was given passes through no symbolic link.
+    bool nameWithoutLinks = false;
     // Text reading reads ahead; these are the bytes from `position` on.
     std::string ahead;
     std::size_t aheadUsed = 0;
@@ -93,6 +96,7 @@ void reset(OpenFile& file) {
     file.canRead = false;
     file.canWrite = false;
     file.position = 1;
+    file.nameWithoutLinks = false;
     forget(file);
 }
 
@@ -225,17 +229,51 @@ bool meansNotPresent(const OpenOutcome& outcome) {
     }
 }
 
+// Set once the system has shown that it cannot open a name refusing symbolic links.
+std::atomic<bool> cannotRefuseLinks{false};
+
+// Opens name with flags, retrying an interrupted open. Where the system can refuse a name
+// that passes through a symbolic link, it is asked to: withoutLinks is then true when the
+// file opened, and the name tells where the file stands with no link to resolve. A name
+// refused for a link, or a system that cannot tell, is opened as it is.
+int openNamed(const std::string& name, int flags, bool& withoutLinks) {
+    withoutLinks = false;
+    int opened = -1;
+    if (systemCalls().open == realSystemCalls().open &&
+        !cannotRefuseLinks.load(std::memory_order_relaxed)) {
+        do {
+            opened = systemCalls().openWithoutLinks(name.c_str(), flags, 0666);
+        } while (opened < 0 && errno == EINTR);
+        if (opened >= 0) {
+            withoutLinks = true;
+            return opened;
+        }
+        // A missing name is missing either way: no link can stand before the part that is
+        // missing, since the look stops at the first link.
+        if (errno == ENOENT) return opened;
+        if (errno == ENOSYS &&
+            systemCalls().openWithoutLinks == realSystemCalls().openWithoutLinks)
+            cannotRefuseLinks.store(true, std::memory_order_relaxed);
+    }
+    do {
+        opened = systemCalls().open(name.c_str(), flags, 0666);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
 // a regular file. O_NONBLOCK has no effect on regular files. With lock, the lock is taken
 // before anything is asked of the open file, so that status shows it as no other process
 // changes it any more. status receives what the open descriptor tells about the file.
+// withoutLinks, when given, tells whether the open showed that name passes through no
+// symbolic link (see openNamed()).
 Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
-                   const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr) {
+                   const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr,
+                   bool* withoutLinks = nullptr) {
     fd = -1;
-    int opened = -1;
-    do {
-        opened = systemCalls().open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (opened < 0 && errno == EINTR);
+    bool noLinks = false;
+    const int opened = openNamed(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, noLinks);
+    if (withoutLinks) *withoutLinks = noLinks;
     if (opened < 0) {
         if (outcome) outcome->openErrno = errno;
         // A caller that asks for the outcome tells a missing file by it.
@@ -267,9 +305,11 @@ bool hasWriteBit(mode_t mode) {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-void install(int number, int fd, Mode mode, bool canRead, bool canWrite) {
+void install(int number, int fd, Mode mode, bool canRead, bool canWrite,
+             bool nameWithoutLinks = false) {
     OpenFile& file = files[static_cast<std::size_t>(number)];
     reset(file);
+    file.nameWithoutLinks = nameWithoutLinks;
     file.fd = fd;
     file.mode = mode;
     file.canRead = canRead;
@@ -432,16 +472,19 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     bool canWrite = true;
     struct stat opened {};
     OpenOutcome outcome;
-    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock, &outcome);
+    bool noLinks = false;
+    Status failure =
+        openRegular(name, O_RDWR | create, createMissing, fd, opened, lock, &outcome, &noLinks);
     if (failure && !createMissing && outcome.openErrno == ENOENT) failure = missingStatus(name);
     // Only a refused open is tried again: a lock that was not taken in time was waited for.
     if (failure == err::permissionDenied && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         // The first refusal is the one reported if every fall-back is refused too.
-        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
+        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock, nullptr,
+                        &noLinks) == 0) {
             canRead = false;
             failure = 0;
-        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
+        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock, nullptr, &noLinks) == 0) {
             canWrite = false;
             failure = 0;
         }
@@ -450,7 +493,7 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
 
     // A file whose mode has no write bit is read-only for us, also when root could write it.
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
-    install(number, fd, Mode::update, canRead, canWrite);
+    install(number, fd, Mode::update, canRead, canWrite, noLinks);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
     return 0;
 }
@@ -477,15 +520,16 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
     bool canRead = true;
     struct stat opened {};
     OpenOutcome outcome;
+    bool noLinks = false;
     // Reading needs no write access: the open asks for reading only, and the mode bits
     // tell whether the file may be written.
-    Status failure = openRegular(name, O_RDONLY, false, fd, opened, lock, &outcome);
+    Status failure = openRegular(name, O_RDONLY, false, fd, opened, lock, &outcome, &noLinks);
     if (failure && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         // Perhaps write-only: present, though every read of it fails.
         canRead = false;
         outcome = OpenOutcome{};
-        failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome);
+        failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome, &noLinks);
     }
     // Missing, refused, not a regular file: not present. Any other failure (no descriptor
     // free, a failing disk, no lock within the wait) says nothing about the file.
@@ -495,7 +539,7 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
         releaseDescriptor(fd);
         return 0;
     }
-    install(number, fd, Mode::update, canRead, !canRead);
+    install(number, fd, Mode::update, canRead, !canRead, noLinks);
     files[static_cast<std::size_t>(number)].knownLength = static_cast<FilePos>(opened.st_size);
     present = true;
     return 0;
@@ -788,6 +832,49 @@ std::string resolvedName(const std::string& name) {
     std::free(real);
     if (resolved != "/") resolved += '/';
     return resolved + last;
+}
+
+namespace {
+
+// The name made absolute, the current directory in front of a relative one, with its empty,
+// "." and ".." parts taken out: what resolvedName() gives for a name that passes through
+// no symbolic link (each ".." then leads to the directory before it). False where that
+// cannot be told: the current directory cannot be had, or the name ends in a part that
+// leaves no file's name (resolvedName() keeps such a name as it is).
+bool absoluteWithoutDots(const std::string& name, std::string& into) {
+    const auto lastSlash = name.find_last_of('/');
+    const std::string_view last =
+        lastSlash == std::string::npos ? std::string_view(name)
+                                       : std::string_view(name).substr(lastSlash + 1);
+    if (last.empty() || last == "." || last == "..") return false;
+    into.clear(); // "" stands for the root while the name is built
+    if (name[0] != '/') {
+        char directory[PATH_MAX];
+        if (!::getcwd(directory, sizeof directory) || directory[0] != '/') return false;
+        if (directory[1] != '\0') into.assign(directory);
+    }
+    for (std::size_t from = 0; from <= name.size();) {
+        std::size_t to = name.find('/', from);
+        if (to == std::string::npos) to = name.size();
+        const std::string_view part = std::string_view(name).substr(from, to - from);
+        if (part == "..") {
+            into.resize(into.find_last_of('/') == std::string::npos ? 0 : into.find_last_of('/'));
+        } else if (!part.empty() && part != ".") {
+            into += '/';
+            into.append(part);
+        }
+        from = to + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+void resolvedNameOf(int number, const std::string& name, std::string& into) {
+    const OpenFile* file = fileFor(number);
+    if (file && file->nameWithoutLinks && usableName(name) && absoluteWithoutDots(name, into))
+        return;
+    into = resolvedName(name);
 }
 
 bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode) {

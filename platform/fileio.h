@@ -212,6 +212,14 @@ Status unlockFile(int number);
 // resolved (missing, not searchable), the name is returned as given.
 std::string resolvedName(const std::string& name);
 
+// resolvedName(name) of the file open as number, name being the name it was opened by, into
+// into (whose storage is kept: no allocation once it is long enough). Where the open showed
+// that name passes through no symbolic link, this is name made absolute with its "." and
+// ".." parts taken out: no system call for an absolute name, one (getcwd) for a relative
+// one. A name that passes through a link, or an open that could not tell (a kernel before
+// 5.6, or a test's own open in the seam), takes resolvedName() and its calls.
+void resolvedNameOf(int number, const std::string& name, std::string& into);
+
 // The device and inode that name leads to now (one stat). False when nothing is there.
 bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode);
 

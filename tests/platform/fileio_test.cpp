@@ -399,4 +399,54 @@ TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::openForTextRead(1, "dir"), 75);
 }
 
+// The resolved name of an open file is the one resolvedName() gives, whether the open
+// could show the name free of symbolic links (then no link is looked up) or not: through
+// a link to the file, a link to its directory, "." and ".." and doubled slashes, absolute
+// and relative, and where the system cannot refuse links (ENOSYS) or refuses one (ELOOP).
+TEST_F(FileLayer, ResolvedNameOfAnOpenFile) {
+    std::filesystem::create_directory("real");
+    writeFile("real/f.ini", "[A]\r\n");
+    std::filesystem::create_directory_symlink("real", "linkdir");
+    std::filesystem::create_symlink("real/f.ini", "link.ini");
+    const std::string here = std::filesystem::canonical(".").string();
+    const std::string expected = here + "/real/f.ini";
+    const char* const names[] = {"real/f.ini",         "./real//f.ini",     "real/../real/f.ini",
+                                 "real/./f.ini",       "linkdir/f.ini",     "link.ini",
+                                 "linkdir/../real/f.ini", "../" /* + the directory */};
+    static int refusal = 0; // what the fake refusing open fails with
+    for (int table = 0; table < 3; ++table) {
+        fio::resetSystemCalls();
+        if (table > 0) {
+            refusal = table == 1 ? ENOSYS : ELOOP;
+            fio::systemCalls().openWithoutLinks = [](const char*, int, mode_t) {
+                errno = refusal;
+                return -1;
+            };
+        }
+        for (std::string name : names) {
+            if (name == "../")
+                name += std::filesystem::path(here).filename().string() + "/real/f.ini";
+            for (const std::string& given : {name, here + "/" + name}) {
+                SCOPED_TRACE(given + " table " + std::to_string(table));
+                bool present = false;
+                ASSERT_EQ(fio::openIfPresent(1, given, nullptr, present), 0);
+                ASSERT_TRUE(present);
+                std::string resolved = "left over";
+                fio::resolvedNameOf(1, given, resolved);
+                EXPECT_EQ(resolved, expected);
+                EXPECT_EQ(fio::resolvedName(given), expected);
+                EXPECT_EQ(fio::closeFile(1), 0);
+                ASSERT_EQ(fio::openForUpdate(1, given, false), 0);
+                fio::resolvedNameOf(1, given, resolved);
+                EXPECT_EQ(resolved, expected);
+                EXPECT_EQ(fio::closeFile(1), 0);
+            }
+        }
+    }
+    // A number that is not open takes resolvedName() of the name as it is.
+    std::string resolved;
+    fio::resolvedNameOf(1, "link.ini", resolved);
+    EXPECT_EQ(resolved, expected);
+}
+
 } // namespace
