@@ -332,9 +332,9 @@ bool blockCovers(const OpenFile& file, FilePos position, std::size_t count) {
     return offset + count <= file.blockUsed || file.blockAtEnd;
 }
 
-Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
-                 std::size_t& got, std::size_t readAheadBytes) {
-    got = 0;
+// Makes the block read ahead hold the bytes from position on that a read of count bytes
+// gets, reading a block from position when it does not.
+Status fillAhead(OpenFile& file, FilePos position, std::size_t count, std::size_t readAheadBytes) {
     if (!file.canRead) return err::permissionDenied;
     if (!blockCovers(file, position, count)) {
         file.blockUsed = 0;
@@ -351,8 +351,15 @@ Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t cou
         file.blockStart = position;
         file.blockUsed = read;
         file.blockAtEnd = read < readAheadBytes;
-        if (read == 0) return 0;
     }
+    return 0;
+}
+
+Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
+                 std::size_t& got, std::size_t readAheadBytes) {
+    got = 0;
+    if (Status failure = fillAhead(file, position, count, readAheadBytes)) return failure;
+    if (file.blockUsed == 0) return 0;
     const auto offset = static_cast<std::size_t>(position - file.blockStart);
     got = std::min(count, file.blockUsed - offset);
     std::memcpy(buffer, file.block.data() + offset, got);
@@ -579,6 +586,24 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     const std::size_t ahead = readAheadBytes;
     if (count > 0 && count < ahead) return readAhead(*file, position, buffer, count, got, ahead);
     return readRaw(*file, position, buffer, count, got);
+}
+
+Status viewAt(int number, FilePos position, std::size_t count, const char*& bytes,
+              std::size_t& got) {
+    bytes = nullptr;
+    got = 0;
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    const std::size_t ahead = readAheadBytes;
+    if (count == 0 || count >= ahead) return 0;
+    if (Status failure = fillAhead(*file, position, count, ahead)) return failure;
+    static const char nothing = 0;
+    bytes = &nothing;
+    if (file->blockUsed == 0) return 0;
+    const auto offset = static_cast<std::size_t>(position - file->blockStart);
+    bytes = file->block.data() + offset;
+    got = std::min(count, file->blockUsed - offset);
+    return 0;
 }
 
 void dropReadAhead(int number) {

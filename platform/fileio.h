@@ -139,6 +139,15 @@ Status seek(int number, FilePos position);
 // file opened with openForUpdate() remembers the length in the same way.
 Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got);
 
+// The bytes that readAt() would read, seen in place in the block read ahead, with no copy:
+// bytes is set to where position stands in the block, got to how many of count bytes it
+// holds from there (fewer only at the end of the file, 0 past it), reading the block as
+// readAt() does when it does not hold them. The view is valid until the next call on number.
+// A count that reading ahead does not serve (0, or not below the read-ahead length) gets
+// no view: bytes is nullptr, and readAt() is the way to those bytes.
+Status viewAt(int number, FilePos position, std::size_t count, const char*& bytes,
+              std::size_t& got);
+
 // Forgets the block read ahead for number and its length, so that the next read asks the
 // system again.
 void dropReadAhead(int number);
