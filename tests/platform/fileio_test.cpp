@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -397,6 +398,40 @@ TEST_F(FileLayer, TextOpens) {
     EXPECT_EQ(fio::openForTextWrite(1, "fifo"), 75);
     std::filesystem::create_directory("dir");
     EXPECT_EQ(fio::openForTextRead(1, "dir"), 75);
+}
+
+// A view shows the bytes that readAt() reads, in the block read ahead: from any position,
+// short at the end of the file, none for a count that reading ahead does not serve, and
+// after a write the bytes written.
+TEST_F(FileLayer, ViewOfTheBlockReadAhead) {
+    writeFile("v.ini", "0123456789");
+    ASSERT_EQ(fio::openForUpdate(1, "v.ini"), 0);
+    const char* bytes = nullptr;
+    std::size_t got = 0;
+    ASSERT_EQ(fio::viewAt(1, 3, 4, bytes, got), 0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, got), "2345");
+    ASSERT_EQ(fio::viewAt(1, 8, 5, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes, got), "789");
+    ASSERT_EQ(fio::viewAt(1, 11, 5, bytes, got), 0);
+    EXPECT_NE(bytes, nullptr);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(fio::viewAt(1, 1, fio::readAheadLength(), bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(fio::viewAt(1, 1, 0, bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(fio::viewAt(1, 0, 1, bytes, got), 52);
+    EXPECT_EQ(fio::viewAt(2, 1, 1, bytes, got), 52);
+    ASSERT_EQ(fio::writeAt(1, 3, "ab"), 0);
+    ASSERT_EQ(fio::viewAt(1, 1, 10, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes, got), "01ab456789");
+    // The block starts on a page boundary wherever a block read begins.
+    ASSERT_EQ(fio::viewAt(1, 1, 1, bytes, got), 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 4096, 0u);
+    fio::setReadAheadLength(0);
+    EXPECT_EQ(fio::viewAt(1, 1, 1, bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    fio::setReadAheadLength(fio::defaultReadAheadLength);
 }
 
 // The resolved name of an open file is the one resolvedName() gives, whether the open
