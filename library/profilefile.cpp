@@ -124,10 +124,11 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
 // its small letter folds to as well (a byte b is then one of them when b | 0x20 is c | 0x20),
 // -1 when some other byte folds to c. A search whose anchor can be told so needs no folded
 // copy of the file.
-int foldMask(unsigned char c) {
+using FoldMasks = std::array<signed char, 256>;
+const FoldMasks& foldMasks() {
     // One table for each code page, built on first use under that code page; each thread
     // builds its own, so no thread reads a table while another fills it.
-    static thread_local std::array<std::array<signed char, 256>, 2> masks{};
+    static thread_local std::array<FoldMasks, 2> masks{};
     static thread_local std::array<bool, 2> built{};
     const int page = foldsUtf8() ? 1 : 0;
     if (!built[page]) {
@@ -145,7 +146,10 @@ int foldMask(unsigned char c) {
             }
         built[page] = true;
     }
-    return masks[page][c];
+    return masks[page];
+}
+int foldMask(unsigned char c) {
+    return foldMasks()[c];
 }
 
 // True when no byte but c itself has c as its upper case: '[', CR, digits. A search whose
@@ -194,9 +198,9 @@ bool matchesAt(const char* start, std::string_view key, bool folded, const char*
 // last one other than the anchor that can be told as it stands (any byte once the block is
 // folded, else one that foldMask() tells), or npos when there is none.
 std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
+    const FoldMasks& masks = foldMasks();
     for (std::size_t j = key.size(); j-- > 0;)
-        if (j != anchor && (folded || foldMask(static_cast<unsigned char>(key[j])) >= 0))
-            return j;
+        if (j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0)) return j;
     return std::string_view::npos;
 }
 
@@ -215,6 +219,10 @@ const char* findPairScalar(const char* bytes, std::size_t from, std::size_t last
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
+                         std::string_view key, std::size_t anchor, std::size_t second,
+                         bool folded, unsigned char before);
+
 // Sixteen (or thirty-two) starts at a time: one compare for the anchor byte and one for the
 // filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
 // header; only starts where both bytes match are compared whole.
@@ -241,19 +249,20 @@ __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std:
             if (matchesAt(start, key, folded, bytes, before)) return start;
         }
     }
-    return findPairScalar(bytes, i, last, key, anchor, second, folded, before);
+    // Fewer than thirty-two starts left: sixteen at a time, then one by one.
+    return findPairSse2(bytes, i, last, key, anchor, second, folded, before);
 }
 
-const char* findPairSse2(const char* bytes, std::size_t last, std::string_view key,
-                         std::size_t anchor, std::size_t second, bool folded,
-                         unsigned char before) {
+const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
+                         std::string_view key, std::size_t anchor, std::size_t second,
+                         bool folded, unsigned char before) {
     const RawByte rawA = rawByte(key[anchor], folded);
     const RawByte rawB = rawByte(key[second], folded);
     const __m128i a = _mm_set1_epi8(rawA.value);
     const __m128i b = _mm_set1_epi8(rawB.value);
     const __m128i caseA = _mm_set1_epi8(rawA.mask);
     const __m128i caseB = _mm_set1_epi8(rawB.mask);
-    std::size_t i = 0;
+    std::size_t i = from;
     for (; i + 16 <= last + 1; i += 16) {
         const auto* x = reinterpret_cast<const __m128i*>(bytes + i + anchor);
         const auto* y = reinterpret_cast<const __m128i*>(bytes + i + second);
@@ -289,7 +298,7 @@ const char* findIn(const char* bytes, std::size_t count, std::string_view key, s
 #if defined(__x86_64__) || defined(__i386__)
         static const bool avx2 = __builtin_cpu_supports("avx2");
         return avx2 ? findPairAvx2(bytes, last, key, anchor, second, folded, before)
-                    : findPairSse2(bytes, last, key, anchor, second, folded, before);
+                    : findPairSse2(bytes, 0, last, key, anchor, second, folded, before);
 #else
         return findPairScalar(bytes, 0, last, key, anchor, second, folded, before);
 #endif

@@ -878,6 +878,13 @@ bool absoluteWithoutDots(const std::string& name, std::string& into) {
         if (!::getcwd(directory, sizeof directory) || directory[0] != '/') return false;
         if (directory[1] != '\0') into.assign(directory);
     }
+    // Most names hold no part to take out: no "//", and no part that begins with ".".
+    if (name.find("//") == std::string::npos && name.find("/.") == std::string::npos &&
+        name[0] != '.') {
+        if (name[0] != '/') into += '/';
+        into.append(name);
+        return true;
+    }
     for (std::size_t from = 0; from <= name.size();) {
         std::size_t to = name.find('/', from);
         if (to == std::string::npos) to = name.size();
