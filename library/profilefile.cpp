@@ -125,28 +125,22 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
 // -1 when some other byte folds to c. A search whose anchor can be told so needs no folded
 // copy of the file.
 using FoldMasks = std::array<signed char, 256>;
+FoldMasks buildFoldMasks(bool utf8) {
+    FoldMasks masks{};
+    for (int before : {0, 0xC3})
+        for (int b = 0; b < 256; ++b) {
+            const auto up = upperByteAfter(static_cast<unsigned char>(before),
+                                           static_cast<unsigned char>(b), utf8);
+            if (up == b) continue;
+            const bool caseOnly = up >= 'A' && up <= 'Z' && b == (up | 0x20);
+            masks[up] = !caseOnly || masks[up] == -1 ? -1 : 0x20;
+        }
+    return masks;
+}
 const FoldMasks& foldMasks() {
-    // One table for each code page, built on first use under that code page; each thread
-    // builds its own, so no thread reads a table while another fills it.
-    static thread_local std::array<FoldMasks, 2> masks{};
-    static thread_local std::array<bool, 2> built{};
-    const int page = foldsUtf8() ? 1 : 0;
-    if (!built[page]) {
-        masks[page].fill(0);
-        for (int before : {0, 0xC3})
-            for (int b = 0; b < 256; ++b) {
-                const auto up = upperByteAfter(static_cast<unsigned char>(before),
-                                               static_cast<unsigned char>(b));
-                if (up == b) continue;
-                const bool caseOnly = up >= 'A' && up <= 'Z' && b == (up | 0x20);
-                if (!caseOnly || masks[page][up] == -1)
-                    masks[page][up] = -1;
-                else
-                    masks[page][up] = 0x20;
-            }
-        built[page] = true;
-    }
-    return masks[page];
+    // One table for each code page, built once for the process before any thread reads it.
+    static const std::array<FoldMasks, 2> masks{buildFoldMasks(false), buildFoldMasks(true)};
+    return masks[foldsUtf8() ? 1 : 0];
 }
 int foldMask(unsigned char c) {
     return foldMasks()[c];

@@ -879,8 +879,10 @@ bool absoluteWithoutDots(const std::string& name, std::string& into) {
         if (directory[1] != '\0') into.assign(directory);
     }
     // Most names hold no part to take out: no "//", and no part that begins with ".".
-    if (name.find("//") == std::string::npos && name.find("/.") == std::string::npos &&
-        name[0] != '.') {
+    bool plain = name[0] != '.';
+    for (std::size_t i = 0; plain && i + 1 < name.size(); ++i)
+        plain = name[i] != '/' || (name[i + 1] != '/' && name[i + 1] != '.');
+    if (plain) {
         if (name[0] != '/') into += '/';
         into.append(name);
         return true;
