@@ -880,8 +880,12 @@ bool absoluteWithoutDots(const std::string& name, std::string& into) {
     }
     // Most names hold no part to take out: no "//", and no part that begins with ".".
     bool plain = name[0] != '.';
-    for (std::size_t i = 0; plain && i + 1 < name.size(); ++i)
-        plain = name[i] != '/' || (name[i + 1] != '/' && name[i + 1] != '.');
+    const char* const end = name.data() + name.size();
+    for (const char* slash = name.data(); plain;) {
+        slash = static_cast<const char*>(std::memchr(slash, '/', std::size_t(end - slash)));
+        if (!slash || ++slash == end) break;
+        plain = *slash != '/' && *slash != '.';
+    }
     if (plain) {
         if (name[0] != '/') into += '/';
         into.append(name);
