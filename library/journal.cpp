@@ -458,6 +458,13 @@ std::string journalNameFor(const std::string& filename) {
     return fileio::resolvedName(filename) + "-journal";
 }
 
+const std::string& journalNameFor(int file, const std::string& filename) {
+    thread_local std::string name;
+    fileio::resolvedNameOf(file, filename, name);
+    name += "-journal";
+    return name;
+}
+
 std::uint64_t journalChecksum(std::string_view bytes) {
     Checksum sum;
     sum.add(bytes.data(), bytes.size());

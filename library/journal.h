@@ -87,6 +87,10 @@ std::chrono::milliseconds lockWait();
 // links and made absolute (fileio::resolvedName), followed by "-journal". Every name that
 // reaches the file through symbolic links gets the same journal.
 std::string journalNameFor(const std::string& filename);
+// The same for filename open as file (fileio::resolvedNameOf), in a buffer of the thread's
+// own that the next call on the thread overwrites: for a name that passes through no
+// symbolic link, no system call (for an absolute name) and no allocation.
+const std::string& journalNameFor(int file, const std::string& filename);
 
 // The checksum that guards a journal's saved bytes and fields, of bytes as one run.
 std::uint64_t journalChecksum(std::string_view bytes);

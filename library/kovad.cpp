@@ -296,12 +296,16 @@ void ProfileSession::recoverJournal(const std::string& name, bool onHeld, Access
     // holds is what the journal would restore. A reader need not look for it then.
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
-    journal_.name = onHeld ? held.path + "-journal" : journalNameFor(name);
+    if (onHeld) journal_.name = held.path + "-journal";
+    // A read keeps the name only when it finds a journal: the look itself allocates nothing.
+    const std::string& journal = onHeld ? journal_.name : journalNameFor(file_, name);
+    if (access == Access::write) journal_.name = journal;
     // Under our lock no writer is running, so a journal is one that a writer left behind.
-    if (!journalPresent(journal_.name)) {
+    if (!journalPresent(journal)) {
         if (heldRead) held.journalClear = true;
         return;
     }
+    journal_.name = journal;
     if (locking.lock.kind == fileio::LockKind::shared && !lockForRollback(name, locking))
         return;
     if (auto failure = rollBack(file_, journal_.name)) fail(failure);

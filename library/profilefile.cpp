@@ -119,25 +119,51 @@ void upperInPlace(char* bytes, std::size_t count, unsigned char before) {
     }
 }
 
+// How the bytes whose upper case is c can be told in the file's bytes as they stand: 0 when
+// no byte but c itself folds to c ('[', CR, digits), 0x20 when c is a capital A-Z that only
+// its small letter folds to as well (a byte b is then one of them when b | 0x20 is c | 0x20),
+// -1 when some other byte folds to c. A search whose anchor can be told so needs no folded
+// copy of the file.
+using FoldMasks = std::array<signed char, 256>;
+FoldMasks buildFoldMasks(bool utf8) {
+    FoldMasks masks{};
+    for (int before : {0, 0xC3})
+        for (int b = 0; b < 256; ++b) {
+            const auto up = upperByteAfter(static_cast<unsigned char>(before),
+                                           static_cast<unsigned char>(b), utf8);
+            if (up == b) continue;
+            const bool caseOnly = up >= 'A' && up <= 'Z' && b == (up | 0x20);
+            masks[up] = !caseOnly || masks[up] == -1 ? -1 : 0x20;
+        }
+    return masks;
+}
+const FoldMasks& foldMasks() {
+    // One table for each code page, built once for the process before any thread reads it.
+    static const std::array<FoldMasks, 2> masks{buildFoldMasks(false), buildFoldMasks(true)};
+    return masks[foldsUtf8() ? 1 : 0];
+}
+int foldMask(unsigned char c) {
+    return foldMasks()[c];
+}
+
 // True when no byte but c itself has c as its upper case: '[', CR, digits. A search whose
 // anchor is such a byte can look for it in the file's bytes as they stand.
 bool foldsOnlyFromItself(unsigned char c) {
-    // One table for each code page, built on first use under that code page; each thread
-    // builds its own, so no thread reads a table while another fills it.
-    static thread_local std::array<std::array<bool, 256>, 2> alone{};
-    static thread_local std::array<bool, 2> built{};
-    const int page = foldsUtf8() ? 1 : 0;
-    if (!built[page]) {
-        alone[page].fill(true);
-        for (int before : {0, 0xC3})
-            for (int b = 0; b < 256; ++b) {
-                const auto up = upperByteAfter(static_cast<unsigned char>(before),
-                                               static_cast<unsigned char>(b));
-                if (up != b) alone[page][up] = false;
-            }
-        built[page] = true;
-    }
-    return alone[page][c];
+    return foldMask(c) == 0;
+}
+
+// What a byte of the file is compared with for one byte of the key, in a scan that finds
+// candidates: the byte with mask set equals value.
+struct RawByte {
+    char mask = 0;
+    char value = 0;
+};
+RawByte rawByte(char keyByte, bool folded) {
+    const int mask = folded ? 0 : std::max(foldMask(static_cast<unsigned char>(keyByte)), 0);
+    return {static_cast<char>(mask), static_cast<char>(keyByte | mask)};
+}
+bool matchesRaw(char c, RawByte raw) {
+    return static_cast<char>(c | raw.mask) == raw.value;
 }
 
 // before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
@@ -163,12 +189,12 @@ bool matchesAt(const char* start, std::string_view key, bool folded, const char*
 }
 
 // A second byte of the key that candidates must show before they are compared whole: the
-// last one other than the anchor that can be compared as it stands (any byte once the block
-// is folded, else one that folds only from itself), or npos when there is none.
+// last one other than the anchor that can be told as it stands (any byte once the block is
+// folded, else one that foldMask() tells), or npos when there is none.
 std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
+    const FoldMasks& masks = foldMasks();
     for (std::size_t j = key.size(); j-- > 0;)
-        if (j != anchor && (folded || foldsOnlyFromItself(static_cast<unsigned char>(key[j]))))
-            return j;
+        if (j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0)) return j;
     return std::string_view::npos;
 }
 
@@ -177,14 +203,20 @@ std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
 const char* findPairScalar(const char* bytes, std::size_t from, std::size_t last,
                            std::string_view key, std::size_t anchor, std::size_t second,
                            bool folded, unsigned char before) {
+    const RawByte a = rawByte(key[anchor], folded);
+    const RawByte b = rawByte(key[second], folded);
     for (std::size_t i = from; i <= last; ++i)
-        if (bytes[i + anchor] == key[anchor] && bytes[i + second] == key[second] &&
+        if (matchesRaw(bytes[i + anchor], a) && matchesRaw(bytes[i + second], b) &&
             matchesAt(bytes + i, key, folded, bytes, before))
             return bytes + i;
     return nullptr;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
+                         std::string_view key, std::size_t anchor, std::size_t second,
+                         bool folded, unsigned char before);
+
 // Sixteen (or thirty-two) starts at a time: one compare for the anchor byte and one for the
 // filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
 // header; only starts where both bytes match are compared whole.
@@ -192,34 +224,46 @@ __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std:
                                                          std::string_view key, std::size_t anchor,
                                                          std::size_t second, bool folded,
                                                          unsigned char before) {
-    const __m256i a = _mm256_set1_epi8(key[anchor]);
-    const __m256i b = _mm256_set1_epi8(key[second]);
+    const RawByte rawA = rawByte(key[anchor], folded);
+    const RawByte rawB = rawByte(key[second], folded);
+    const __m256i a = _mm256_set1_epi8(rawA.value);
+    const __m256i b = _mm256_set1_epi8(rawB.value);
+    const __m256i caseA = _mm256_set1_epi8(rawA.mask);
+    const __m256i caseB = _mm256_set1_epi8(rawB.mask);
     std::size_t i = 0;
     for (; i + 32 <= last + 1; i += 32) {
         const auto* x = reinterpret_cast<const __m256i*>(bytes + i + anchor);
         const auto* y = reinterpret_cast<const __m256i*>(bytes + i + second);
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(x), a),
-                                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(y), b))));
+        const __m256i xs = _mm256_or_si256(_mm256_loadu_si256(x), caseA);
+        const __m256i ys = _mm256_or_si256(_mm256_loadu_si256(y), caseB);
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(xs, a), _mm256_cmpeq_epi8(ys, b))));
         for (; mask != 0; mask &= mask - 1) {
             const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
             if (matchesAt(start, key, folded, bytes, before)) return start;
         }
     }
-    return findPairScalar(bytes, i, last, key, anchor, second, folded, before);
+    // Fewer than thirty-two starts left: sixteen at a time, then one by one.
+    return findPairSse2(bytes, i, last, key, anchor, second, folded, before);
 }
 
-const char* findPairSse2(const char* bytes, std::size_t last, std::string_view key,
-                         std::size_t anchor, std::size_t second, bool folded,
-                         unsigned char before) {
-    const __m128i a = _mm_set1_epi8(key[anchor]);
-    const __m128i b = _mm_set1_epi8(key[second]);
-    std::size_t i = 0;
+const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
+                         std::string_view key, std::size_t anchor, std::size_t second,
+                         bool folded, unsigned char before) {
+    const RawByte rawA = rawByte(key[anchor], folded);
+    const RawByte rawB = rawByte(key[second], folded);
+    const __m128i a = _mm_set1_epi8(rawA.value);
+    const __m128i b = _mm_set1_epi8(rawB.value);
+    const __m128i caseA = _mm_set1_epi8(rawA.mask);
+    const __m128i caseB = _mm_set1_epi8(rawB.mask);
+    std::size_t i = from;
     for (; i + 16 <= last + 1; i += 16) {
         const auto* x = reinterpret_cast<const __m128i*>(bytes + i + anchor);
         const auto* y = reinterpret_cast<const __m128i*>(bytes + i + second);
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-            _mm_cmpeq_epi8(_mm_loadu_si128(x), a), _mm_cmpeq_epi8(_mm_loadu_si128(y), b))));
+        const __m128i xs = _mm_or_si128(_mm_loadu_si128(x), caseA);
+        const __m128i ys = _mm_or_si128(_mm_loadu_si128(y), caseB);
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(xs, a), _mm_cmpeq_epi8(ys, b))));
         for (; mask != 0; mask &= mask - 1) {
             const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
             if (matchesAt(start, key, folded, bytes, before)) return start;
@@ -230,21 +274,25 @@ const char* findPairSse2(const char* bytes, std::size_t last, std::string_view k
 #endif
 
 // The first occurrence of key (in upper case) in bytes, or nullptr. With `folded` the bytes
-// are already in upper case; otherwise the anchor folds only from itself and the candidates
-// are compared folding as they go. A key of one comparable byte is found with memchr on its
-// anchor; a longer one by the anchor and a second byte together. before is the byte in front
+// are already in upper case; otherwise foldMask() tells the anchor and the candidates are
+// compared folding as they go. A key whose anchor folds only from itself and that has no
+// other byte to tell is found with memchr on its anchor; any other by the anchor and a
+// second byte together (the anchor twice for a letter alone). before is the byte in front
 // of bytes[0].
 const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
                    bool folded, unsigned char before) {
     const std::size_t k = key.size();
     if (count < k) return nullptr;
     const std::size_t last = count - k; // the last possible start
-    const std::size_t second = filterByte(key, anchor, folded);
+    std::size_t second = filterByte(key, anchor, folded);
+    if (second == std::string_view::npos && !folded &&
+        foldMask(static_cast<unsigned char>(key[anchor])) > 0)
+        second = anchor;
     if (second != std::string_view::npos) {
 #if defined(__x86_64__) || defined(__i386__)
         static const bool avx2 = __builtin_cpu_supports("avx2");
         return avx2 ? findPairAvx2(bytes, last, key, anchor, second, folded, before)
-                    : findPairSse2(bytes, last, key, anchor, second, folded, before);
+                    : findPairSse2(bytes, 0, last, key, anchor, second, folded, before);
 #else
         return findPairScalar(bytes, 0, last, key, anchor, second, folded, before);
 #endif
@@ -324,9 +372,9 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     if (k == 0 || start < 1 || last < start) return status::ok;
     // Line ends occur on every line; "[" or a name's first letter is far rarer.
     const std::size_t anchor = std::min(key.find_first_not_of(crlf), k - 1);
-    // Folding every block costs more than the search itself, so it is done only when a
-    // small letter could stand for the anchor.
-    const bool foldBlocks = !foldsOnlyFromItself(static_cast<unsigned char>(key[anchor]));
+    // Folding every block costs more than the search itself, so it is done only when the
+    // anchor cannot be told in the bytes as they stand (see foldMask()).
+    const bool foldBlocks = foldMask(static_cast<unsigned char>(key[anchor])) < 0;
     FilePos length = 0;
     if (auto failure = fileio::fileLength(file, length)) return failure;
     // The last byte that a match beginning at or before `last` can touch.
@@ -353,6 +401,22 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
         before = static_cast<unsigned char>(byte);
     }
     while (next <= end) {
+        // What is left, with the kept bytes, within the block read ahead and one search
+        // block: searched where the file layer holds it, with no copy, to the end.
+        const std::size_t left = kept + static_cast<std::size_t>(end - next + 1);
+        if (!foldBlocks && left <= most) {
+            const char* view = nullptr;
+            std::size_t got = 0;
+            if (auto failure = fileio::viewAt(file, next - FilePos(kept), left, view, got))
+                return failure;
+            if (view) {
+                if (const char* hit = findIn(view, got, key, anchor, false, before)) {
+                    const FilePos at = next - FilePos(kept) + (hit - view);
+                    found = at <= last ? at : 0;
+                }
+                return status::ok;
+            }
+        }
         block = std::max(block, aheadBlock(file, next, most));
         const auto n = static_cast<std::size_t>(std::min<FilePos>(FilePos(block), end - next + 1));
         std::size_t got = 0;

@@ -6,10 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/file.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -24,12 +27,46 @@ thread_local int reason = 0;
 
 enum class Mode { closed, update, textRead, textWrite };
 
+// The storage of a block read ahead, starting on a page boundary: the kernel copies a read
+// into page-aligned memory several times faster than into memory that is not (malloc
+// places a large block 16 bytes past a page). It is allocated at the first read ahead, and
+// again only when the read-ahead length grows; its bytes are not cleared.
+//
+// A file kept in memory lends its bytes instead (lend(), until giveBack()): they stand in
+// for the storage, which stays as it is, and are never written through the block.
+class AheadBlock {
+  public:
+    char* data() { return lent_ ? lent_ : bytes_.get(); }
+    const char* data() const { return lent_ ? lent_ : bytes_.get(); }
+    void lend(char* bytes) { lent_ = bytes; }
+    void giveBack() { lent_ = nullptr; }
+    void reserve(std::size_t count) {
+        lent_ = nullptr; // a block to fill is the file's own
+        if (count <= size_) return;
+        constexpr std::size_t page = 4096;
+        const std::size_t size = (count + page - 1) / page * page;
+        bytes_.reset(static_cast<char*>(std::aligned_alloc(page, size)));
+        size_ = bytes_ ? size : 0;
+        if (!bytes_) throw std::bad_alloc();
+    }
+
+  private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0;
+    char* lent_ = nullptr;
+};
+
 struct OpenFile {
     int fd = -1;
     Mode mode = Mode::closed;
     bool canRead = false;
     bool canWrite = false;
     FilePos position = 1;
+    // Whether the open showed that the name it was given passes through no symbolic link.
+    bool nameWithoutLinks = false;
     // Text reading reads ahead; these are the bytes from `position` on.
     std::string ahead;
     std::size_t aheadUsed = 0;
@@ -37,7 +74,7 @@ struct OpenFile {
     // blockAtEnd when the file ended within the block. blockUsed 0 means nothing is held.
     // The storage outlives the file, so that a file opened for each call does not
     // allocate and clear a new block each time.
-    std::vector<char> block;
+    AheadBlock block;
     FilePos blockStart = 0;
     std::size_t blockUsed = 0;
     bool blockAtEnd = false;
@@ -51,13 +88,6 @@ struct OpenFile {
     struct stat stamp {};
     CoarseTime stampClock;
 };
-
-// Empties the entry of a file, keeping the storage of its read-ahead block.
-void reset(OpenFile& file) {
-    std::vector<char> block = std::move(file.block);
-    file = OpenFile{};
-    file.block = std::move(block);
-}
 
 // Forgets what the entry remembers of the file's contents; a file in memory (no descriptor)
 // keeps its bytes, which are all it has.
@@ -82,6 +112,25 @@ bool readCoarseClock(CoarseTime& now) {
 // that any later change gets a later one.
 bool passed(const CoarseTime& clock, const struct stat& status) {
     return CoarseTime{status.st_ctim.tv_sec, status.st_ctim.tv_nsec} < clock;
+}
+
+// Empties the entry of a file, keeping the storage of its read-ahead block. Only what a
+// later open reads is set: the stamp counts only while stamped, the block's bounds only
+// while blockUsed, and the text read-ahead (whose storage is given back) only in text mode.
+void reset(OpenFile& file) {
+    // The contents first: forget() keeps a file in memory's bytes, and this one is going.
+    file.blockUsed = 0;
+    file.knownLength = -1;
+    file.stamped = false;
+    file.block.giveBack();
+    file.fd = -1;
+    if (file.mode == Mode::textRead) std::string().swap(file.ahead);
+    file.aheadUsed = 0;
+    file.mode = Mode::closed;
+    file.canRead = false;
+    file.canWrite = false;
+    file.position = 1;
+    file.nameWithoutLinks = false;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -216,17 +265,51 @@ bool meansNotPresent(const OpenOutcome& outcome) {
     }
 }
 
+// Set once the system has shown that it cannot open a name refusing symbolic links.
+std::atomic<bool> cannotRefuseLinks{false};
+
+// Opens name with flags, retrying an interrupted open. Where the system can refuse a name
+// that passes through a symbolic link, it is asked to: withoutLinks is then true when the
+// file opened, and the name tells where the file stands with no link to resolve. A name
+// refused for a link, or a system that cannot tell, is opened as it is.
+int openNamed(const std::string& name, int flags, bool& withoutLinks) {
+    withoutLinks = false;
+    int opened = -1;
+    if (systemCalls().open == realSystemCalls().open &&
+        !cannotRefuseLinks.load(std::memory_order_relaxed)) {
+        do {
+            opened = systemCalls().openWithoutLinks(name.c_str(), flags, 0666);
+        } while (opened < 0 && errno == EINTR);
+        if (opened >= 0) {
+            withoutLinks = true;
+            return opened;
+        }
+        // A missing name is missing either way: no link can stand before the part that is
+        // missing, since the look stops at the first link.
+        if (errno == ENOENT) return opened;
+        if (errno == ENOSYS &&
+            systemCalls().openWithoutLinks == realSystemCalls().openWithoutLinks)
+            cannotRefuseLinks.store(true, std::memory_order_relaxed);
+    }
+    do {
+        opened = systemCalls().open(name.c_str(), flags, 0666);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+}
+
 // Opens with O_NONBLOCK so that a FIFO cannot block us, then refuses anything that is not
 // a regular file. O_NONBLOCK has no effect on regular files. With lock, the lock is taken
 // before anything is asked of the open file, so that status shows it as no other process
 // changes it any more. status receives what the open descriptor tells about the file.
+// withoutLinks, when given, tells whether the open showed that name passes through no
+// symbolic link (see openNamed()).
 Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
-                   const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr) {
+                   const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr,
+                   bool* withoutLinks = nullptr) {
     fd = -1;
-    int opened = -1;
-    do {
-        opened = systemCalls().open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (opened < 0 && errno == EINTR);
+    bool noLinks = false;
+    const int opened = openNamed(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, noLinks);
+    if (withoutLinks) *withoutLinks = noLinks;
     if (opened < 0) {
         if (outcome) outcome->openErrno = errno;
         // A caller that asks for the outcome tells a missing file by it.
@@ -268,9 +351,11 @@ void stampOpened(OpenFile& file, const struct stat& status, const OpenOutcome& o
     file.stamped = outcome.clocked && passed(outcome.clock, status);
 }
 
-void install(int number, int fd, Mode mode, bool canRead, bool canWrite) {
+void install(int number, int fd, Mode mode, bool canRead, bool canWrite,
+             bool nameWithoutLinks = false) {
     OpenFile& file = files[static_cast<std::size_t>(number)];
     reset(file);
+    file.nameWithoutLinks = nameWithoutLinks;
     file.fd = fd;
     file.mode = mode;
     file.canRead = canRead;
@@ -293,13 +378,13 @@ bool blockCovers(const OpenFile& file, FilePos position, std::size_t count) {
     return offset + count <= file.blockUsed || file.blockAtEnd;
 }
 
-Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
-                 std::size_t& got, std::size_t readAheadBytes) {
-    got = 0;
+// Makes the block read ahead hold the bytes from position on that a read of count bytes
+// gets, reading a block from position when it does not.
+Status fillAhead(OpenFile& file, FilePos position, std::size_t count, std::size_t readAheadBytes) {
     if (!file.canRead) return err::permissionDenied;
     if (!blockCovers(file, position, count)) {
         file.blockUsed = 0;
-        file.block.resize(readAheadBytes);
+        file.block.reserve(readAheadBytes);
         // Near the end of a file of known length, only what is left: reading to the end
         // would otherwise take a second call that finds nothing.
         std::size_t wanted = readAheadBytes;
@@ -314,8 +399,15 @@ Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t cou
         // Short, or up to the length known under the lock: nothing follows in the file.
         file.blockAtEnd = read < readAheadBytes ||
                           (file.knownLength >= 0 && position - 1 + FilePos(read) >= file.knownLength);
-        if (read == 0) return 0;
     }
+    return 0;
+}
+
+Status readAhead(OpenFile& file, FilePos position, char* buffer, std::size_t count,
+                 std::size_t& got, std::size_t readAheadBytes) {
+    got = 0;
+    if (Status failure = fillAhead(file, position, count, readAheadBytes)) return failure;
+    if (file.blockUsed == 0) return 0;
     const auto offset = static_cast<std::size_t>(position - file.blockStart);
     got = std::min(count, file.blockUsed - offset);
     std::memcpy(buffer, file.block.data() + offset, got);
@@ -435,17 +527,20 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
     bool canWrite = true;
     struct stat opened {};
     OpenOutcome outcome;
-    Status failure = openRegular(name, O_RDWR | create, createMissing, fd, opened, lock, &outcome);
+    bool noLinks = false;
+    Status failure =
+        openRegular(name, O_RDWR | create, createMissing, fd, opened, lock, &outcome, &noLinks);
     if (failure && !createMissing && outcome.openErrno == ENOENT) failure = missingStatus(name);
     // Only a refused open is tried again: a lock that was not taken in time was waited for.
     if (failure == err::permissionDenied && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         outcome.clocked = false; // the fall-backs take no stamp
         // The first refusal is the one reported if every fall-back is refused too.
-        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock) == 0) {
+        if (openRegular(name, O_WRONLY | create, createMissing, fd, opened, lock, nullptr,
+                        &noLinks) == 0) {
             canRead = false;
             failure = 0;
-        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock) == 0) {
+        } else if (openRegular(name, O_RDONLY, false, fd, opened, lock, nullptr, &noLinks) == 0) {
             canWrite = false;
             failure = 0;
         }
@@ -454,7 +549,7 @@ Status openForUpdate(int number, const std::string& name, bool createMissing,
 
     // A file whose mode has no write bit is read-only for us, also when root could write it.
     if (canWrite && !hasWriteBit(opened.st_mode)) canWrite = false;
-    install(number, fd, Mode::update, canRead, canWrite);
+    install(number, fd, Mode::update, canRead, canWrite, noLinks);
     stampOpened(files[static_cast<std::size_t>(number)], opened, outcome);
     return 0;
 }
@@ -481,15 +576,16 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
     bool canRead = true;
     struct stat opened {};
     OpenOutcome outcome;
+    bool noLinks = false;
     // Reading needs no write access: the open asks for reading only, and the mode bits
     // tell whether the file may be written.
-    Status failure = openRegular(name, O_RDONLY, false, fd, opened, lock, &outcome);
+    Status failure = openRegular(name, O_RDONLY, false, fd, opened, lock, &outcome, &noLinks);
     if (failure && !outcome.lockFailed &&
         (outcome.openErrno == EACCES || outcome.openErrno == EPERM)) {
         // Perhaps write-only: present, though every read of it fails.
         canRead = false;
         outcome = OpenOutcome{};
-        failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome);
+        failure = openRegular(name, O_WRONLY, false, fd, opened, lock, &outcome, &noLinks);
         outcome.clocked = false; // nothing to read under a stamp
     }
     // Missing, refused, not a regular file: not present. Any other failure (no descriptor
@@ -500,7 +596,7 @@ Status openIfPresent(int number, const std::string& name, const OpenLock* lock, 
         releaseDescriptor(fd);
         return 0;
     }
-    install(number, fd, Mode::update, canRead, !canRead);
+    install(number, fd, Mode::update, canRead, !canRead, noLinks);
     stampOpened(files[static_cast<std::size_t>(number)], opened, outcome);
     present = true;
     return 0;
@@ -552,6 +648,24 @@ Status readAt(int number, FilePos position, char* buffer, std::size_t count, std
     const std::size_t ahead = readAheadBytes;
     if (count > 0 && count < ahead) return readAhead(*file, position, buffer, count, got, ahead);
     return readRaw(*file, position, buffer, count, got);
+}
+
+Status viewAt(int number, FilePos position, std::size_t count, const char*& bytes,
+              std::size_t& got) {
+    bytes = nullptr;
+    got = 0;
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update || position < 1) return err::badFileName;
+    const std::size_t ahead = readAheadBytes;
+    if (count == 0 || count >= ahead) return 0;
+    if (Status failure = fillAhead(*file, position, count, ahead)) return failure;
+    static const char nothing = 0;
+    bytes = &nothing;
+    if (file->blockUsed == 0) return 0;
+    const auto offset = static_cast<std::size_t>(position - file->blockStart);
+    bytes = file->block.data() + offset;
+    got = std::min(count, file->blockUsed - offset);
+    return 0;
 }
 
 void dropReadAhead(int number) {
@@ -657,7 +771,7 @@ Status openInMemory(int number, std::vector<char>& bytes, FilePos length) {
     if (length < 0 || static_cast<std::size_t>(length) > bytes.size()) return err::badFileName;
     install(number, -1, Mode::update, true, false);
     OpenFile& file = files[static_cast<std::size_t>(number)];
-    file.block.swap(bytes);
+    file.block.lend(bytes.data());
     file.blockStart = 1;
     file.blockUsed = static_cast<std::size_t>(length);
     file.blockAtEnd = true;
@@ -668,7 +782,8 @@ Status openInMemory(int number, std::vector<char>& bytes, FilePos length) {
 void returnMemory(int number, std::vector<char>& bytes) {
     OpenFile* file = fileFor(number);
     if (!file || file->fd >= 0) return;
-    file->block.swap(bytes);
+    (void)bytes; // lent, not moved: the caller has them still
+    file->block.giveBack();
     file->blockUsed = 0;
     file->knownLength = -1;
 }
@@ -886,6 +1001,62 @@ std::string resolvedName(const std::string& name) {
     std::free(real);
     if (resolved != "/") resolved += '/';
     return resolved + last;
+}
+
+namespace {
+
+// The name made absolute, the current directory in front of a relative one, with its empty,
+// "." and ".." parts taken out: what resolvedName() gives for a name that passes through
+// no symbolic link (each ".." then leads to the directory before it). False where that
+// cannot be told: the current directory cannot be had, or the name ends in a part that
+// leaves no file's name (resolvedName() keeps such a name as it is).
+bool absoluteWithoutDots(const std::string& name, std::string& into) {
+    const auto lastSlash = name.find_last_of('/');
+    const std::string_view last =
+        lastSlash == std::string::npos ? std::string_view(name)
+                                       : std::string_view(name).substr(lastSlash + 1);
+    if (last.empty() || last == "." || last == "..") return false;
+    into.clear(); // "" stands for the root while the name is built
+    if (name[0] != '/') {
+        char directory[PATH_MAX];
+        if (!::getcwd(directory, sizeof directory) || directory[0] != '/') return false;
+        if (directory[1] != '\0') into.assign(directory);
+    }
+    // Most names hold no part to take out: no "//", and no part that begins with ".".
+    bool plain = name[0] != '.';
+    const char* const end = name.data() + name.size();
+    for (const char* slash = name.data(); plain;) {
+        slash = static_cast<const char*>(std::memchr(slash, '/', std::size_t(end - slash)));
+        if (!slash || ++slash == end) break;
+        plain = *slash != '/' && *slash != '.';
+    }
+    if (plain) {
+        if (name[0] != '/') into += '/';
+        into.append(name);
+        return true;
+    }
+    for (std::size_t from = 0; from <= name.size();) {
+        std::size_t to = name.find('/', from);
+        if (to == std::string::npos) to = name.size();
+        const std::string_view part = std::string_view(name).substr(from, to - from);
+        if (part == "..") {
+            into.resize(into.find_last_of('/') == std::string::npos ? 0 : into.find_last_of('/'));
+        } else if (!part.empty() && part != ".") {
+            into += '/';
+            into.append(part);
+        }
+        from = to + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+void resolvedNameOf(int number, const std::string& name, std::string& into) {
+    const OpenFile* file = fileFor(number);
+    if (file && file->nameWithoutLinks && usableName(name) && absoluteWithoutDots(name, into))
+        return;
+    into = resolvedName(name);
 }
 
 bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode) {

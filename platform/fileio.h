@@ -141,6 +141,15 @@ Status seek(int number, FilePos position);
 // file opened with openForUpdate() remembers the length in the same way.
 Status readAt(int number, FilePos position, char* buffer, std::size_t count, std::size_t& got);
 
+// The bytes that readAt() would read, seen in place in the block read ahead, with no copy:
+// bytes is set to where position stands in the block, got to how many of count bytes it
+// holds from there (fewer only at the end of the file, 0 past it), reading the block as
+// readAt() does when it does not hold them. The view is valid until the next call on number.
+// A count that reading ahead does not serve (0, or not below the read-ahead length) gets
+// no view: bytes is nullptr, and readAt() is the way to those bytes.
+Status viewAt(int number, FilePos position, std::size_t count, const char*& bytes,
+              std::size_t& got);
+
 // Forgets the block read ahead for number and its length, so that the next read asks the
 // system again.
 void dropReadAhead(int number);
@@ -195,10 +204,10 @@ bool onLocalFileSystem(int number);
 // later change of the file gets a later change time. Every write and change of length
 // through number and dropReadAhead() end that. False, and nothing set, otherwise.
 bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_view& bytes);
-// Opens number over the whole of a file kept in memory: bytes (length of them) are swapped
-// into its block read ahead, every read is served from them, and nothing else is open (no
-// descriptor, no lock; writes fail with 70). returnMemory() swaps them back out, to do before
-// closeFile().
+// Opens number over the whole of a file kept in memory: bytes (length of them) are lent to
+// its block read ahead, every read is served from them, and nothing else is open (no
+// descriptor, no lock; writes fail with 70). They must stay as they are until
+// returnMemory() takes them back, to do before closeFile().
 Status openInMemory(int number, std::vector<char>& bytes, FilePos length);
 void returnMemory(int number, std::vector<char>& bytes);
 
@@ -258,6 +267,14 @@ Status unlockFile(int number);
 // resolved (realpath). A missing file keeps its last part; where the directory cannot be
 // resolved (missing, not searchable), the name is returned as given.
 std::string resolvedName(const std::string& name);
+
+// resolvedName(name) of the file open as number, name being the name it was opened by, into
+// into (whose storage is kept: no allocation once it is long enough). Where the open showed
+// that name passes through no symbolic link, this is name made absolute with its "." and
+// ".." parts taken out: no system call for an absolute name, one (getcwd) for a relative
+// one. A name that passes through a link, or an open that could not tell (a kernel before
+// 5.6, or a test's own open in the seam), takes resolvedName() and its calls.
+void resolvedNameOf(int number, const std::string& name, std::string& into);
 
 // The device and inode that name leads to now (one stat). False when nothing is there.
 bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode);

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <iterator>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <mutex>
 #include <pthread.h>
 #include <sys/file.h>
@@ -19,6 +22,20 @@ namespace {
 // open() is variadic; the table wants a plain function.
 int openFile(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
+}
+int openWithoutLinks(const char* path, int flags, mode_t mode) {
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(static_cast<unsigned>(flags));
+    // openat2 refuses a mode without a file to create.
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+    if (fd < 0 && (errno == EPERM || errno == EINVAL || errno == E2BIG)) {
+        // A filter that does not know the call refuses it with EPERM; a kernel that does
+        // not know a flag refuses it with EINVAL or E2BIG. Either way the name may still open.
+        errno = ENOSYS;
+    }
+    return static_cast<int>(fd);
 }
 int statFile(const char* path, struct stat* status) {
     return ::stat(path, status);
@@ -107,7 +124,8 @@ void disarmAlarm() {
 constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
                            statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
                            ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
-                           statxOf,  ::rename,    ::link,      ::fstatfs,  coarseClockNow};
+                           statxOf,  ::rename,    ::link,      ::fstatfs,  coarseClockNow,
+                           openWithoutLinks};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.
@@ -184,6 +202,8 @@ const SystemCalls failing{
         return failsNow(Call::fstatfs) ? -1 : real.fstatfs(fd, status);
     },
     [](struct timespec* now) { return failsNow(Call::coarseClock) ? -1 : real.coarseClock(now); },
+    // Never used under this table: its open is not the real one (see syscalls.h).
+    openWithoutLinks,
 };
 
 void clearPlan() {

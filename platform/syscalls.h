@@ -48,6 +48,12 @@ struct SystemCalls {
     // clock_gettime(CLOCK_REALTIME_COARSE): the clock that file systems take their times
     // from, to the tick (no system call on Linux, but a seam all the same).
     int (*coarseClock)(struct timespec* now);
+    // open(2) of a name that passes through no symbolic link (openat2 with
+    // RESOLVE_NO_SYMLINKS): fails with ELOOP where one stands on the path, and with ENOSYS
+    // where the system cannot tell (a kernel before 5.6, or a filter that refuses the call).
+    // The file layer uses it only while open is the real one, so that a test that replaces
+    // open, or counts it (failCall), sees every open.
+    int (*openWithoutLinks)(const char* path, int flags, mode_t mode);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.

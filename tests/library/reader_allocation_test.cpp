@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -107,6 +108,22 @@ TEST_P(ReaderAllocation, LongNamesCostNoAllocation) {
     const long longGet =
         allocationsOf([&] { EXPECT_EQ(config.get(c.callSection, c.callEntry), "found"); });
     EXPECT_LE(longGet, shortGet);
+}
+
+// A read of a found entry by a name that passes through no symbolic link allocates nothing
+// at all, the journal's name included (it is built in a buffer of the thread's own), by the
+// file's name as given and as absolute: the classic calls and the config dialect.
+TEST_P(ReaderAllocation, ReadByANameWithoutLinksAllocatesNothing) {
+    const AllocationCase& c = GetParam();
+    const std::string absolute = std::filesystem::canonical(file).string();
+    std::string value;
+    value.reserve(64);
+    EXPECT_EQ(allocationsOf([&] { kova::GPPS(c.callSection, c.callEntry, "", value, absolute); }),
+              0);
+    EXPECT_EQ(value, "found");
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(kova::GPPI("S", "N", 0, absolute), 42); }), 0);
+    const kova::Profile config{absolute, kova::Dialect::config};
+    EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(config.get("S", "E"), "short"); }), 0);
 }
 
 // Upper case in the file and lower case in the call, and the other way round: the names are

@@ -79,6 +79,11 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
         {"[Section]", "[section]", "[SECTIOX][Sect]ion]x[SECTION"},
         {"\r\nKey=", "\r\nkEy=", "\r\nKex=\r\nkey \r\nKEY\r=\n"},
         {"]\x9A\x81", "]\x81\x9A", "]\x81 ]\x9A]"},
+        // Bytes that differ from the key's only in bit 0x20 but are no case pair: "{" and "["
+        // , "}" and "]", "@" and "`", and bytes of 128 or more around a letter.
+        {"\r\n[Z]", "\r\n[z]", "\r\n{Z]\r\n[z}\r\n[Z\r\n"},
+        {"@K", "@k", "`K`k@\xCB@\xEB"},
+        {"K", "k", "\xCB\xEB{[@`J"},
     };
     for (const auto& k : keys) {
         for (std::size_t offset : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -667,6 +668,90 @@ TEST_F(Descriptors, NamesAreLinkedRenamedAndRemoved) {
     // A look refused for another reason counts as present, for the open to tell.
     fio::failCall(fio::Call::stat, 1, EACCES, true);
     EXPECT_TRUE(fio::mayBePresent("missing.bin"));
+}
+
+// A view shows the bytes that readAt() reads, in the block read ahead: from any position,
+// short at the end of the file, none for a count that reading ahead does not serve, and
+// after a write the bytes written.
+TEST_F(FileLayer, ViewOfTheBlockReadAhead) {
+    writeFile("v.ini", "0123456789");
+    ASSERT_EQ(fio::openForUpdate(1, "v.ini"), 0);
+    const char* bytes = nullptr;
+    std::size_t got = 0;
+    ASSERT_EQ(fio::viewAt(1, 3, 4, bytes, got), 0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, got), "2345");
+    ASSERT_EQ(fio::viewAt(1, 8, 5, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes, got), "789");
+    ASSERT_EQ(fio::viewAt(1, 11, 5, bytes, got), 0);
+    EXPECT_NE(bytes, nullptr);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(fio::viewAt(1, 1, fio::readAheadLength(), bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(fio::viewAt(1, 1, 0, bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(fio::viewAt(1, 0, 1, bytes, got), 52);
+    EXPECT_EQ(fio::viewAt(2, 1, 1, bytes, got), 52);
+    ASSERT_EQ(fio::writeAt(1, 3, "ab"), 0);
+    ASSERT_EQ(fio::viewAt(1, 1, 10, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes, got), "01ab456789");
+    // The block starts on a page boundary wherever a block read begins.
+    ASSERT_EQ(fio::viewAt(1, 1, 1, bytes, got), 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 4096, 0u);
+    fio::setReadAheadLength(0);
+    EXPECT_EQ(fio::viewAt(1, 1, 1, bytes, got), 0);
+    EXPECT_EQ(bytes, nullptr);
+    fio::setReadAheadLength(fio::defaultReadAheadLength);
+}
+
+// The resolved name of an open file is the one resolvedName() gives, whether the open
+// could show the name free of symbolic links (then no link is looked up) or not: through
+// a link to the file, a link to its directory, "." and ".." and doubled slashes, absolute
+// and relative, and where the system cannot refuse links (ENOSYS) or refuses one (ELOOP).
+TEST_F(FileLayer, ResolvedNameOfAnOpenFile) {
+    std::filesystem::create_directory("real");
+    writeFile("real/f.ini", "[A]\r\n");
+    std::filesystem::create_directory_symlink("real", "linkdir");
+    std::filesystem::create_symlink("real/f.ini", "link.ini");
+    const std::string here = std::filesystem::canonical(".").string();
+    const std::string expected = here + "/real/f.ini";
+    const char* const names[] = {"real/f.ini",         "./real//f.ini",     "real/../real/f.ini",
+                                 "real/./f.ini",       "linkdir/f.ini",     "link.ini",
+                                 "linkdir/../real/f.ini", "../" /* + the directory */};
+    static int refusal = 0; // what the fake refusing open fails with
+    for (int table = 0; table < 3; ++table) {
+        fio::resetSystemCalls();
+        if (table > 0) {
+            refusal = table == 1 ? ENOSYS : ELOOP;
+            fio::systemCalls().openWithoutLinks = [](const char*, int, mode_t) {
+                errno = refusal;
+                return -1;
+            };
+        }
+        for (std::string name : names) {
+            if (name == "../")
+                name += std::filesystem::path(here).filename().string() + "/real/f.ini";
+            for (const std::string& given : {name, here + "/" + name}) {
+                SCOPED_TRACE(given + " table " + std::to_string(table));
+                bool present = false;
+                ASSERT_EQ(fio::openIfPresent(1, given, nullptr, present), 0);
+                ASSERT_TRUE(present);
+                std::string resolved = "left over";
+                fio::resolvedNameOf(1, given, resolved);
+                EXPECT_EQ(resolved, expected);
+                EXPECT_EQ(fio::resolvedName(given), expected);
+                EXPECT_EQ(fio::closeFile(1), 0);
+                ASSERT_EQ(fio::openForUpdate(1, given, false), 0);
+                fio::resolvedNameOf(1, given, resolved);
+                EXPECT_EQ(resolved, expected);
+                EXPECT_EQ(fio::closeFile(1), 0);
+            }
+        }
+    }
+    // A number that is not open takes resolvedName() of the name as it is.
+    std::string resolved;
+    fio::resolvedNameOf(1, "link.ini", resolved);
+    EXPECT_EQ(resolved, expected);
 }
 
 } // namespace
