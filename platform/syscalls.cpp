@@ -104,7 +104,7 @@ void disarmAlarm() {
 constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
                            statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
                            ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
-                           statxOf,  ::rename,    ::link};
+                           statxOf,  ::rename,    ::link,      ::fdatasync};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.
@@ -177,6 +177,7 @@ const SystemCalls failing{
     [](const char* from, const char* to) {
         return failsNow(Call::link) ? -1 : real.link(from, to);
     },
+    [](int fd) { return failsNow(Call::fdatasync) ? -1 : real.fdatasync(fd); },
 };
 
 void clearPlan() {
@@ -203,7 +204,7 @@ const char* callName(Call call) {
     static const char* const names[kindCount] = {
         "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
         "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm", "fstatx",
-        "rename", "link"};
+        "rename", "link", "fdatasync"};
     return names[static_cast<std::size_t>(call)];
 }
 

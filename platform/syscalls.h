@@ -42,6 +42,9 @@ struct SystemCalls {
     int (*fstatx)(int fd, unsigned mask, struct statx* status);
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
+    // fdatasync(2): the data and the length on the disk, without the times a later read
+    // does not need.
+    int (*fdatasync)(int fd);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
@@ -56,11 +59,12 @@ void resetSystemCalls();
 
 // The kinds of call in the table that can fail (disarmAlarm cannot).
 enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
-                  unlink, nanosleep, armAlarm, fstatx, rename, link };
+                  unlink, nanosleep, armAlarm, fstatx, rename, link, fdatasync };
 inline constexpr Call allCalls[] = {Call::open,      Call::close,    Call::pread,  Call::pwrite,
                                     Call::fstat,     Call::stat,     Call::access, Call::ftruncate,
                                     Call::fsync,     Call::flock,    Call::unlink, Call::nanosleep,
-                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link};
+                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link,
+                                    Call::fdatasync};
 const char* callName(Call call);
 
 // Puts a table in place that counts every call by kind and passes it to the real one,
