@@ -49,6 +49,7 @@
 #include "platform/fileio.h"
 
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <kova/kovad.h>
 #include <string>
@@ -68,11 +69,26 @@ struct SyncPolicy {
     bool syncJournal = true;    // the journal on the disk before the file changes
     bool syncFile = true;       // the file on the disk before the journal goes
     bool syncDirectory = true;  // the journal's name (and a created file's) on the disk
+    bool syncData = false;      // fdatasync for the journal's and the file's bytes, not fsync
+    bool keepJournal = false;   // keep the journal beside the file, idle, for the next write
 };
 // One row for each level.
 SyncPolicy syncPolicyFor(Durability level);
 // The policy of the level set now: what a write that begins now carries.
 SyncPolicy currentSyncPolicy();
+// For the benchmarks and tests: the row that level gives from now on, in place of its own
+// (std::nullopt: its own again). Set it while no write runs.
+void overrideSyncPolicy(Durability level, std::optional<SyncPolicy> row);
+// The durable row as it was before journals were kept: the journal created, synced with
+// its directory, the file synced, the journal removed and its directory synced (four
+// fsyncs and an unlink).
+SyncPolicy removedJournalPolicy();
+
+// A journal kept beside its file between writes is idle: idleJournalLength bytes, zeros,
+// too short to hold a journal's header. A journal shorter than minimumJournalLength can
+// hold none, so no call rolls it back, and a read that sees one needs to look no further.
+inline constexpr FilePos idleJournalLength = 8;
+inline constexpr FilePos minimumJournalLength = 56;
 
 // The journal a write keeps, and the policy it was begun under.
 struct JournalPlan {
@@ -96,7 +112,9 @@ std::string journalNameFor(const std::string& filename);
 // The checksum that guards a journal's saved bytes and fields, of bytes as one run.
 std::uint64_t journalChecksum(std::string_view bytes);
 
-// True when something stands under the journal's name (one stat call).
+// True when something that may be a journal stands under the journal's name (one stat
+// call): false when nothing does, or only a regular file shorter than any journal (an idle
+// one).
 bool journalPresent(const std::string& journal);
 
 // Rolls back the journal of file, whose exclusive lock the caller holds: restores the saved
@@ -116,16 +134,21 @@ class JournalledChange {
     // nothing (no journal name, or a policy without one), nothing is saved. Returns 0, or
     // the error number when the journal cannot be written; the file is untouched then.
     fileio::Status begin(int file, const JournalPlan& plan, FilePos first, FilePos saved);
-    // The rewrite is done: syncs the file as the plan's policy asks and removes the journal.
-    // A failure rolls the rewrite back and is returned.
+    // The rewrite is done: syncs the file as the plan's policy asks and gives the journal
+    // up: a kept journal is made idle in place (its first 8 bytes zeroed and synced, then
+    // cut to idleJournalLength without a sync), any other is removed. A failure rolls the
+    // rewrite back and is returned.
     fileio::Status commit();
     // The rewrite failed part way: puts the file back as it was and removes the journal.
     void abandon();
+    ~JournalledChange();
 
   private:
     int file_ = 0;
+    int fd_ = -1; // the journal, open from begin() to commit() or abandon()
     std::string journal_;
     SyncPolicy policy_{};
+    bool keep_ = false; // the journal stays, idle, after the commit
     bool active_ = false;
 };
 
@@ -149,8 +172,9 @@ class SharedJournal {
     // when not yet saved, the bytes from there to the length before the first rewrite.
     // Returns 0, or the error number; the file is untouched by this rewrite then.
     fileio::Status cover(FilePos first);
-    // The rewrites are done: syncs the file as the policy asks and removes the journal. A
-    // failure rolls every rewrite back and is returned.
+    // The rewrites are done: syncs the file as the policy asks and gives the journal up (see
+    // JournalledChange::commit; a journal that took records is removed). A failure rolls
+    // every rewrite back and is returned.
     fileio::Status commit();
     // Puts the file back as it was before the first rewrite and removes the journal; the
     // result tells how the rollback went (0 when nothing was saved).
@@ -167,6 +191,7 @@ class SharedJournal {
     FilePos length_ = 0;     // the file's length before the first rewrite
     FilePos savedFrom_ = 0;  // the offset (from 0) of the lowest saved byte
     FilePos journalEnd_ = 0; // where the next record goes in the journal
+    bool keep_ = false;      // the journal may stay, idle, after the commit
 };
 
 } // namespace kova::detail

@@ -277,12 +277,9 @@ void layDown(const Disk& disk) {
     }
 }
 
-// Whether a journal that a call could roll back stands beside the file: anything but a
-// regular file too short to hold a journal's header.
+// Whether a journal that a call could roll back stands beside the file.
 bool liveJournal() {
-    struct stat status {};
-    return lstat(journalName.c_str(), &status) == 0 &&
-           (!S_ISREG(status.st_mode) || status.st_size >= 56);
+    return liveJournalAt(journalName);
 }
 
 // ---------------------------------------------------------------------------------------

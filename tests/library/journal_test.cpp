@@ -79,7 +79,7 @@ TEST_F(Journal, CannotBeCreatedFailsTheWrite) {
         EXPECT_EQ(WPPS("A", "z", "new", fileName), c.result);
         EXPECT_EQ(errorFlag(), c.flag);
         EXPECT_EQ(readFile(fileName), c.after);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         fileio::resetSystemCalls();
     }
 }
@@ -183,7 +183,10 @@ TEST_F(Journal, TornOrForeignJournalsAreRemoved) {
         GPPS("A", "x", "", buffer, fileName);
         EXPECT_EQ(errorFlag(), 0) << c.name;
         EXPECT_EQ(readFile(fileName), c.after) << c.name;
-        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
+        // One too short for a header is left as an idle one: the next write uses or
+        // replaces it.
+        EXPECT_EQ(fileExists(journalName), c.journal.size() < 56) << c.name;
     }
 }
 
@@ -207,7 +210,7 @@ TEST_F(Journal, RemountedFileIsRolledBack) {
     EXPECT_EQ(errorFlag(), 0);
     fileio::resetSystemCalls();
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // The output of a shell command, without its last line end; "" when it fails.
@@ -266,7 +269,7 @@ TEST_F(Journal, RealRemountIsRolledBack) {
     std::string buffer;
     EXPECT_EQ(GPPS("A", "x", "", buffer, mount + "/" + fileName), 1);
     EXPECT_EQ(readFile(mount + "/" + fileName), killed.before);
-    EXPECT_FALSE(fileExists(mount + "/" + journalName));
+    EXPECT_FALSE(liveJournalAt(mount + "/" + journalName));
 }
 
 // Bytes of the file that a stale journal may meet: an editor rewrote it in place, or
@@ -323,7 +326,7 @@ TEST_F(Journal, StaleJournalBesideEditedFileIsSetAside) {
         fileio::resetSystemCalls();
         reusedInode = 0;
         EXPECT_EQ(readFile(fileName), c.file) << c.name;
-        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
         EXPECT_EQ(readFile(journalName + "-stale"), killed.journal) << c.name;
     }
 }
@@ -342,8 +345,8 @@ TEST_F(Journal, EveryNameThroughLinksFindsTheJournal) {
         std::string buffer;
         EXPECT_EQ(GPPS("A", "x", "", buffer, name), 1) << name;
         EXPECT_EQ(readFile(fileName), killed.before) << name;
-        EXPECT_FALSE(fileExists(journalName)) << name;
-        EXPECT_FALSE(fileExists(name + "-journal")) << name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << name;
+        EXPECT_FALSE(liveJournalAt(name + "-journal")) << name;
     }
     writeFile(fileName, twoSections);
     static std::string journalPath;
@@ -370,7 +373,7 @@ TEST_F(Journal, HeldFileKeepsItsDirectoryAcrossChdir) {
     EXPECT_EQ(buffer, "1");
     EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
     std::filesystem::current_path("..");
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_FALSE(fileExists("elsewhere/" + journalName));
     EXPECT_EQ(readFile(fileName), "[A]\r\nx=2" + killed.before.substr(8));
 }
@@ -398,7 +401,7 @@ TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
     const KilledMove killed = killMiddleOfMove();
     EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
 
     // A batch begun after a replacement writes into the file now under the name.
@@ -452,7 +455,7 @@ TEST_F(Journal, OldFormatJournalIsAppliedOrSetAside) {
         GPPS("A", "x", "", buffer, fileName);
         EXPECT_EQ(errorFlag(), 0);
         EXPECT_EQ(readFile(fileName), sameDevice ? killed.before : killed.torn) << sameDevice;
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         EXPECT_EQ(fileExists(journalName + "-stale"), !sameDevice);
     }
 }
@@ -505,7 +508,7 @@ TEST_F(Journal, PlantedJournalIsRefused) {
         if (c.applied) {
             EXPECT_EQ(count, 1) << c.name;
             EXPECT_EQ(readFile(fileName), killed.before) << c.name;
-            EXPECT_FALSE(fileExists(journalName)) << c.name;
+            EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
         } else {
             EXPECT_EQ(count, 0) << c.name;
             EXPECT_EQ(errorFlag(), 70) << c.name;
@@ -524,17 +527,24 @@ int recordJournalMode(const char* path, int flags, mode_t mode) {
 }
 
 // Catches a journal that others may read (it holds the file's bytes) or that grants more
-// than the file does.
+// than the file does, as created and as kept from one write to the next while the file's
+// mode changes: a kept journal that would grant more, or less to its group, is replaced.
 TEST_F(Journal, IsCreatedWithNoMoreThanTheFilesPermission) {
-    for (const mode_t mode : {0666, 0640, 0600}) {
+    for (const mode_t mode : {0666, 0640, 0600, 0640}) {
         writeFile(fileName, twoSections);
         ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
-        journalMode = 07777;
+        journalMode = 0;
         fileio::systemCalls().open = recordJournalMode;
         EXPECT_EQ(WPPS("A", "x", "a longer value", fileName), -1);
         fileio::resetSystemCalls();
         EXPECT_EQ(journalMode & 0007, 0u) << std::oct << mode;
         EXPECT_EQ(journalMode & ~mode, 0u) << std::oct << mode;
+        struct stat kept {};
+        ASSERT_EQ(stat(journalName.c_str(), &kept), 0) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & 0007, 0u) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & ~mode & 07777, 0u) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & 0440, mode & 0440) << std::oct << mode;
+        EXPECT_EQ(kept.st_size, detail::idleJournalLength);
     }
 }
 
@@ -623,7 +633,7 @@ TEST_F(Journal, WriterStillRunningIsNeverRolledBack) {
     close(other);
     EXPECT_EQ(GPPS("A", "x", "default", buffer, fileName), 1);
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // A disk that has no block left for the holes of a sparse file: a write into a page the
@@ -679,7 +689,7 @@ TEST_F(Journal, FullDiskInSparseFileLeavesItAsItWas) {
         const std::string after = *readFile(fileName);
         EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -710,7 +720,7 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
         EXPECT_EQ(errorFlag(), 61);
         fileio::resetSystemCalls();
         EXPECT_EQ(readFile(fileName), before) << value;
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -738,10 +748,8 @@ TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
     for (const mode_t mode : {0600, 0640, 0666, 0755, 0777, 0642}) {
         writeFile(fileName, twoSections);
         ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
-        // The journal stays: its removal fails, at the commit and at the rollback.
-        fileio::failCall(fileio::Call::unlink, 1, EIO, true);
-        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
-        fileio::resetSystemCalls();
+        // Each time a new journal, which a durable write keeps.
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
         struct stat status {};
         ASSERT_EQ(stat(journalName.c_str(), &status), 0) << std::oct << mode;
         EXPECT_EQ(status.st_mode & 07777, mode & 0660) << std::oct << mode;
@@ -777,6 +785,8 @@ TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
     for (const std::size_t run : {std::size_t(5000), std::size_t(8190), std::size_t(9000)}) {
         writeFile(fileName, "[A]\r\nx=a long value\r\n" + std::string(run, '\x01'));
         const std::string before = *readFile(fileName);
+        // The sequence that removes its journal at the commit.
+        detail::overrideSyncPolicy(Durability::durable, detail::removedJournalPolicy());
         fileio::failCall(fileio::Call::unlink, 1, EIO, false);
         EXPECT_EQ(WPPS("A", "x", "v", fileName), 0) << run;
         EXPECT_EQ(errorFlag(), 75) << run;
@@ -785,7 +795,7 @@ TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
         EXPECT_EQ(after.size(), before.size()) << run;
         EXPECT_TRUE(after == before) << run << ": " << after.size() - after.find_last_not_of('\0') - 1
                                      << " zeros at the end";
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -807,6 +817,10 @@ int countSyncs(int fd) {
     ++syncsMade;
     return fileio::realSystemCalls().fsync(fd);
 }
+int countDataSyncs(int fd) {
+    ++syncsMade;
+    return fileio::realSystemCalls().fdatasync(fd);
+}
 
 struct WriteSteps {
     long syncs = 0;
@@ -818,6 +832,7 @@ struct WriteSteps {
 // begun at level from; with midway, the level becomes `to` at the write's first pwrite.
 WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
     std::remove(fileName.c_str());
+    std::remove(journalName.c_str()); // an idle one would spare the next write its creation
     if (!creates) writeFile(fileName, twoSections);
     setDurability(from);
     levelSetMidway = to;
@@ -826,13 +841,14 @@ WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
     journalOpens = 0;
     fileio::systemCalls().pwrite = changeLevelOnFirstWrite;
     fileio::systemCalls().fsync = countSyncs;
+    fileio::systemCalls().fdatasync = countDataSyncs;
     fileio::systemCalls().open = countJournalOpens;
     EXPECT_EQ(WPPS("A", "z", "new", fileName), -1);
     fileio::resetSystemCalls();
     EXPECT_TRUE(levelChanged);
     EXPECT_EQ(readFile(fileName), creates ? "[A]\r\nz=new\r\n\r\n"
                                           : "[A]\r\nx=1\r\nz=new\r\n\r\n[B]\r\ny=2\r\n\r\n");
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     return {syncsMade, journalOpens};
 }
 
