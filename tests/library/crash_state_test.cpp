@@ -343,6 +343,7 @@ void PrintTo(Start start, std::ostream* os) {
     *os << startName(start);
 }
 
+
 void prepare(Start start) {
     std::filesystem::create_directory(directory);
     writeWhole(fileName, startFile(), 0644);
@@ -392,8 +393,17 @@ struct Tally {
     long torn = 0;
 };
 
-class CrashState : public TempDirTest,
-                   public ::testing::WithParamInterface<std::tuple<WriteKind, Start>> {
+// The durable sequence under test: the library's, or the one before journals were kept
+// (which the benchmarks compare with it).
+enum class Sequence { kept, removed };
+
+void PrintTo(Sequence sequence, std::ostream* os) {
+    *os << (sequence == Sequence::kept ? "kept journal" : "removed journal");
+}
+
+class CrashState
+    : public TempDirTest,
+      public ::testing::WithParamInterface<std::tuple<WriteKind, Start, Sequence>> {
   protected:
     void TearDown() override {
         closeProfile();
@@ -475,8 +485,10 @@ class CrashState : public TempDirTest,
 // journal given up (removed, emptied or invalidated) before the file is, a journal's
 // name not on the disk, stale bytes of an earlier journal read as part of a new one.
 TEST_P(CrashState, OldOrNewAndNewOnceReturned) {
-    const auto& [kind, start] = GetParam();
+    const auto& [kind, start, sequence] = GetParam();
     detail::setBlockLengths({128, 256 * 1024, 1500}); // moves whose writes straddle pages
+    if (sequence == Sequence::removed)
+        detail::overrideSyncPolicy(Durability::durable, detail::removedJournalPolicy());
     prepare(start);
     setDurability(Durability::durable);
     const std::string before = readFile(fileName).value_or("");
@@ -500,19 +512,21 @@ TEST_P(CrashState, OldOrNewAndNewOnceReturned) {
     EXPECT_EQ(tally.torn, 0);
     EXPECT_GT(tally.oldFiles, 0);
     EXPECT_GT(tally.newFiles, 0);
-    std::printf("%s from %s: %zu changes, %ld syncs, %ld states, %ld old, %ld new\n", kind.name,
-                startName(start), recording.changes.size(), syncs, tally.states, tally.oldFiles,
-                tally.newFiles);
+    std::printf("%s from %s, %s journal: %zu changes, %ld syncs, %ld states, %ld old, %ld new\n",
+                kind.name, startName(start), sequence == Sequence::kept ? "kept" : "removed",
+                recording.changes.size(), syncs, tally.states, tally.oldFiles, tally.newFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, CrashState,
     ::testing::Combine(::testing::ValuesIn(writeKinds),
                        ::testing::Values(Start::fresh, Start::afterWrite, Start::foreignIdle,
-                                         Start::leftInvalid)),
+                                         Start::leftInvalid),
+                       ::testing::Values(Sequence::kept, Sequence::removed)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" +
-               startName(std::get<1>(info.param));
+               startName(std::get<1>(info.param)) +
+               (std::get<2>(info.param) == Sequence::kept ? "" : "_RemovedJournal");
     });
 
 } // namespace

@@ -877,4 +877,143 @@ TEST_F(Journal, LevelSetDuringAWriteTakesFromTheNextWrite) {
               0);
 }
 
+
+
+// ---------------------------------------------------------------------------------------
+// The journal kept beside a file between durable writes
+
+struct Idle {
+    ino_t inode = 0;
+    bool regular = false;
+    off_t length = -1;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    uid_t owner = 0;
+};
+Idle idleJournal() {
+    struct stat status {};
+    if (lstat(journalName.c_str(), &status) != 0) return {};
+    return {status.st_ino,   S_ISREG(status.st_mode), status.st_size,
+            mode_t(status.st_mode & 07777), status.st_nlink, status.st_uid};
+}
+
+struct KeptCase {
+    const char* name;
+    void (*lay)(); // what stands under the journal's name before the second write
+    bool reused;   // the second write writes through the journal in place of a new one
+};
+
+const std::string lookalike = std::string(8, '\0');
+
+int journalsCreated = 0;
+int countJournalCreates(const char* path, int flags, mode_t mode) {
+    const int fd = fileio::realSystemCalls().open(path, flags, mode);
+    if (endsWith(path, "-journal") && (flags & O_CREAT) && fd >= 0) ++journalsCreated;
+    return fd;
+}
+
+// Catches a kept journal that becomes a way in: a durable write writes through the journal
+// under the name only when it is its own idle one (a regular file of this user, one link, no
+// more permissions than a new one, exactly 8 bytes); a symbolic link, a second link to it, a
+// wider mode or any other length is replaced by a new journal, and what it led to is left as
+// it was. Every write leaves the file new and the journal idle, its own, with one link.
+TEST_F(Journal, KeptJournalIsWrittenThroughOnlyWhenItIsOurOwnIdleOne) {
+    const KeptCase cases[] = {
+        {"Idle", [] {}, true},
+        {"SymbolicLink",
+         [] {
+             std::filesystem::remove(journalName);
+             writeFile("other", lookalike);
+             std::filesystem::create_symlink("other", journalName);
+         },
+         false},
+        {"SecondLink", [] { std::filesystem::create_hard_link(journalName, "other"); }, false},
+        {"WiderMode", [] { chmod(journalName.c_str(), 0666); }, false},
+        {"Empty", [] { writeFile(journalName, ""); }, false},
+        {"Longer", [] { writeFile(journalName, std::string(9, '\0')); }, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName);
+        std::filesystem::remove("other");
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), 0640), 0);
+        ASSERT_EQ(WPPS("A", "x", "first", fileName), -1) << c.name;
+        const Idle first = idleJournal();
+        ASSERT_TRUE(first.regular) << c.name;
+        ASSERT_EQ(first.length, detail::idleJournalLength) << c.name;
+        c.lay();
+        journalsCreated = 0;
+        fileio::systemCalls().open = countJournalCreates;
+        ASSERT_EQ(WPPS("A", "x", "second", fileName), -1) << c.name;
+        fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(fileName), "[A]\r\nx=second\r\n\r\n[B]\r\ny=2\r\n\r\n") << c.name;
+        const Idle after = idleJournal();
+        EXPECT_TRUE(after.regular) << c.name;
+        EXPECT_EQ(after.length, detail::idleJournalLength) << c.name;
+        EXPECT_EQ(after.links, 1u) << c.name;
+        EXPECT_EQ(after.owner, geteuid()) << c.name;
+        EXPECT_EQ(after.mode & ~mode_t(0640), 0u) << c.name;
+        EXPECT_EQ(journalsCreated, c.reused ? 0 : 1) << c.name;
+        if (fileExists("other")) {
+            EXPECT_EQ(readFile("other"), lookalike) << c.name;
+        }
+    }
+}
+
+// Catches a kept journal that readers pay for, or that a rollback takes for a torn one: a
+// read beside an idle journal opens no journal, and leaves it where it is.
+TEST_F(Journal, IdleJournalCostsAReadOnlyItsStat) {
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(WPPS("A", "x", "2", fileName), -1);
+    const ino_t kept = idleJournal().inode;
+    ASSERT_NE(kept, 0u);
+    fileio::systemCalls().open = countJournalOpens;
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    std::string name = fileName;
+    EXPECT_EQ(openProfile(name), -1);
+    EXPECT_EQ(GPPS("B", "y", "", buffer, fileName), 1);
+    EXPECT_EQ(closeProfile(), -1);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(journalOpens, 0);
+    EXPECT_EQ(idleJournal().inode, kept);
+}
+
+// Catches a kept journal that locks others out: in a directory that lets only a file's
+// owner remove it (/tmp), a journal beside a file that others may write is removed at the
+// end of each write, as they could not remove it; beside a file only its owner may write it
+// is kept. A journalled write under consistent keeps none, and removes an idle one.
+TEST_F(Journal, KeptOnlyWhereNobodyElseNeedsTheName) {
+    std::filesystem::create_directory("shared");
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    const std::string file = "shared/app.ini";
+    const std::string journal = file + "-journal";
+    for (const mode_t mode : {0664, 0644}) {
+        writeFile(file, twoSections);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(WPPS("A", "x", "2", file), -1);
+        EXPECT_EQ(fileExists(journal), (mode & 022) == 0) << std::oct << mode;
+        EXPECT_FALSE(liveJournalAt(journal));
+    }
+    setDurability(Durability::consistent);
+    EXPECT_EQ(WPPS("A", "x", "a longer value", file), -1);
+    EXPECT_FALSE(fileExists(journal));
+}
+
+// Catches an idle journal of another user written through: root's write replaces it with
+// one of its own.
+TEST_F(Journal, IdleJournalOfAnotherUserIsReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(WPPS("A", "x", "2", fileName), -1);
+    ASSERT_EQ(chown(journalName.c_str(), 65534, 65534), 0);
+    journalsCreated = 0;
+    fileio::systemCalls().open = countJournalCreates;
+    ASSERT_EQ(WPPS("A", "x", "3", fileName), -1);
+    fileio::resetSystemCalls();
+    const Idle after = idleJournal();
+    EXPECT_EQ(journalsCreated, 1);
+    EXPECT_EQ(after.owner, 0u);
+    EXPECT_EQ(after.length, detail::idleJournalLength);
+}
 } // namespace
