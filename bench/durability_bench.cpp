@@ -303,8 +303,9 @@ int sequences(int rounds) {
             const fs::path copy = scratch.path() / ((kept ? "kept-" : "removed-") + size + ".ini");
             copyFile(pristine, copy, true);
             const std::string file = copy.string();
-            jobs.push_back({std::string("Replace/") + size + (kept ? "/kept journal, 3 fdatasyncs"
-                                                                     : "/removed journal, 4 fsyncs"),
+            const std::string sequence =
+                kept ? "/kept journal, 3 fdatasyncs" : "/removed journal, 4 fsyncs";
+            jobs.push_back({"Replace/" + size + sequence,
                             [layout, file, kept](int r) {
                                 if (!kept)
                                     kova::detail::overrideSyncPolicy(

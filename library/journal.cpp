@@ -480,11 +480,12 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
 // The rewrite is on the disk: gives the journal open as fd up and closes it. A kept journal
 // is made idle in place: its magic overwritten, synced as the policy asks, then cut to
 // idleJournalLength without a sync (a journal left longer with its magic gone, when a
-// power failure loses the cut, is removed as torn by the next call that finds it). Any other is removed, and its directory synced as
-// the policy asks. Returns the failure of a step after which the journal may still be
-// whole (the caller rolls the rewrite back then); the sync of the last step cannot fail the
-// write: should it not reach the disk, a power failure brings back the journal and the file
-// comes back old, old or new either way.
+// power failure loses the cut, is removed as torn by the next call that finds it). Any
+// other is removed, and its directory synced as the policy asks. Returns the failure of a
+// step after which the journal may still be whole (the caller rolls the rewrite back then);
+// the sync of the last step cannot fail the write: should it not reach the disk, a power
+// failure brings back the journal and the file comes back old, old or new either way (as
+// the directory's sync after a removal).
 Status giveUp(int& fd, const std::string& journal, const SyncPolicy& policy, bool keep) {
     if (keep) {
         const char zeros[sizeof magic] = {};

@@ -4,10 +4,26 @@
 // Before a rewrite changes a profile file it saves, in the file NAME-journal beside it,
 // everything needed to undo the rewrite: the file's length and its bytes from the first
 // position the rewrite changes up to the old end (only the replaced bytes when the length
-// stays, none for an append). Then it changes the file and removes the journal. A journal
-// found later, by any call on the file under its exclusive lock, belongs to a rewrite that
-// did not finish: its bytes are written back, the file is cut to the saved length and the
-// journal removed.
+// stays, none for an append). Then it changes the file and gives the journal up: removes
+// it, or, under a policy that keeps journals (durable), zeroes its magic, syncs that and
+// cuts it to idleJournalLength (8) bytes without a sync, so that the next rewrite writes
+// through it in place of creating a name. A journal found later, by any call on the file
+// under its exclusive lock, belongs to a rewrite that did not finish: its bytes are written
+// back, the file is cut to the saved length and the journal removed. A journal shorter
+// than minimumJournalLength (56) cannot hold a header: it is idle, and no call applies or
+// removes it.
+//
+// The durable sequence, and why it is old or new at every power failure: (1) the saved
+// bytes and the header written, the journal fdatasynced (and its directory, for a new
+// journal): until then the file is untouched, and a journal that a power failure leaves
+// part written fails its checksum; the journal's length reaches the disk here, so a
+// journal that may be rolled back is never shorter than a header. (2) The file rewritten
+// and fdatasynced: a power failure until the end of (3) finds the whole journal and rolls
+// back to the old file. (3) The magic zeroed and fdatasynced: from here the journal is no
+// journal, the file new. The cut to 8 bytes that follows needs no sync: a journal left at
+// its length with its magic gone is removed as torn. Reused journals start at 8 bytes, so
+// nothing of an earlier journal is read as part of a later one, and a journal that takes
+// batch records is never kept.
 //
 // The journal is laid out as
 //     bytes 0-7    "KOVAJNL2"

@@ -53,12 +53,12 @@ struct Disk {
 
 struct Change {
     enum Kind { create, write, truncate, remove, rename, link, syncFile, syncDirectory } kind;
-    int inode = -1;       // create, write, truncate, syncFile
-    std::string name;     // create, remove; the old name of rename and link
-    std::string to = {};  // the new name of rename and link
-    off_t offset = 0;     // the length for truncate
+    int inode = -1;      // create, write, truncate, syncFile
+    std::string name;    // create, remove; the old name of rename and link
+    std::string to = {}; // the new name of rename and link
+    off_t offset = 0;    // the length for truncate
     std::string bytes = {};
-    mode_t mode = 0;      // create
+    mode_t mode = 0; // create
 };
 
 bool isSync(const Change& change) {
@@ -184,8 +184,8 @@ void installRecording() {
         const int inode = inodeFor(status, !existed);
         recording.inodeOfFd[fd] = inode;
         if (!existed) {
-            recording.changes.push_back({Change::create, inode, lastPart(path), "", 0, "",
-                                         mode_t(status.st_mode & 07777)});
+            recording.changes.push_back(
+                {Change::create, inode, lastPart(path), "", 0, "", mode_t(status.st_mode & 07777)});
         } else if ((flags & O_TRUNC) && before.st_size > 0) {
             recording.changes.push_back({Change::truncate, inode, "", "", 0});
         }
@@ -296,10 +296,14 @@ void PrintTo(const WriteKind& kind, std::ostream* os) {
 }
 
 const WriteKind writeKinds[] = {
-    {"EqualLength", "C", "z", "4"},           {"Insert", "A", "new", "inserted"},
-    {"Grow", "A", "x", "a much longer value"}, {"Shrink", "A", "x", "v"},
-    {"EraseEntry", "A", "x", nul},            {"EraseSection", "A", "", ""},
-    {"Append", "D", "k", "appended"},         {"Batch", "", "", ""},
+    {"EqualLength", "C", "z", "4"},
+    {"Insert", "A", "new", "inserted"},
+    {"Grow", "A", "x", "a much longer value"},
+    {"Shrink", "A", "x", "v"},
+    {"EraseEntry", "A", "x", nul},
+    {"EraseSection", "A", "", ""},
+    {"Append", "D", "k", "appended"},
+    {"Batch", "", "", ""},
     {"BatchOneCover", "", "", ""},
 };
 
@@ -311,10 +315,10 @@ std::int16_t perform(const WriteKind& kind) {
         std::string held = fileName;
         if (openProfile(held) != -1 || beginWrites() != -1) return 0;
         const bool written =
-            name == "Batch" ? WPPS("D", "k", "appended", "") == -1 &&
-                                  WPPS("B", "new", "inserted", "") == -1 &&
-                                  WPPS("A", "x", nul, "") == -1
-                            : WPPS("A", "x", "value2", "") == -1 && WPPS("C", "z", "9", "") == -1;
+            name == "Batch"
+                ? WPPS("D", "k", "appended", "") == -1 && WPPS("B", "new", "inserted", "") == -1 &&
+                      WPPS("A", "x", nul, "") == -1
+                : WPPS("A", "x", "value2", "") == -1 && WPPS("C", "z", "9", "") == -1;
         const std::int16_t result = written ? commitWrites() : (abandonWrites(), 0);
         closeProfile();
         return result;
@@ -324,17 +328,21 @@ std::int16_t perform(const WriteKind& kind) {
 
 // What stands beside the file when the write begins.
 enum class Start {
-    fresh,         // no journal
-    afterWrite,    // whatever an earlier durable write left
-    foreignIdle,   // a journal too short to be one, whose mode the write would not give it
-    leftInvalid,   // a journal of header length whose header is not one (a torn save)
+    fresh,       // no journal
+    afterWrite,  // whatever an earlier durable write left
+    foreignIdle, // a journal too short to be one, whose mode the write would not give it
+    leftInvalid, // a journal of header length whose header is not one (a torn save)
 };
 const char* startName(Start start) {
     switch (start) {
-    case Start::fresh: return "Fresh";
-    case Start::afterWrite: return "AfterWrite";
-    case Start::foreignIdle: return "ForeignIdle";
-    case Start::leftInvalid: return "LeftInvalid";
+    case Start::fresh:
+        return "Fresh";
+    case Start::afterWrite:
+        return "AfterWrite";
+    case Start::foreignIdle:
+        return "ForeignIdle";
+    case Start::leftInvalid:
+        return "LeftInvalid";
     }
     return "";
 }
@@ -342,7 +350,6 @@ const char* startName(Start start) {
 void PrintTo(Start start, std::ostream* os) {
     *os << startName(start);
 }
-
 
 void prepare(Start start) {
     std::filesystem::create_directory(directory);
@@ -401,9 +408,8 @@ void PrintTo(Sequence sequence, std::ostream* os) {
     *os << (sequence == Sequence::kept ? "kept journal" : "removed journal");
 }
 
-class CrashState
-    : public TempDirTest,
-      public ::testing::WithParamInterface<std::tuple<WriteKind, Start, Sequence>> {
+class CrashState : public TempDirTest,
+                   public ::testing::WithParamInterface<std::tuple<WriteKind, Start, Sequence>> {
   protected:
     void TearDown() override {
         closeProfile();
@@ -462,16 +468,15 @@ class CrashState
             const std::string added = recover(recovery);
             const std::string now = readFile(fileName).value_or("<missing>");
             ++tally.states;
-            const std::string where = "power failure before change " + std::to_string(at) +
-                                      " of " + std::to_string(changes.size());
+            const std::string where = "power failure before change " + std::to_string(at) + " of " +
+                                      std::to_string(changes.size());
             if (now == after + added) {
                 ++tally.newFiles;
             } else if (now == before + added && !returned) {
                 ++tally.oldFiles;
             } else {
                 ++tally.torn;
-                ADD_FAILURE() << where << (returned ? " (returned)" : "") << ": "
-                              << visible(now);
+                ADD_FAILURE() << where << (returned ? " (returned)" : "") << ": " << visible(now);
                 return;
             }
             EXPECT_FALSE(liveJournal()) << where;
@@ -517,16 +522,17 @@ TEST_P(CrashState, OldOrNewAndNewOnceReturned) {
                 recording.changes.size(), syncs, tally.states, tally.oldFiles, tally.newFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, CrashState,
-    ::testing::Combine(::testing::ValuesIn(writeKinds),
-                       ::testing::Values(Start::fresh, Start::afterWrite, Start::foreignIdle,
-                                         Start::leftInvalid),
-                       ::testing::Values(Sequence::kept, Sequence::removed)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               startName(std::get<1>(info.param)) +
-               (std::get<2>(info.param) == Sequence::kept ? "" : "_RemovedJournal");
-    });
+INSTANTIATE_TEST_SUITE_P(Writes, CrashState,
+                         ::testing::Combine(::testing::ValuesIn(writeKinds),
+                                            ::testing::Values(Start::fresh, Start::afterWrite,
+                                                              Start::foreignIdle,
+                                                              Start::leftInvalid),
+                                            ::testing::Values(Sequence::kept, Sequence::removed)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    startName(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) == Sequence::kept ? ""
+                                                                               : "_RemovedJournal");
+                         });
 
 } // namespace
