@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -379,8 +379,9 @@ Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std
 // Opens the kept journal under the name for a new save, when it is one this write may write
 // through: idle (exactly idleJournalLength bytes), a regular file of this process's user
 // with one link, no permission bit that mode (a new journal's) lacks, and the read bits of
-// mode, so that whoever may roll a new journal back may roll this one back. -1 otherwise. A name that
-// holds anything else (a FIFO, a device, a longer file) is never opened for writing here.
+// mode, so that whoever may roll a new journal back may roll this one back. -1 otherwise.
+// A name that holds anything else (a FIFO, a device, a longer file) is never opened for
+// writing here.
 int openIdleJournal(const std::string& journal, mode_t mode) {
     if (fileio::mayHoldBytes(journal, minimumJournalLength)) return -1;
     const int fd = openJournal(journal, O_WRONLY, 0);
@@ -388,8 +389,7 @@ int openIdleJournal(const std::string& journal, mode_t mode) {
     fileio::DescriptorFacts facts;
     if (fileio::descriptorFacts(fd, facts) == 0 && facts.regular && facts.owner == geteuid() &&
         facts.links == 1 && (facts.permissions & ~mode) == 0 &&
-        (facts.permissions & 0440) == (mode & 0440) &&
-        facts.length == idleJournalLength)
+        (facts.permissions & 0440) == (mode & 0440) && facts.length == idleJournalLength)
         return fd;
     releaseDescriptor(fd);
     return -1;
@@ -498,7 +498,7 @@ Status giveUp(int& fd, const std::string& journal, const SyncPolicy& policy, boo
         fd = -1;
         return 0;
     }
-    releaseDescriptor(fd);
+    if (fd >= 0) releaseDescriptor(fd);
     fd = -1;
     if (Status failure = removeName(journal)) return failure;
     if (policy.syncDirectory) fileio::syncDirectoryOf(journal);
@@ -662,6 +662,16 @@ Status JournalledChange::begin(int file, const JournalPlan& plan, FilePos first,
     OpenJournal opened;
     if (Status failure = createJournal(file, plan.name, first, saved, plan.policy, header, opened))
         return failure;
+    // Only a journal to make idle at the commit stays open; another is closed now, so that a
+    // failure its close reports (a deferred write, on some file systems) fails the write
+    // before it touches the file.
+    if (!opened.keep) {
+        if (Status failure = closeDescriptor(opened.fd)) {
+            removeName(plan.name);
+            return failure;
+        }
+        opened.fd = -1;
+    }
     file_ = file;
     fd_ = opened.fd;
     keep_ = opened.keep;

@@ -21,9 +21,11 @@
 // and fdatasynced: a power failure until the end of (3) finds the whole journal and rolls
 // back to the old file. (3) The magic zeroed and fdatasynced: from here the journal is no
 // journal, the file new. The cut to 8 bytes that follows needs no sync: a journal left at
-// its length with its magic gone is removed as torn. Reused journals start at 8 bytes, so
-// nothing of an earlier journal is read as part of a later one, and a journal that takes
-// batch records is never kept.
+// its length with its magic gone is removed as torn. A reused journal starts at 8 bytes;
+// what an earlier one left past them on the disk (its cut lost to a power failure before
+// the new save's sync) holds no record, since a journal that takes batch records is never
+// kept, only saved bytes of the file, whose checksum no record header matches but by
+// chance.
 //
 // The journal is laid out as
 //     bytes 0-7    "KOVAJNL2"
@@ -65,9 +67,9 @@
 #include "platform/fileio.h"
 
 #include <chrono>
-#include <optional>
 #include <cstdint>
 #include <kova/kovad.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -161,7 +163,7 @@ class JournalledChange {
 
   private:
     int file_ = 0;
-    int fd_ = -1; // the journal, open from begin() to commit() or abandon()
+    int fd_ = -1; // a journal to keep, open from begin() to commit() or abandon()
     std::string journal_;
     SyncPolicy policy_{};
     bool keep_ = false; // the journal stays, idle, after the commit
