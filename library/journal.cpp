@@ -738,8 +738,11 @@ Status appendRecord(int file, int fd, const SyncPolicy& policy, std::uint64_t st
     putNumber(bytes + 32, sum.value());
     if (Status failure = fileio::writeAllAt(fd, FilePos(at), bytes, recordHeaderLength))
         return failure;
-    if (policy.syncJournal)
-        if (Status failure = syncDescriptor(fd)) return failure;
+    if (policy.syncJournal) {
+        const Status failure =
+            policy.syncData ? fileio::syncDescriptorData(fd) : syncDescriptor(fd);
+        if (failure) return failure;
+    }
     savedFrom = FilePos(start);
     journalEnd = FilePos(at + recordHeaderLength + count);
     return 0;

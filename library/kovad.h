@@ -272,7 +272,8 @@ KOVA_API std::int32_t lockTimeout();
 // the file's length before the batch and its bytes from the lowest position any of them
 // changes to the old end. Reads in the batch see its writes.
 // - commitWrites(): makes the batch durable as one write is (under durable the file is on
-//   the disk on return), removes the journal and unlocks. -1 on success; 0 when no batch
+//   the disk on return), gives the journal up as one write does (kept, idle, under durable,
+//   unless a write of the batch saved below the ones before it) and unlocks. -1 on success; 0 when no batch
 //   runs (5), when a write of the batch failed part way (its error again; the file is as
 //   it was before the batch), or when the last steps fail (the batch is undone then).
 // - abandonWrites(): puts the file back as it was before the batch and unlocks. -1, or 0
