@@ -223,7 +223,8 @@ KOVA_API std::int16_t closeProfile();
 //   for the new journal's name; when the call returns the new file is on the disk. The
 //   syncs are fdatasyncs: the file's bytes and length are durable, its modification and
 //   change times may come back older after a power failure. A write that creates its
-//   file, a rollback and a batch whose journal took records still fsync.
+//   file and a rollback still fsync; a batch whose journal took records removes it at the
+//   end and fsyncs its directory.
 // - Durability::consistent: a killed or crashed process leaves the file old or new; after
 //   a power failure it may be torn. No fsync: the cost is writing the journal's bytes. A
 //   line replaced by one of equal length within one 4096-byte page of the file is one write
