@@ -2,6 +2,7 @@
 //
 //   kova_durability_bench [Google Benchmark flags]
 //   kova_durability_bench --peak [--mib=N]
+//   kova_durability_bench --sequences [--rounds=N]
 //
 // Writes (equal-length replace, insert near the start and near the end, append) on files of
 // 1 MiB and 100 MiB, and a read of one entry of a small file, at each level:
@@ -15,17 +16,31 @@
 // the cost of the journal's own bytes for an insert near the start.
 // With --peak, each level's insert near the start of an N MiB file (1024 unless given) runs
 // in a fresh process and its peak resident set size is printed.
+// With --sequences, the durable sequences side by side, interleaved round by round (the
+// order turned each round), on files of 4 KiB and 16 MiB: an equal-length replace of one
+// entry under the durable sequence of today (the journal kept, three fdatasyncs) and under
+// the one before (the journal created and removed, four fsyncs; through
+// overrideSyncPolicy), the system calls of each sequence alone on the same file (the
+// limits), and a read of one entry of the 4 KiB file beside no journal and beside an idle
+// one. Prints each one's median and the median of the per-round ratios.
 //
 // Fixtures go to a fresh directory under $KOVA_BENCH_DIR (else the system's temporary
 // directory) and are removed when the run ends.
 #include "fixture.h"
+#include "library/journal.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <iostream>
 #include <kova/kovad.h>
 #include <string>
+#include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -165,12 +180,182 @@ int peak(std::uint64_t mib) {
     return 0;
 }
 
+// The system calls of a durable replace of one entry alone, as the library makes them, on
+// file (open) and its journal: the sequence that creates and removes the journal (four
+// fsyncs and an unlink), or the one that keeps it (three fdatasyncs).
+void removedSequenceAlone(int file, const std::string& journal, const std::string& directory) {
+    char bytes[80] = {};
+    const int fd = open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    pwrite(fd, bytes + 72, 8, 72);
+    pwrite(fd, bytes, 72, 0);
+    fsync(fd);
+    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(dir);
+    close(dir);
+    close(fd);
+    pwrite(file, "abcdefgh", 8, 100);
+    fsync(file);
+    unlink(journal.c_str());
+    const int again = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(again);
+    close(again);
+}
+void keptSequenceAlone(int file, const std::string& journal) {
+    char bytes[80] = {};
+    const int fd = open(journal.c_str(), O_WRONLY | O_CLOEXEC);
+    pwrite(fd, bytes + 72, 8, 72);
+    pwrite(fd, bytes, 72, 0);
+    fdatasync(fd);
+    pwrite(file, "abcdefgh", 8, 100);
+    fdatasync(file);
+    pwrite(fd, bytes, 8, 0);
+    fdatasync(fd);
+    ftruncate(fd, 8);
+    close(fd);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int sequences(int rounds) {
+    const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
+    struct Job {
+        std::string name;
+        std::function<bool(int)> run; // one timed run, round r; false on failure
+        std::vector<double> micros;
+    };
+    std::vector<Job> jobs;
+    std::vector<std::string> files; // kept alive for the jobs
+    const std::string directory = scratch.path().string();
+    static std::vector<int> rawFiles;
+    for (const std::uint64_t bytes : {4 * KiB, 16 * MiB}) {
+        const std::string size = sizeLabel(bytes);
+        const fs::path pristine = scratch.path() / ("pristine-" + size + ".ini");
+        const Layout layout = writeFixture(pristine, bytes);
+        for (const bool kept : {false, true}) {
+            const fs::path copy = scratch.path() / ((kept ? "kept-" : "removed-") + size + ".ini");
+            copyFile(pristine, copy, true);
+            const std::string file = copy.string();
+            const std::string sequence =
+                kept ? "/kept journal, 3 fdatasyncs" : "/removed journal, 4 fsyncs";
+            jobs.push_back({"Replace/" + size + sequence,
+                            [layout, file, kept](int r) {
+                                if (!kept)
+                                    kova::detail::overrideSyncPolicy(
+                                        kova::Durability::durable,
+                                        kova::detail::removedJournalPolicy());
+                                const bool ok =
+                                    kova::WPPS(layout.firstSection, layout.replaceEntry,
+                                               r % 2 ? layout.replaceValue : layout.equalValue,
+                                               file) == -1;
+                                kova::detail::overrideSyncPolicy(kova::Durability::durable,
+                                                                 std::nullopt);
+                                return ok;
+                            },
+                            {}});
+        }
+        const fs::path raw = scratch.path() / ("raw-" + size + ".ini");
+        copyFile(pristine, raw, true);
+        const int fd = open(raw.c_str(), O_RDWR | O_CLOEXEC);
+        rawFiles.push_back(fd);
+        const std::string journal = raw.string() + "-journal";
+        const std::string keptJournal = raw.string() + "-kept-journal";
+        const int idle = open(keptJournal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (ftruncate(idle, 8) != 0) return 1;
+        fsync(idle);
+        close(idle);
+        jobs.push_back({"SyscallsAlone/" + size + "/removed journal, 4 fsyncs",
+                        [fd, journal, directory](int) {
+                            removedSequenceAlone(fd, journal, directory);
+                            return true;
+                        },
+                        {}});
+        jobs.push_back({"SyscallsAlone/" + size + "/kept journal, 3 fdatasyncs",
+                        [fd, keptJournal](int) {
+                            keptSequenceAlone(fd, keptJournal);
+                            return true;
+                        },
+                        {}});
+        if (bytes == 4 * KiB) {
+            for (const bool idle : {false, true}) {
+                const fs::path copy = scratch.path() / (idle ? "read-idle.ini" : "read-none.ini");
+                copyFile(pristine, copy, true);
+                if (idle) {
+                    const int j = open((copy.string() + "-journal").c_str(),
+                                       O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    if (ftruncate(j, 8) != 0) return 1;
+                    close(j);
+                }
+                const std::string file = copy.string();
+                jobs.push_back({std::string("Read/4KiB/") + (idle ? "beside an idle journal"
+                                                                  : "beside no journal"),
+                                [layout, file](int) {
+                                    std::string buffer;
+                                    bool ok = true;
+                                    // 100 reads a run: one read is too short to time alone.
+                                    for (int i = 0; i < 100; ++i)
+                                        ok = ok && kova::GPPS(layout.lastSection, layout.readEntry,
+                                                              "", buffer, file) > 0;
+                                    return ok;
+                                },
+                                {}});
+            }
+        }
+    }
+    kova::setDurability(kova::Durability::durable);
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            Job& job = jobs[(k + std::size_t(r)) % jobs.size()];
+            const auto begin = std::chrono::steady_clock::now();
+            if (!job.run(r)) {
+                std::fprintf(stderr, "%s failed\n", job.name.c_str());
+                return 1;
+            }
+            const auto end = std::chrono::steady_clock::now();
+            job.micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        }
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("%d rounds, interleaved; load average %.2f; medians (reads: 100 reads a run)\n",
+                rounds, load[0]);
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        const Job& job = jobs[k];
+        // Each odd job is the pair of the one before it: kept to removed, idle to none.
+        std::string ratio;
+        if (k % 2 == 1) {
+            const Job& pair = jobs[k - 1];
+            std::vector<double> ratios;
+            for (std::size_t r = 0; r < job.micros.size(); ++r)
+                ratios.push_back(job.micros[r] / pair.micros[r]);
+            char text[64];
+            std::snprintf(text, sizeof text, "  %.2fx the one above (median of the rounds)",
+                          median(ratios));
+            ratio = text;
+        }
+        std::printf("  %-52s %10.1f us%s\n", job.name.c_str(), median(job.micros),
+                    ratio.c_str());
+    }
+    for (const int fd : rawFiles)
+        close(fd);
+    return 0;
+}
+
 } // namespace
 } // namespace kova_bench
 
 int main(int argc, char** argv) {
     using namespace kova_bench;
     if (const auto mib = peakRequested(argc, argv)) return peak(*mib);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--sequences") == 0) {
+            int rounds = 200;
+            for (int j = 1; j < argc; ++j)
+                if (std::strncmp(argv[j], "--rounds=", 9) == 0) rounds = std::stoi(argv[j] + 9);
+            return kova_bench::sequences(rounds);
+        }
     const kovatest::TempDirectory scratch = scratchDirectory("kova-durability");
     static std::vector<Fixture> fixtures;
     for (const std::uint64_t bytes : {1 * MiB, 100 * MiB}) {

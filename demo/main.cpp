@@ -30,6 +30,8 @@ std::string helpText() {
            "                 colours; the next run resumes on that page)\n"
            "  test.ini       the scratch file that the pages write and read; emptied whenever\n"
            "                 page 1 is shown\n"
+           "  *-journal      beside each, the 8-byte idle journal that durable writes keep for\n"
+           "                 the next write (removing it is harmless)\n"
            "\n"
            "The terminal must be at least 80x25; a UTF-8 locale shows the line-drawing\n"
            "characters.\n";

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -374,12 +375,47 @@ Status saveBytes(int file, int fd, std::uint64_t start, std::uint64_t count, std
     return 0;
 }
 
+// Opens the kept journal under the name for a new save, when it is one this write may write
+// through: idle (exactly idleJournalLength bytes), a regular file of this process's user
+// with one link, no permission bit that mode (a new journal's) lacks, and the read bits of
+// mode, so that whoever may roll a new journal back may roll this one back. -1 otherwise.
+// A name that holds anything else (a FIFO, a device, a longer file) is never opened for
+// writing here.
+int openIdleJournal(const std::string& journal, mode_t mode) {
+    if (fileio::mayHoldBytes(journal, minimumJournalLength)) return -1;
+    const int fd = openJournal(journal, O_WRONLY, 0);
+    if (fd < 0) return -1;
+    fileio::DescriptorFacts facts;
+    if (fileio::descriptorFacts(fd, facts) == 0 && facts.regular && facts.owner == geteuid() &&
+        facts.links == 1 && (facts.permissions & ~mode) == 0 &&
+        (facts.permissions & 0440) == (mode & 0440) && facts.length == idleJournalLength)
+        return fd;
+    releaseDescriptor(fd);
+    return -1;
+}
+
+// Whether a journal may stay beside the file between writes: always, but where others could
+// write the file in a directory that lets only a file's owner remove it (/tmp), since they
+// could neither remove ours nor write without a journal of their own.
+bool mayKeep(const fileio::FileIdentity& identity, const std::string& journal) {
+    const bool onlyOurs = identity.owner == geteuid() && (identity.permissions & 022) == 0;
+    return onlyOurs || !fileio::directoryIsSticky(journal);
+}
+
+// A journal as createJournal leaves it: open as fd, and whether it may stay after the write.
+struct OpenJournal {
+    int fd = -1;
+    bool keep = false;
+};
+
 // Creates the journal of file, saving its bytes from offset header.start (clamped to the
-// file) up to `saved` of them, and leaves it open as fd. The journal, and its name, are on
-// the disk on return as the policy asks. On failure no journal is left and fd is -1.
+// file) up to `saved` of them, and leaves it open. Under a policy that keeps journals an
+// idle journal under the name is written through in place of a new one. The journal, and
+// the name of a new one, are on the disk on return as the policy asks. On failure no journal
+// is left and its fd is -1.
 Status createJournal(int file, const std::string& journal, FilePos first, FilePos saved,
-                     const SyncPolicy& policy, Header& header, int& fd) {
-    fd = -1;
+                     const SyncPolicy& policy, Header& header, OpenJournal& opened) {
+    opened = OpenJournal{};
     fileio::FileIdentity identity;
     FilePos length = 0;
     if (Status failure = fileio::fileIdentity(file, identity, true)) return failure;
@@ -401,13 +437,19 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
 
     // Never for others, and no more than the file's owner and group may do with the file.
     // A journal under the name was refused or left by a write that never touched the file
-    // (any other is rolled back before a write begins): it is replaced, never written
-    // through, so a link planted there leads nowhere.
+    // (any other is rolled back before a write begins), or is an idle one: it is replaced,
+    // never written through (but for an idle one of ours), so a link planted there leads
+    // nowhere.
     const auto mode = static_cast<mode_t>(identity.permissions & 0660);
-    fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
-    if (fd < 0 && errno == EEXIST && removeName(journal) == 0)
+    const bool keep = policy.keepJournal && mayKeep(identity, journal);
+    int fd = keep ? openIdleJournal(journal, mode) : -1;
+    const bool created = fd < 0;
+    if (created) {
         fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
-    if (fd < 0) return fromErrno();
+        if (fd < 0 && errno == EEXIST && removeName(journal) == 0)
+            fd = openJournal(journal, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd < 0) return fromErrno();
+    }
     Checksum sum;
     Status failure = saveBytes(file, fd, header.start, header.count, headerLength, sum);
     if (failure == 0) {
@@ -418,16 +460,48 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
         putNumber(bytes + 64, sum.value());
         failure = fileio::writeAllAt(fd, 0, bytes, headerLength);
     }
-    if (failure == 0 && policy.syncJournal) failure = syncDescriptor(fd);
-    if (failure == 0 && policy.syncDirectory) failure = fileio::syncDirectoryOf(journal);
+    if (failure == 0 && policy.syncJournal)
+        failure = policy.syncData ? fileio::syncDescriptorData(fd) : syncDescriptor(fd);
+    // A kept journal's name reached the disk when it was created.
+    if (failure == 0 && policy.syncDirectory && created)
+        failure = fileio::syncDirectoryOf(journal);
     if (failure) {
         // The file is untouched; a journal left behind would only be removed as torn or
         // rolled back to the same bytes.
         releaseDescriptor(fd);
-        fd = -1;
         removeName(journal);
+        return failure;
     }
-    return failure;
+    opened = {fd, keep};
+    return 0;
+}
+
+// The rewrite is on the disk: gives the journal open as fd up and closes it. A kept journal
+// is made idle in place: its magic overwritten, synced as the policy asks, then cut to
+// idleJournalLength without a sync (a journal left longer with its magic gone, when a
+// power failure loses the cut, is removed as torn by the next call that finds it). Any
+// other is removed, and its directory synced as the policy asks. Returns the failure of a
+// step after which the journal may still be whole (the caller rolls the rewrite back then);
+// the sync of the last step cannot fail the write: should it not reach the disk, a power
+// failure brings back the journal and the file comes back old, old or new either way (as
+// the directory's sync after a removal).
+Status giveUp(int& fd, const std::string& journal, const SyncPolicy& policy, bool keep) {
+    if (keep) {
+        const char zeros[sizeof magic] = {};
+        if (Status failure = fileio::writeAllAt(fd, 0, zeros, sizeof zeros)) return failure;
+        if (policy.syncJournal) fileio::syncDescriptorData(fd);
+        // Should the cut fail, the journal, whole in length but no journal any more, is
+        // removed, so that readers need not open it.
+        if (fileio::setDescriptorLength(fd, idleJournalLength)) removeName(journal);
+        releaseDescriptor(fd);
+        fd = -1;
+        return 0;
+    }
+    if (fd >= 0) releaseDescriptor(fd);
+    fd = -1;
+    if (Status failure = removeName(journal)) return failure;
+    if (policy.syncDirectory) fileio::syncDirectoryOf(journal);
+    return 0;
 }
 
 } // namespace
@@ -435,8 +509,11 @@ Status createJournal(int file, const std::string& journal, FilePos first, FilePo
 SyncPolicy syncPolicyFor(Durability level) {
     switch (level) {
     case Durability::durable:
+        // Three fdatasyncs: the journal kept beside the file is written in place, and made
+        // idle in place, so neither sync but its first one (and the directory's then) has
+        // anything but bytes to write out.
         return {.journal = true, .journalOnePage = true, .syncJournal = true, .syncFile = true,
-                .syncDirectory = true};
+                .syncDirectory = true, .syncData = true, .keepJournal = true};
     case Durability::consistent:
         // A killed process leaves no write half done; a power failure may.
         return {.journal = true, .journalOnePage = false, .syncJournal = false,
@@ -447,8 +524,20 @@ SyncPolicy syncPolicyFor(Durability level) {
     return {.journal = false, .journalOnePage = false, .syncJournal = false, .syncFile = false,
             .syncDirectory = false};
 }
+namespace {
+std::optional<SyncPolicy> overrides[3];
+} // namespace
 SyncPolicy currentSyncPolicy() {
-    return syncPolicyFor(durabilityLevel);
+    const Durability level = durabilityLevel;
+    const auto& row = overrides[static_cast<int>(level)];
+    return row ? *row : syncPolicyFor(level);
+}
+void overrideSyncPolicy(Durability level, std::optional<SyncPolicy> row) {
+    overrides[static_cast<int>(level)] = row;
+}
+SyncPolicy removedJournalPolicy() {
+    return {.journal = true, .journalOnePage = true, .syncJournal = true, .syncFile = true,
+            .syncDirectory = true, .syncData = false, .keepJournal = false};
 }
 std::chrono::milliseconds lockWait() {
     return std::chrono::milliseconds(lockTimeoutMs.load());
@@ -472,9 +561,12 @@ std::uint64_t journalChecksum(std::string_view bytes) {
 }
 
 bool journalPresent(const std::string& journal) {
-    // Only a journal known to be missing (or that no name can hold) is absent; when the
-    // look itself fails, the rollback's open tells.
-    return fileio::mayBePresent(journal);
+    // Only a journal known to be missing (or that no name can hold), or a regular file too
+    // short to hold a header (an idle journal), is absent; when the look itself fails, the
+    // rollback's open tells. A journal grows past the header before its write touches the
+    // file, and that length is on the disk before (the sync of the journal), so a journal
+    // that could be rolled back never looks idle.
+    return fileio::mayHoldBytes(journal, minimumJournalLength);
 }
 
 namespace {
@@ -522,6 +614,12 @@ Status rollBack(int file, const std::string& journal) {
     Status failure = fileio::descriptorFacts(fd, status);
     if (failure == 0 && !status.regular)
         failure = err::pathFileAccess; // a FIFO, a device or a socket: never read
+    if (failure == 0 && status.length < minimumJournalLength) {
+        // Idle (kept for the next write), or cut short before it held a header: the file
+        // was not touched, and the journal stays.
+        releaseDescriptor(fd);
+        return 0;
+    }
     if (failure == 0) failure = fileio::fileIdentity(file, identity, true);
     if (failure == 0 && !trusted(status, identity)) {
         // Planted by someone who could not have written the file: the file and the journal
@@ -560,17 +658,24 @@ Status rollBack(int file, const std::string& journal) {
 
 Status JournalledChange::begin(int file, const JournalPlan& plan, FilePos first, FilePos saved) {
     if (!plan.saves()) return 0;
-    const std::string& journal = plan.name;
     Header header;
-    int fd = -1;
-    if (Status failure = createJournal(file, journal, first, saved, plan.policy, header, fd))
+    OpenJournal opened;
+    if (Status failure = createJournal(file, plan.name, first, saved, plan.policy, header, opened))
         return failure;
-    if (Status failure = closeDescriptor(fd)) {
-        removeName(journal);
-        return failure;
+    // Only a journal to make idle at the commit stays open; another is closed now, so that a
+    // failure its close reports (a deferred write, on some file systems) fails the write
+    // before it touches the file.
+    if (!opened.keep) {
+        if (Status failure = closeDescriptor(opened.fd)) {
+            removeName(plan.name);
+            return failure;
+        }
+        opened.fd = -1;
     }
     file_ = file;
-    journal_ = journal;
+    fd_ = opened.fd;
+    keep_ = opened.keep;
+    journal_ = plan.name;
     policy_ = plan.policy;
     active_ = true;
     return 0;
@@ -579,29 +684,32 @@ Status JournalledChange::begin(int file, const JournalPlan& plan, FilePos first,
 Status JournalledChange::commit() {
     if (!active_) return 0;
     if (policy_.syncFile) {
-        if (Status failure = fileio::syncFile(file_)) {
+        const Status failure =
+            policy_.syncData ? fileio::syncFileData(file_) : fileio::syncFile(file_);
+        if (failure) {
             abandon();
             return failure;
         }
     }
-    active_ = false;
-    if (Status failure = removeName(journal_)) {
-        active_ = true;
+    if (Status failure = giveUp(fd_, journal_, policy_, keep_)) {
         abandon();
         return failure;
     }
-    // The new file is in place and on the disk. Should the removal itself not reach the
-    // disk, a power failure brings the journal back and the file comes back old: old or
-    // new either way, so this last step cannot fail the call.
-    if (policy_.syncDirectory) fileio::syncDirectoryOf(journal_);
+    active_ = false;
     return 0;
 }
 
 void JournalledChange::abandon() {
     if (!active_) return;
     active_ = false;
+    if (fd_ >= 0) releaseDescriptor(fd_);
+    fd_ = -1;
     // Should this fail too, the journal stays and the next call on the file rolls it back.
     rollBack(file_, journal_);
+}
+
+JournalledChange::~JournalledChange() {
+    if (fd_ >= 0) releaseDescriptor(fd_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -630,8 +738,11 @@ Status appendRecord(int file, int fd, const SyncPolicy& policy, std::uint64_t st
     putNumber(bytes + 32, sum.value());
     if (Status failure = fileio::writeAllAt(fd, FilePos(at), bytes, recordHeaderLength))
         return failure;
-    if (policy.syncJournal)
-        if (Status failure = syncDescriptor(fd)) return failure;
+    if (policy.syncJournal) {
+        const Status failure =
+            policy.syncData ? fileio::syncDescriptorData(fd) : syncDescriptor(fd);
+        if (failure) return failure;
+    }
     savedFrom = FilePos(start);
     journalEnd = FilePos(at + recordHeaderLength + count);
     return 0;
@@ -646,6 +757,7 @@ void SharedJournal::start(int file, const JournalPlan& plan, FilePos length) {
     length_ = length;
     savedFrom_ = length;
     journalEnd_ = 0;
+    keep_ = false;
 }
 
 Status SharedJournal::cover(FilePos first) {
@@ -653,15 +765,21 @@ Status SharedJournal::cover(FilePos first) {
     const FilePos start = std::clamp<FilePos>(first - 1, 0, length_);
     if (fd_ < 0) {
         Header header;
+        OpenJournal opened;
         const Status failure = createJournal(file_, plan_.name, first, length_ - start,
-                                             plan_.policy, header, fd_);
+                                             plan_.policy, header, opened);
         if (failure) return failure;
+        fd_ = opened.fd;
+        keep_ = opened.keep;
         length_ = FilePos(header.length);
         savedFrom_ = FilePos(header.start);
         journalEnd_ = FilePos(headerLength + header.count);
         return 0;
     }
     if (start >= savedFrom_) return 0;
+    // A journal with records is removed at the end, never kept: a record left in a kept
+    // journal could be read as part of a later one.
+    keep_ = false;
     const Status failure = appendRecord(file_, fd_, plan_.policy,
                                         static_cast<std::uint64_t>(start), savedFrom_, journalEnd_);
     // The write fails alone and the next record goes to the same place. Whatever this one
@@ -672,18 +790,18 @@ Status SharedJournal::cover(FilePos first) {
 
 Status SharedJournal::commit() {
     if (fd_ < 0) return 0;
-    Status failure = plan_.policy.syncFile ? fileio::syncFile(file_) : 0;
-    close();
-    if (failure == 0) failure = removeName(plan_.name);
+    const SyncPolicy& policy = plan_.policy;
+    Status failure = !policy.syncFile ? 0
+                     : policy.syncData ? fileio::syncFileData(file_)
+                                       : fileio::syncFile(file_);
+    if (failure == 0) failure = giveUp(fd_, plan_.name, policy, keep_);
     if (failure) {
         // Undone. Should the rollback fail too, the journal stays and the next call on the
         // file rolls it back.
+        close();
         rollBack(file_, plan_.name);
         return failure;
     }
-    // As for one write: should the removal not reach the disk, a power failure brings the
-    // journal back and the file comes back old.
-    if (plan_.policy.syncDirectory) fileio::syncDirectoryOf(plan_.name);
     return 0;
 }
 

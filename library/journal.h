@@ -4,10 +4,28 @@
 // Before a rewrite changes a profile file it saves, in the file NAME-journal beside it,
 // everything needed to undo the rewrite: the file's length and its bytes from the first
 // position the rewrite changes up to the old end (only the replaced bytes when the length
-// stays, none for an append). Then it changes the file and removes the journal. A journal
-// found later, by any call on the file under its exclusive lock, belongs to a rewrite that
-// did not finish: its bytes are written back, the file is cut to the saved length and the
-// journal removed.
+// stays, none for an append). Then it changes the file and gives the journal up: removes
+// it, or, under a policy that keeps journals (durable), zeroes its magic, syncs that and
+// cuts it to idleJournalLength (8) bytes without a sync, so that the next rewrite writes
+// through it in place of creating a name. A journal found later, by any call on the file
+// under its exclusive lock, belongs to a rewrite that did not finish: its bytes are written
+// back, the file is cut to the saved length and the journal removed. A journal shorter
+// than minimumJournalLength (56) cannot hold a header: it is idle, and no call applies or
+// removes it.
+//
+// The durable sequence, and why it is old or new at every power failure: (1) the saved
+// bytes and the header written, the journal fdatasynced (and its directory, for a new
+// journal): until then the file is untouched, and a journal that a power failure leaves
+// part written fails its checksum; the journal's length reaches the disk here, so a
+// journal that may be rolled back is never shorter than a header. (2) The file rewritten
+// and fdatasynced: a power failure until the end of (3) finds the whole journal and rolls
+// back to the old file. (3) The magic zeroed and fdatasynced: from here the journal is no
+// journal, the file new. The cut to 8 bytes that follows needs no sync: a journal left at
+// its length with its magic gone is removed as torn. A reused journal starts at 8 bytes;
+// what an earlier one left past them on the disk (its cut lost to a power failure before
+// the new save's sync) holds no record, since a journal that takes batch records is never
+// kept, only saved bytes of the file, whose checksum no record header matches but by
+// chance.
 //
 // The journal is laid out as
 //     bytes 0-7    "KOVAJNL2"
@@ -51,6 +69,7 @@
 #include <chrono>
 #include <cstdint>
 #include <kova/kovad.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,11 +87,26 @@ struct SyncPolicy {
     bool syncJournal = true;    // the journal on the disk before the file changes
     bool syncFile = true;       // the file on the disk before the journal goes
     bool syncDirectory = true;  // the journal's name (and a created file's) on the disk
+    bool syncData = false;      // fdatasync for the journal's and the file's bytes, not fsync
+    bool keepJournal = false;   // keep the journal beside the file, idle, for the next write
 };
 // One row for each level.
 SyncPolicy syncPolicyFor(Durability level);
 // The policy of the level set now: what a write that begins now carries.
 SyncPolicy currentSyncPolicy();
+// For the benchmarks and tests: the row that level gives from now on, in place of its own
+// (std::nullopt: its own again). Set it while no write runs.
+void overrideSyncPolicy(Durability level, std::optional<SyncPolicy> row);
+// The durable row as it was before journals were kept: the journal created, synced with
+// its directory, the file synced, the journal removed and its directory synced (four
+// fsyncs and an unlink).
+SyncPolicy removedJournalPolicy();
+
+// A journal kept beside its file between writes is idle: idleJournalLength bytes, zeros,
+// too short to hold a journal's header. A journal shorter than minimumJournalLength can
+// hold none, so no call rolls it back, and a read that sees one needs to look no further.
+inline constexpr FilePos idleJournalLength = 8;
+inline constexpr FilePos minimumJournalLength = 56;
 
 // The journal a write keeps, and the policy it was begun under.
 struct JournalPlan {
@@ -95,7 +129,9 @@ const std::string& journalNameFor(int file, const std::string& filename);
 // The checksum that guards a journal's saved bytes and fields, of bytes as one run.
 std::uint64_t journalChecksum(std::string_view bytes);
 
-// True when something stands under the journal's name (one stat call).
+// True when something that may be a journal stands under the journal's name (one stat
+// call): false when nothing does, or only a regular file shorter than any journal (an idle
+// one).
 bool journalPresent(const std::string& journal);
 
 // Rolls back the journal of file, whose exclusive lock the caller holds: restores the saved
@@ -115,16 +151,21 @@ class JournalledChange {
     // nothing (no journal name, or a policy without one), nothing is saved. Returns 0, or
     // the error number when the journal cannot be written; the file is untouched then.
     fileio::Status begin(int file, const JournalPlan& plan, FilePos first, FilePos saved);
-    // The rewrite is done: syncs the file as the plan's policy asks and removes the journal.
-    // A failure rolls the rewrite back and is returned.
+    // The rewrite is done: syncs the file as the plan's policy asks and gives the journal
+    // up: a kept journal is made idle in place (its first 8 bytes zeroed and synced, then
+    // cut to idleJournalLength without a sync), any other is removed. A failure rolls the
+    // rewrite back and is returned.
     fileio::Status commit();
     // The rewrite failed part way: puts the file back as it was and removes the journal.
     void abandon();
+    ~JournalledChange();
 
   private:
     int file_ = 0;
+    int fd_ = -1; // a journal to keep, open from begin() to commit() or abandon()
     std::string journal_;
     SyncPolicy policy_{};
+    bool keep_ = false; // the journal stays, idle, after the commit
     bool active_ = false;
 };
 
@@ -148,8 +189,9 @@ class SharedJournal {
     // when not yet saved, the bytes from there to the length before the first rewrite.
     // Returns 0, or the error number; the file is untouched by this rewrite then.
     fileio::Status cover(FilePos first);
-    // The rewrites are done: syncs the file as the policy asks and removes the journal. A
-    // failure rolls every rewrite back and is returned.
+    // The rewrites are done: syncs the file as the policy asks and gives the journal up (see
+    // JournalledChange::commit; a journal that took records is removed). A failure rolls
+    // every rewrite back and is returned.
     fileio::Status commit();
     // Puts the file back as it was before the first rewrite and removes the journal; the
     // result tells how the rollback went (0 when nothing was saved).
@@ -166,6 +208,7 @@ class SharedJournal {
     FilePos length_ = 0;     // the file's length before the first rewrite
     FilePos savedFrom_ = 0;  // the offset (from 0) of the lowest saved byte
     FilePos journalEnd_ = 0; // where the next record goes in the journal
+    bool keep_ = false;      // the journal may stay, idle, after the commit
 };
 
 } // namespace kova::detail

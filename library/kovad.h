@@ -170,7 +170,8 @@ KOVA_API std::int16_t closeProfile();
 //
 // Every write under durable or consistent first saves what it will overwrite in a rollback
 // journal beside the file, named as the file with "-journal" after it ("app.ini" gets
-// "app.ini-journal"), changes the file in place and then removes the journal. The journal
+// "app.ini-journal"), changes the file in place and then gives the journal up (under
+// durable it is kept, idle, see below; under consistent it is removed). The journal
 // sits beside the file that the name leads to: symbolic links, of the file and of the
 // directories on its way, are followed first, so every name that reaches the file through
 // links finds the same journal. The journal holds the file's length and its bytes from the
@@ -194,9 +195,27 @@ KOVA_API std::int16_t closeProfile();
 // no file or the whole one; link never replaces a file that another process created
 // meanwhile: the write is then made on that file.
 //
+// The kept journal: a durable write leaves its journal beside the file, idle: 8 zero bytes,
+// too short to hold a journal's 56-byte header. The next durable write fills it again in
+// place and makes it idle again (its magic zeroed and synced, then the journal cut back to 8
+// bytes), so it creates and removes no name. A journal shorter than 56 bytes is no journal
+// to every call: a read sees that from the one stat it makes of the name, and no call opens,
+// applies or removes it; a journal reaches its full length, on the disk, before its write
+// touches the file. Removing an idle journal is harmless. A write uses the idle journal only
+// when it is the write's own: a regular file (a symbolic link is never followed) of the
+// process's user, with one link, exactly 8 bytes long, no permission bit that a new journal
+// would lack and the read bits a new one would have; any other (another user's, one whose
+// file changed its mode since) is replaced by a new journal, as a journal left by a crash is.
+// No journal is kept beside a file that others may write (its owner is another user, or
+// its mode lets its group or others write) in a directory that lets only a file's owner
+// remove it (the sticky bit, as /tmp has), since they could not remove ours; a batch whose
+// journal took a record (a write below the ones before) removes it too; consistent and
+// none keep no journal (a journalled write under consistent removes an idle one).
+//
 // Which journal is applied, and what is done with the others:
 // - A journal cut short or half written by a crash fails its checksum and is removed: the
-//   file was not touched before the journal was whole.
+//   file was not touched before the journal was whole. One shorter than 56 bytes (an idle
+//   one) is left where it is.
 // - A whole journal is applied only when its write could have left the file as it is: the
 //   same inode, the same birth time (where the file system keeps one), the file at least as
 //   long as the untouched bytes before the first saved position, and those bytes as they
@@ -235,8 +254,13 @@ KOVA_API std::int16_t closeProfile();
 // What survives what, by durability level:
 // - Durability::durable (the default): a killed or crashed process, and a power failure or
 //   a crash of the system, leave the file old or new, byte for byte. Each write costs the
-//   journal's bytes and four fsyncs (the journal, its directory, the file, the directory
-//   again); when the call returns the new file is on the disk.
+//   journal's bytes and three fdatasyncs (the journal, the file, the journal made idle),
+//   and, the first time or when the journal had to be replaced, an fsync of its directory
+//   for the new journal's name; when the call returns the new file is on the disk. The
+//   syncs are fdatasyncs: the file's bytes and length are durable, its modification and
+//   change times may come back older after a power failure. A write that creates its
+//   file and a rollback still fsync; a batch whose journal took records removes it at the
+//   end and fsyncs its directory.
 // - Durability::consistent: a killed or crashed process leaves the file old or new; after
 //   a power failure it may be torn. No fsync: the cost is writing the journal's bytes. A
 //   line replaced by one of equal length within one 4096-byte page of the file is one write
@@ -298,7 +322,8 @@ KOVA_API std::int32_t lockTimeout();
 // the file's length before the batch and its bytes from the lowest position any of them
 // changes to the old end. Reads in the batch see its writes.
 // - commitWrites(): makes the batch durable as one write is (under durable the file is on
-//   the disk on return), removes the journal and unlocks. -1 on success; 0 when no batch
+//   the disk on return), gives the journal up as one write does (kept, idle, under durable,
+//   unless a write of the batch saved below the ones before it) and unlocks. -1 on success; 0 when no batch
 //   runs (5), when a write of the batch failed part way (its error again; the file is as
 //   it was before the batch), or when the last steps fail (the batch is undone then).
 // - abandonWrites(): puts the file back as it was before the batch and unlocks. -1, or 0

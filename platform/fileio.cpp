@@ -832,6 +832,12 @@ Status syncFile(int number) {
     return syncDescriptor(file->fd);
 }
 
+Status syncFileData(int number) {
+    OpenFile* file = fileFor(number);
+    if (!file) return err::badFileName;
+    return syncDescriptorData(file->fd);
+}
+
 Status fileIdentity(int number, FileIdentity& identity, bool withBirth) {
     OpenFile* file = fileFor(number);
     if (!file) return err::badFileName;
@@ -928,6 +934,13 @@ Status syncDescriptor(int fd) {
     return 0;
 }
 
+Status syncDescriptorData(int fd) {
+    while (systemCalls().fdatasync(fd) != 0) {
+        if (errno != EINTR) return statusFromErrno(errno);
+    }
+    return 0;
+}
+
 Status setDescriptorLength(int fd, FilePos length) {
     while (systemCalls().ftruncate(fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) return statusFromErrno(errno);
@@ -949,13 +962,32 @@ Status descriptorFacts(int fd, DescriptorFacts& facts) {
     if (systemCalls().fstat(fd, &status) != 0) return statusFromErrno(errno);
     facts.regular = S_ISREG(status.st_mode);
     facts.owner = status.st_uid;
+    facts.permissions = status.st_mode & 07777;
+    facts.links = status.st_nlink;
+    facts.length = status.st_size;
+    facts.device = status.st_dev;
+    facts.inode = status.st_ino;
     return 0;
 }
 
 bool mayBePresent(const std::string& name) {
+    return mayHoldBytes(name, 0);
+}
+
+bool mayHoldBytes(const std::string& name, FilePos length) {
     struct stat status {};
-    return systemCalls().stat(name.c_str(), &status) == 0 ||
-           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
+    if (systemCalls().stat(name.c_str(), &status) == 0)
+        return !S_ISREG(status.st_mode) || status.st_size >= length;
+    return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
+}
+
+bool directoryIsSticky(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : name.substr(0, slash);
+    struct stat status {};
+    return systemCalls().stat(directory.c_str(), &status) != 0 || (status.st_mode & S_ISVTX);
 }
 
 Status removeName(const std::string& name) {

@@ -232,6 +232,9 @@ bool isWritable(int number);
 
 // Waits until what has been written through number is on the disk (fsync).
 Status syncFile(int number);
+// The same for its bytes and its length alone (fdatasync): the times may come back older
+// after a power failure.
+Status syncFileData(int number);
 
 // The device and inode numbers of the open file, which tell two files apart whatever
 // their names while the file system stays mounted, its owner and permission bits, and with
@@ -310,6 +313,8 @@ Status readAllAt(int fd, FilePos offset, char* bytes, std::size_t count, std::si
 Status writeAllAt(int fd, FilePos offset, const char* bytes, std::size_t count);
 // Waits until what has been written through fd is on the disk (fsync).
 Status syncDescriptor(int fd);
+// The same for its bytes and its length alone (fdatasync).
+Status syncDescriptorData(int fd);
 // Makes the file of fd exactly length bytes long.
 Status setDescriptorLength(int fd, FilePos length);
 // Releases fd. Never retried: Linux releases the descriptor even when close fails, and an
@@ -322,12 +327,23 @@ void releaseDescriptor(int fd);
 struct DescriptorFacts {
     bool regular = false;
     std::uint32_t owner = 0;
+    unsigned permissions = 0; // the mode's permission bits
+    std::uint64_t links = 0;
+    FilePos length = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 Status descriptorFacts(int fd, DescriptorFacts& facts);
 // False only when nothing is known to stand under the name (missing, or a name no file
 // can have); a look that fails for another reason counts as present, for the open that
 // follows to tell.
 bool mayBePresent(const std::string& name);
+// The same, except that a regular file shorter than length bytes counts as absent too (one
+// stat, which follows symbolic links).
+bool mayHoldBytes(const std::string& name, FilePos length);
+// Whether the directory that holds name lets only a file's owner remove it (its sticky
+// bit, as /tmp has); true as well when it cannot be looked at.
+bool directoryIsSticky(const std::string& name);
 // Removes the name; a name already missing is no failure.
 Status removeName(const std::string& name);
 // Renames from to to, replacing what to names; a missing from is no failure.

@@ -125,7 +125,7 @@ constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fst
                            statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
                            ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
                            statxOf,  ::rename,    ::link,      ::fstatfs,  coarseClockNow,
-                           openWithoutLinks};
+                           openWithoutLinks, ::fdatasync};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.
@@ -204,6 +204,7 @@ const SystemCalls failing{
     [](struct timespec* now) { return failsNow(Call::coarseClock) ? -1 : real.coarseClock(now); },
     // Never used under this table: its open is not the real one (see syscalls.h).
     openWithoutLinks,
+    [](int fd) { return failsNow(Call::fdatasync) ? -1 : real.fdatasync(fd); },
 };
 
 void clearPlan() {
@@ -230,7 +231,7 @@ const char* callName(Call call) {
     static const char* const names[kindCount] = {
         "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
         "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm", "fstatx",
-        "rename", "link", "fstatfs", "coarseClock"};
+        "rename", "link", "fstatfs", "coarseClock", "fdatasync"};
     return names[static_cast<std::size_t>(call)];
 }
 

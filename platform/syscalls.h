@@ -54,6 +54,9 @@ struct SystemCalls {
     // The file layer uses it only while open is the real one, so that a test that replaces
     // open, or counts it (failCall), sees every open.
     int (*openWithoutLinks)(const char* path, int flags, mode_t mode);
+    // fdatasync(2): the data and the length on the disk, without the times a later read
+    // does not need.
+    int (*fdatasync)(int fd);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
@@ -68,12 +71,14 @@ void resetSystemCalls();
 
 // The kinds of call in the table that can fail (disarmAlarm cannot).
 enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
-                  unlink, nanosleep, armAlarm, fstatx, rename, link, fstatfs, coarseClock };
+                  unlink, nanosleep, armAlarm, fstatx, rename, link, fstatfs, coarseClock,
+                  fdatasync };
 inline constexpr Call allCalls[] = {Call::open,      Call::close,    Call::pread,  Call::pwrite,
                                     Call::fstat,     Call::stat,     Call::access, Call::ftruncate,
                                     Call::fsync,     Call::flock,    Call::unlink, Call::nanosleep,
                                     Call::armAlarm,  Call::fstatx,   Call::rename, Call::link,
-                                    Call::fstatfs,   Call::coarseClock};
+                                    Call::fstatfs,   Call::coarseClock,
+                                    Call::fdatasync};
 const char* callName(Call call);
 
 // Puts a table in place that counts every call by kind and passes it to the real one,

@@ -154,7 +154,9 @@ static void batchOfWrites(void) {
     CHECK(kova_close_profile() == -1);
     CHECK(kova_gpps("Batch", "", "", buffer, sizeof buffer, &length, file) == 2);
     CHECK(strcmp(buffer, "kept=1\radded=2\r") == 0);
-    CHECK(access("capi.ini-journal", F_OK) != 0);
+    /* No journal left, or an idle one (too short to hold a header), which durable writes keep. */
+    struct stat journal;
+    CHECK(stat("capi.ini-journal", &journal) != 0 || (S_ISREG(journal.st_mode) && journal.st_size < 56));
 }
 
 /* Tokenizers keep their place between calls; a piece too long for the buffer is cut. */

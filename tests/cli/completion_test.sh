@@ -11,6 +11,7 @@ cd "$work" || exit 2
 printf '[App]\r\nName=x\r\nNumber=2\r\n[My Section]\r\nKey=1\r\n[a:b]\r\nz=1\r\n' >app.ini
 cp -- app.ini -dash.ini
 printf '[\xc3\xa9t\xc3\xa9]\r\nk=1\r\n' >summer.ini
+printf '\0\0\0\0\0\0\0\0' >app.ini-journal # an idle journal, as a durable write leaves it
 failures=0
 expect() {
     COMP_LINE=$1 COMP_POINT=${#1} COMPREPLY=()
@@ -50,5 +51,5 @@ expect "kova get --cipher-file app" "app.ini"
 expect "kova get missing.ini " ""
 expect "kova get app.ini App Name " ""
 cmp -s -- app.ini -dash.ini || { echo "app.ini changed"; ((++failures)); }
-[[ $(ls) == $'-dash.ini\napp.ini\nsummer.ini' ]] || { echo "files made: $(ls)"; ((++failures)); }
+[[ $(ls) == $'-dash.ini\napp.ini\napp.ini-journal\nsummer.ini' ]] || { echo "files made: $(ls)"; ((++failures)); }
 exit $((failures != 0))

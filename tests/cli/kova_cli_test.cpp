@@ -65,7 +65,7 @@ TEST_P(KovaCli, StatusOutputErrorAndFile) {
     } else {
         EXPECT_FALSE(std::filesystem::exists(file)) << "the file was created";
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "app.ini-journal")) << "a journal is left";
+    EXPECT_FALSE(kovatest::liveJournalAt(dir.path() / "app.ini-journal")) << "a journal is left";
 }
 
 // Catches wrong entry strings, lost bytes, case-sensitive names and listings in the wrong
@@ -971,7 +971,7 @@ TEST(KovaCliMerge, FailureNamesItsLineAndLeavesTheFile) {
                            "bytes (input line " +
                                line + "; " + c.said + ")\n");
         EXPECT_EQ(readFile(d.file()), c.after) << c.said;
-        EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+        EXPECT_FALSE(kovatest::liveJournalAt(d.dir.path() / "app.ini-journal"));
     }
 }
 
@@ -1040,11 +1040,11 @@ KilledRuns killAtEveryStep(const std::vector<std::string>& args, const std::stri
             break;
         }
         const auto journal = d.dir.path() / "app.ini-journal";
-        const bool unfinished = std::filesystem::exists(journal) && readFile(d.file()) != base;
+        const bool unfinished = kovatest::liveJournalAt(journal) && readFile(d.file()) != base;
         const auto get = d.kova(read);
         EXPECT_EQ(get.status, 0) << get.err;
         const auto now = readFile(d.file());
-        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_FALSE(kovatest::liveJournalAt(journal));
         if (now == base) {
             ++runs.old;
             EXPECT_EQ(get.out, oldOut);
@@ -1140,7 +1140,7 @@ TEST(KovaCliFailing, MergeFailingAtAnyStepLeavesTheFile) {
                     EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
                     EXPECT_EQ(readFile(d.file()), base);
                 }
-                EXPECT_FALSE(std::filesystem::exists(d.dir.path() / "app.ini-journal"));
+                EXPECT_FALSE(kovatest::liveJournalAt(d.dir.path() / "app.ini-journal"));
             }
             EXPECT_GE(failed, steps - 1) << dialect << " " << level;
         }

@@ -137,7 +137,7 @@ TEST_P(KovaConfig, StatusOutputErrorAndFile) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << "stderr: " << run.err;
     EXPECT_EQ(readFile(file), c.after ? withLineEnds(*c.after, end) : before);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "app.ini-journal")) << "a journal is left";
+    EXPECT_FALSE(kovatest::liveJournalAt(dir.path() / "app.ini-journal")) << "a journal is left";
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<ConfigCase, std::string>>& info) {

@@ -37,7 +37,7 @@ TEST_F(Batch, CommitKeepsEveryWrite) {
     std::string value;
     EXPECT_EQ(GPPS("B", "b", "", value, ""), 11) << "a read in the batch sees its writes";
     EXPECT_EQ(commitWrites(), -1);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(readFile(fileName),
               "[A]\r\ny=2\r\n\r\n[B]\r\nb=longer tail\r\n\r\n[C]\r\nc=3\r\n\r\n");
 }
@@ -54,7 +54,7 @@ TEST_F(Batch, AbandonPutsTheFileBack) {
         EXPECT_EQ(WPPS("Z", "z", "appended", ""), -1);
         EXPECT_EQ(abandonWrites(), -1);
         EXPECT_EQ(readFile(fileName), before);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(Batch, FailurePartWayUndoesTheBatch) {
     EXPECT_GT(errorFlag(), 0);
     fileio::resetSystemCalls();
     EXPECT_EQ(readFile(fileName), before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(WPPS("A", "y", "3", ""), 0);
     EXPECT_EQ(errorFlag(), 5);
     EXPECT_EQ(commitWrites(), 0);
@@ -106,12 +106,16 @@ TEST_F(Batch, FailedCommitUndoesTheBatch) {
             fileio::systemCalls().fsync = [](int fd) {
                 return callsToFail-- > 0 ? (errno = EIO, -1) : fileio::realSystemCalls().fsync(fd);
             };
+            fileio::systemCalls().fdatasync = [](int fd) {
+                return callsToFail-- > 0 ? (errno = EIO, -1)
+                                         : fileio::realSystemCalls().fdatasync(fd);
+            };
         }
         EXPECT_EQ(commitWrites(), 0);
         EXPECT_GT(errorFlag(), 0);
         fileio::resetSystemCalls();
         EXPECT_EQ(readFile(fileName), before);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         EXPECT_EQ(commitWrites(), 0) << "the batch has ended";
     }
 }
@@ -142,7 +146,7 @@ TEST_F(Batch, MisuseAndCloseProfile) {
     EXPECT_EQ(WPPS("A", "x", "changed", ""), -1);
     EXPECT_EQ(closeProfile(), -1);
     EXPECT_EQ(readFile(fileName), before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(beginWrites(), 0);
     EXPECT_EQ(errorFlag(), 5);
 }
@@ -197,7 +201,7 @@ TEST_F(Batch, RecordThatCannotBeWrittenFailsAlone) {
     EXPECT_EQ(WPPS("A", "x", "a longer 1", ""), -1);
     EXPECT_EQ(abandonWrites(), -1);
     EXPECT_EQ(readFile(fileName), before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // Catches a batch begun on a file held for reading only.
@@ -208,7 +212,7 @@ TEST_F(Batch, ReadOnlyFileIsRefused) {
     ASSERT_EQ(openProfile(name), -1);
     EXPECT_EQ(beginWrites(), 0);
     EXPECT_EQ(errorFlag(), 70);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // Catches a batch that lets another process read between its writes: while the batch runs
@@ -255,7 +259,7 @@ TEST_F(Batch, NoneWritesNoJournal) {
     setDurability(Durability::none);
     ASSERT_EQ(beginWrites(), -1);
     EXPECT_EQ(WPPS("A", "x", "longer value", ""), -1);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(abandonWrites(), -1);
     EXPECT_EQ(readFile(fileName), "[A]\r\nx=longer value\r\ny=2\r\n\r\n[B]\r\nb=tail\r\n\r\n");
 }

@@ -387,9 +387,11 @@ TEST_F(ConfigTest, WriteCreatesTheFileWithTheEntry) {
         EXPECT_EQ(readFile(file_), "[s]\na=1\n");
         ini_.set("s", "b", "2");
         EXPECT_EQ(readFile(file_), "[s]\na=1\nb=2\n");
+        // No other file but an idle journal, which a durable write keeps.
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator("."))
-            ++files;
+        for (const auto& item : std::filesystem::directory_iterator("."))
+            files += item.path().filename() != file_ + "-journal" ||
+                     kovatest::liveJournalAt(file_ + "-journal");
         EXPECT_EQ(files, 1u);
     }
     kova::setDurability(Durability::durable);
@@ -467,7 +469,7 @@ TEST_F(ConfigTest, FailedEraseOfRepeatedLinesLeavesTheFile) {
     kova::fileio::resetSystemCalls();
     EXPECT_EQ(error, Error::diskFull);
     EXPECT_EQ(readFile(file_), text);
-    EXPECT_FALSE(kovatest::fileExists(file_ + "-journal"));
+    EXPECT_FALSE(kovatest::liveJournalAt(file_ + "-journal"));
     EXPECT_EQ(ini_.get("s", "a"), "2");
 }
 

@@ -155,6 +155,10 @@ void installCounting() {
         count();
         return real().fsync(fd);
     };
+    calls.fdatasync = [](int fd) {
+        count();
+        return real().fdatasync(fd);
+    };
     calls.flock = [](int fd, int operation) {
         count();
         return real().flock(fd, operation);
@@ -239,7 +243,7 @@ void judge(const std::string& before, const std::string& after, const std::strin
         ++outcomes.tornFiles;
         ADD_FAILURE() << where << ": torn file " << visible(now);
     }
-    EXPECT_FALSE(fileExists(journalName)) << where;
+    EXPECT_FALSE(liveJournalAt(journalName)) << where;
 }
 
 // The new file and the number of calls the write makes, from one whole run.
@@ -252,7 +256,7 @@ int wholeRun(const WriteKind& kind, const std::string& before, std::string& afte
     fileio::resetSystemCalls();
     after = readFile(fileName).value_or("");
     EXPECT_NE(after, before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     return callsMade;
 }
 
@@ -347,7 +351,7 @@ TEST_F(Crash, KilledRollbackIsRolledBackAgain) {
     const int middle = total * 2 / 3;
     writeFile(fileName, before);
     writeEndedAt(insert, middle);
-    ASSERT_TRUE(fileExists(journalName));
+    ASSERT_TRUE(liveJournalAt(journalName));
     const std::string torn = readFile(fileName).value_or("");
     const std::string journal = readFile(journalName).value_or("");
     ASSERT_NE(torn, before);
@@ -378,7 +382,7 @@ TEST_F(Crash, KilledRollbackIsRolledBackAgain) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_EQ(GPPS("C", "z", "missing", buffer, fileName), 1) << "call " << at;
         EXPECT_EQ(readFile(fileName), before) << "rollback ended at call " << at;
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -427,7 +431,7 @@ TEST_P(HeldAcrossKill, NextReadSeesOldOrNew) {
         const std::string now = readFile(fileName).value_or("<missing>");
         const std::string where = "write ended at call " + std::to_string(at);
         ASSERT_TRUE(now == before || now == after) << where << ": torn " << visible(now);
-        if (fileExists(journalName)) {
+        if (liveJournalAt(journalName)) {
             EXPECT_EQ(now, before) << where;
         }
         std::string plain;
@@ -492,6 +496,11 @@ void installLogging() {
     calls.fsync = [](int fd) {
         diskOps.push_back({DiskOp::sync, pathOfFd[fd]});
         return real().fsync(fd);
+    };
+    // The file's bytes and length, all the model keeps of it.
+    calls.fdatasync = [](int fd) {
+        diskOps.push_back({DiskOp::sync, pathOfFd[fd]});
+        return real().fdatasync(fd);
     };
     calls.unlink = [](const char* path) {
         const int result = real().unlink(path);

@@ -359,7 +359,7 @@ class FailingCalls : public TempDirTest,
             tear();
             fileio::resetSystemCalls();
             const std::string now = readFile(fileName).value_or("");
-            if (now != before_ && fileExists(journalName)) {
+            if (now != before_ && liveJournalAt(journalName)) {
                 torn_ = {now, readFile(journalName).value_or("")};
                 return;
             }
@@ -378,7 +378,7 @@ class FailingCalls : public TempDirTest,
         fileio::resetSystemCalls();
         EXPECT_TRUE(succeeded) << "without a failure";
         EXPECT_EQ(why, "") << "without a failure";
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         return readFile(fileName).value_or("<missing>");
     }
 
@@ -400,12 +400,15 @@ class FailingCalls : public TempDirTest,
         EXPECT_EQ(openDescriptors(), descriptors) << where << ": a descriptor left open";
         EXPECT_EQ(why, "") << where;
         const std::string now = readFile(fileName).value_or("<missing>");
-        const bool journal = fileExists(journalName);
+        const bool journal = liveJournalAt(journalName);
         const Kind kind = path().kind;
         // Reading, writing, cutting or looking at the file cannot fail unnoticed; a close,
-        // an unlock, the look for a journal or the last sync of the directory may.
+        // an unlock, the look for a journal, the last sync of the directory, or the sync and
+        // the cut of a kept journal made idle may (a cut of the file that failed unnoticed
+        // leaves a file other than the new one, and that is caught below).
         const bool mustFail = call == Call::pread || call == Call::pwrite ||
-                              call == Call::fstat || call == Call::ftruncate;
+                              call == Call::fstat ||
+                              (call == Call::ftruncate && durability() != Durability::durable);
         if (failedAny && mustFail) {
             EXPECT_FALSE(succeeded) << where << ": the failure was hidden";
         }
@@ -435,7 +438,7 @@ class FailingCalls : public TempDirTest,
         } else {
             EXPECT_EQ(recovered, after) << where;
         }
-        EXPECT_FALSE(fileExists(journalName)) << where << ": journal after recovery";
+        EXPECT_FALSE(liveJournalAt(journalName)) << where << ": journal after recovery";
     }
 
     std::string before_;

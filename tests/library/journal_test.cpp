@@ -81,7 +81,7 @@ TEST_F(Journal, CannotBeCreatedFailsTheWrite) {
         EXPECT_EQ(WPPS("A", "z", "new", fileName), c.result);
         EXPECT_EQ(errorFlag(), c.flag);
         EXPECT_EQ(readFile(fileName), c.after);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         fileio::resetSystemCalls();
     }
 }
@@ -185,7 +185,10 @@ TEST_F(Journal, TornOrForeignJournalsAreRemoved) {
         GPPS("A", "x", "", buffer, fileName);
         EXPECT_EQ(errorFlag(), 0) << c.name;
         EXPECT_EQ(readFile(fileName), c.after) << c.name;
-        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
+        // One too short for a header is left as an idle one: the next write uses or
+        // replaces it.
+        EXPECT_EQ(fileExists(journalName), c.journal.size() < 56) << c.name;
     }
 }
 
@@ -209,7 +212,7 @@ TEST_F(Journal, RemountedFileIsRolledBack) {
     EXPECT_EQ(errorFlag(), 0);
     fileio::resetSystemCalls();
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // The output of a shell command, without its last line end; "" when it fails.
@@ -268,7 +271,7 @@ TEST_F(Journal, RealRemountIsRolledBack) {
     std::string buffer;
     EXPECT_EQ(GPPS("A", "x", "", buffer, mount + "/" + fileName), 1);
     EXPECT_EQ(readFile(mount + "/" + fileName), killed.before);
-    EXPECT_FALSE(fileExists(mount + "/" + journalName));
+    EXPECT_FALSE(liveJournalAt(mount + "/" + journalName));
 }
 
 // Bytes of the file that a stale journal may meet: an editor rewrote it in place, or
@@ -325,7 +328,7 @@ TEST_F(Journal, StaleJournalBesideEditedFileIsSetAside) {
         fileio::resetSystemCalls();
         reusedInode = 0;
         EXPECT_EQ(readFile(fileName), c.file) << c.name;
-        EXPECT_FALSE(fileExists(journalName)) << c.name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
         EXPECT_EQ(readFile(journalName + "-stale"), killed.journal) << c.name;
     }
 }
@@ -344,8 +347,8 @@ TEST_F(Journal, EveryNameThroughLinksFindsTheJournal) {
         std::string buffer;
         EXPECT_EQ(GPPS("A", "x", "", buffer, name), 1) << name;
         EXPECT_EQ(readFile(fileName), killed.before) << name;
-        EXPECT_FALSE(fileExists(journalName)) << name;
-        EXPECT_FALSE(fileExists(name + "-journal")) << name;
+        EXPECT_FALSE(liveJournalAt(journalName)) << name;
+        EXPECT_FALSE(liveJournalAt(name + "-journal")) << name;
     }
     writeFile(fileName, twoSections);
     static std::string journalPath;
@@ -372,7 +375,7 @@ TEST_F(Journal, HeldFileKeepsItsDirectoryAcrossChdir) {
     EXPECT_EQ(buffer, "1");
     EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
     std::filesystem::current_path("..");
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_FALSE(fileExists("elsewhere/" + journalName));
     EXPECT_EQ(readFile(fileName), "[A]\r\nx=2" + killed.before.substr(8));
 }
@@ -400,7 +403,7 @@ TEST_F(Journal, HeldFileReplacedUnderItsNameIsFollowed) {
     const KilledMove killed = killMiddleOfMove();
     EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     EXPECT_EQ(readFile("moved.ini"), "[A]\r\nx=replaced\r\ny=3\r\n");
 
     // A batch begun after a replacement writes into the file now under the name.
@@ -454,7 +457,7 @@ TEST_F(Journal, OldFormatJournalIsAppliedOrSetAside) {
         GPPS("A", "x", "", buffer, fileName);
         EXPECT_EQ(errorFlag(), 0);
         EXPECT_EQ(readFile(fileName), sameDevice ? killed.before : killed.torn) << sameDevice;
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
         EXPECT_EQ(fileExists(journalName + "-stale"), !sameDevice);
     }
 }
@@ -507,7 +510,7 @@ TEST_F(Journal, PlantedJournalIsRefused) {
         if (c.applied) {
             EXPECT_EQ(count, 1) << c.name;
             EXPECT_EQ(readFile(fileName), killed.before) << c.name;
-            EXPECT_FALSE(fileExists(journalName)) << c.name;
+            EXPECT_FALSE(liveJournalAt(journalName)) << c.name;
         } else {
             EXPECT_EQ(count, 0) << c.name;
             EXPECT_EQ(errorFlag(), 70) << c.name;
@@ -526,17 +529,24 @@ int recordJournalMode(const char* path, int flags, mode_t mode) {
 }
 
 // Catches a journal that others may read (it holds the file's bytes) or that grants more
-// than the file does.
+// than the file does, as created and as kept from one write to the next while the file's
+// mode changes: a kept journal that would grant more, or less to its group, is replaced.
 TEST_F(Journal, IsCreatedWithNoMoreThanTheFilesPermission) {
-    for (const mode_t mode : {0666, 0640, 0600}) {
+    for (const mode_t mode : {0666, 0640, 0600, 0640}) {
         writeFile(fileName, twoSections);
         ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
-        journalMode = 07777;
+        journalMode = 0;
         fileio::systemCalls().open = recordJournalMode;
         EXPECT_EQ(WPPS("A", "x", "a longer value", fileName), -1);
         fileio::resetSystemCalls();
         EXPECT_EQ(journalMode & 0007, 0u) << std::oct << mode;
         EXPECT_EQ(journalMode & ~mode, 0u) << std::oct << mode;
+        struct stat kept {};
+        ASSERT_EQ(stat(journalName.c_str(), &kept), 0) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & 0007, 0u) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & ~mode & 07777, 0u) << std::oct << mode;
+        EXPECT_EQ(kept.st_mode & 0440, mode & 0440) << std::oct << mode;
+        EXPECT_EQ(kept.st_size, detail::idleJournalLength);
     }
 }
 
@@ -625,7 +635,7 @@ TEST_F(Journal, WriterStillRunningIsNeverRolledBack) {
     close(other);
     EXPECT_EQ(GPPS("A", "x", "default", buffer, fileName), 1);
     EXPECT_EQ(readFile(fileName), killed.before);
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
 }
 
 // A disk that has no block left for the holes of a sparse file: a write into a page the
@@ -681,7 +691,7 @@ TEST_F(Journal, FullDiskInSparseFileLeavesItAsItWas) {
         const std::string after = *readFile(fileName);
         EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before);
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -712,7 +722,7 @@ TEST_F(Journal, FailedMoveRollsItselfBack) {
         EXPECT_EQ(errorFlag(), 61);
         fileio::resetSystemCalls();
         EXPECT_EQ(readFile(fileName), before) << value;
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -740,10 +750,8 @@ TEST_F(Journal, ModeIsTheFilesReadAndWriteBits) {
     for (const mode_t mode : {0600, 0640, 0666, 0755, 0777, 0642}) {
         writeFile(fileName, twoSections);
         ASSERT_EQ(chmod(fileName.c_str(), mode), 0);
-        // The journal stays: its removal fails, at the commit and at the rollback.
-        fileio::failCall(fileio::Call::unlink, 1, EIO, true);
-        EXPECT_EQ(WPPS("A", "x", "2", fileName), 0);
-        fileio::resetSystemCalls();
+        // Each time a new journal, which a durable write keeps.
+        EXPECT_EQ(WPPS("A", "x", "2", fileName), -1);
         struct stat status {};
         ASSERT_EQ(stat(journalName.c_str(), &status), 0) << std::oct << mode;
         EXPECT_EQ(status.st_mode & 07777, mode & 0660) << std::oct << mode;
@@ -779,6 +787,8 @@ TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
     for (const std::size_t run : {std::size_t(5000), std::size_t(8190), std::size_t(9000)}) {
         writeFile(fileName, "[A]\r\nx=a long value\r\n" + std::string(run, '\x01'));
         const std::string before = *readFile(fileName);
+        // The sequence that removes its journal at the commit.
+        detail::overrideSyncPolicy(Durability::durable, detail::removedJournalPolicy());
         fileio::failCall(fileio::Call::unlink, 1, EIO, false);
         EXPECT_EQ(WPPS("A", "x", "v", fileName), 0) << run;
         EXPECT_EQ(errorFlag(), 75) << run;
@@ -787,7 +797,7 @@ TEST_F(Journal, RollbackRestoresBytesPastThePresentEnd) {
         EXPECT_EQ(after.size(), before.size()) << run;
         EXPECT_TRUE(after == before) << run << ": " << after.size() - after.find_last_not_of('\0') - 1
                                      << " zeros at the end";
-        EXPECT_FALSE(fileExists(journalName));
+        EXPECT_FALSE(liveJournalAt(journalName));
     }
 }
 
@@ -809,6 +819,10 @@ int countSyncs(int fd) {
     ++syncsMade;
     return fileio::realSystemCalls().fsync(fd);
 }
+int countDataSyncs(int fd) {
+    ++syncsMade;
+    return fileio::realSystemCalls().fdatasync(fd);
+}
 
 struct WriteSteps {
     long syncs = 0;
@@ -820,6 +834,7 @@ struct WriteSteps {
 // begun at level from; with midway, the level becomes `to` at the write's first pwrite.
 WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
     std::remove(fileName.c_str());
+    std::remove(journalName.c_str()); // an idle one would spare the next write its creation
     if (!creates) writeFile(fileName, twoSections);
     setDurability(from);
     levelSetMidway = to;
@@ -828,13 +843,14 @@ WriteSteps writeAt(Durability from, Durability to, bool midway, bool creates) {
     journalOpens = 0;
     fileio::systemCalls().pwrite = changeLevelOnFirstWrite;
     fileio::systemCalls().fsync = countSyncs;
+    fileio::systemCalls().fdatasync = countDataSyncs;
     fileio::systemCalls().open = countJournalOpens;
     EXPECT_EQ(WPPS("A", "z", "new", fileName), -1);
     fileio::resetSystemCalls();
     EXPECT_TRUE(levelChanged);
     EXPECT_EQ(readFile(fileName), creates ? "[A]\r\nz=new\r\n\r\n"
                                           : "[A]\r\nx=1\r\nz=new\r\n\r\n[B]\r\ny=2\r\n\r\n");
-    EXPECT_FALSE(fileExists(journalName));
+    EXPECT_FALSE(liveJournalAt(journalName));
     return {syncsMade, journalOpens};
 }
 
@@ -890,4 +906,143 @@ TEST(DurabilityLevels, EachRowIsOneLevelInEveryFace) {
     setDurability(Durability::durable);
 }
 
+
+
+// ---------------------------------------------------------------------------------------
+// The journal kept beside a file between durable writes
+
+struct Idle {
+    ino_t inode = 0;
+    bool regular = false;
+    off_t length = -1;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    uid_t owner = 0;
+};
+Idle idleJournal() {
+    struct stat status {};
+    if (lstat(journalName.c_str(), &status) != 0) return {};
+    return {status.st_ino,   S_ISREG(status.st_mode), status.st_size,
+            mode_t(status.st_mode & 07777), status.st_nlink, status.st_uid};
+}
+
+struct KeptCase {
+    const char* name;
+    void (*lay)(); // what stands under the journal's name before the second write
+    bool reused;   // the second write writes through the journal in place of a new one
+};
+
+const std::string lookalike = std::string(8, '\0');
+
+int journalsCreated = 0;
+int countJournalCreates(const char* path, int flags, mode_t mode) {
+    const int fd = fileio::realSystemCalls().open(path, flags, mode);
+    if (endsWith(path, "-journal") && (flags & O_CREAT) && fd >= 0) ++journalsCreated;
+    return fd;
+}
+
+// Catches a kept journal that becomes a way in: a durable write writes through the journal
+// under the name only when it is its own idle one (a regular file of this user, one link, no
+// more permissions than a new one, exactly 8 bytes); a symbolic link, a second link to it, a
+// wider mode or any other length is replaced by a new journal, and what it led to is left as
+// it was. Every write leaves the file new and the journal idle, its own, with one link.
+TEST_F(Journal, KeptJournalIsWrittenThroughOnlyWhenItIsOurOwnIdleOne) {
+    const KeptCase cases[] = {
+        {"Idle", [] {}, true},
+        {"SymbolicLink",
+         [] {
+             std::filesystem::remove(journalName);
+             writeFile("other", lookalike);
+             std::filesystem::create_symlink("other", journalName);
+         },
+         false},
+        {"SecondLink", [] { std::filesystem::create_hard_link(journalName, "other"); }, false},
+        {"WiderMode", [] { chmod(journalName.c_str(), 0666); }, false},
+        {"Empty", [] { writeFile(journalName, ""); }, false},
+        {"Longer", [] { writeFile(journalName, std::string(9, '\0')); }, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(journalName);
+        std::filesystem::remove("other");
+        writeFile(fileName, twoSections);
+        ASSERT_EQ(chmod(fileName.c_str(), 0640), 0);
+        ASSERT_EQ(WPPS("A", "x", "first", fileName), -1) << c.name;
+        const Idle first = idleJournal();
+        ASSERT_TRUE(first.regular) << c.name;
+        ASSERT_EQ(first.length, detail::idleJournalLength) << c.name;
+        c.lay();
+        journalsCreated = 0;
+        fileio::systemCalls().open = countJournalCreates;
+        ASSERT_EQ(WPPS("A", "x", "second", fileName), -1) << c.name;
+        fileio::resetSystemCalls();
+        EXPECT_EQ(readFile(fileName), "[A]\r\nx=second\r\n\r\n[B]\r\ny=2\r\n\r\n") << c.name;
+        const Idle after = idleJournal();
+        EXPECT_TRUE(after.regular) << c.name;
+        EXPECT_EQ(after.length, detail::idleJournalLength) << c.name;
+        EXPECT_EQ(after.links, 1u) << c.name;
+        EXPECT_EQ(after.owner, geteuid()) << c.name;
+        EXPECT_EQ(after.mode & ~mode_t(0640), 0u) << c.name;
+        EXPECT_EQ(journalsCreated, c.reused ? 0 : 1) << c.name;
+        if (fileExists("other")) {
+            EXPECT_EQ(readFile("other"), lookalike) << c.name;
+        }
+    }
+}
+
+// Catches a kept journal that readers pay for, or that a rollback takes for a torn one: a
+// read beside an idle journal opens no journal, and leaves it where it is.
+TEST_F(Journal, IdleJournalCostsAReadOnlyItsStat) {
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(WPPS("A", "x", "2", fileName), -1);
+    const ino_t kept = idleJournal().inode;
+    ASSERT_NE(kept, 0u);
+    fileio::systemCalls().open = countJournalOpens;
+    std::string buffer;
+    EXPECT_EQ(GPPS("A", "x", "", buffer, fileName), 1);
+    std::string name = fileName;
+    EXPECT_EQ(openProfile(name), -1);
+    EXPECT_EQ(GPPS("B", "y", "", buffer, fileName), 1);
+    EXPECT_EQ(closeProfile(), -1);
+    fileio::resetSystemCalls();
+    EXPECT_EQ(journalOpens, 0);
+    EXPECT_EQ(idleJournal().inode, kept);
+}
+
+// Catches a kept journal that locks others out: in a directory that lets only a file's
+// owner remove it (/tmp), a journal beside a file that others may write is removed at the
+// end of each write, as they could not remove it; beside a file only its owner may write it
+// is kept. A journalled write under consistent keeps none, and removes an idle one.
+TEST_F(Journal, KeptOnlyWhereNobodyElseNeedsTheName) {
+    std::filesystem::create_directory("shared");
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    const std::string file = "shared/app.ini";
+    const std::string journal = file + "-journal";
+    for (const mode_t mode : {0664, 0644}) {
+        writeFile(file, twoSections);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(WPPS("A", "x", "2", file), -1);
+        EXPECT_EQ(fileExists(journal), (mode & 022) == 0) << std::oct << mode;
+        EXPECT_FALSE(liveJournalAt(journal));
+    }
+    setDurability(Durability::consistent);
+    EXPECT_EQ(WPPS("A", "x", "a longer value", file), -1);
+    EXPECT_FALSE(fileExists(journal));
+}
+
+// Catches an idle journal of another user written through: root's write replaces it with
+// one of its own.
+TEST_F(Journal, IdleJournalOfAnotherUserIsReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+    writeFile(fileName, twoSections);
+    ASSERT_EQ(WPPS("A", "x", "2", fileName), -1);
+    ASSERT_EQ(chown(journalName.c_str(), 65534, 65534), 0);
+    journalsCreated = 0;
+    fileio::systemCalls().open = countJournalCreates;
+    ASSERT_EQ(WPPS("A", "x", "3", fileName), -1);
+    fileio::resetSystemCalls();
+    const Idle after = idleJournal();
+    EXPECT_EQ(journalsCreated, 1);
+    EXPECT_EQ(after.owner, 0u);
+    EXPECT_EQ(after.length, detail::idleJournalLength);
+}
 } // namespace

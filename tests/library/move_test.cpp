@@ -182,7 +182,7 @@ TEST_P(DiskFull, GrowingFileLeftUnchanged) {
         EXPECT_EQ(WPPS(c.section, c.entry, c.pstring, "test.ini"), 0);
         EXPECT_EQ(errorFlag(), 61);
         EXPECT_EQ(visible(readFile("test.ini").value_or("")), visible(c.before));
-        EXPECT_FALSE(fileExists("test.ini-journal"));
+        EXPECT_FALSE(liveJournalAt("test.ini-journal"));
     }
 }
 
@@ -273,8 +273,12 @@ ssize_t recordingWrite(int fd, const void* buffer, size_t count, off_t offset) {
     return fileio::realSystemCalls().pwrite(fd, buffer, count, offset);
 }
 
+std::vector<off_t> journalCuts;
 int recordingTruncate(int fd, off_t length) {
-    writes.emplace_back(-1, std::to_string(length));
+    if (nameOf(fd) == "test.ini-journal")
+        journalCuts.push_back(length);
+    else
+        writes.emplace_back(-1, std::to_string(length));
     return fileio::realSystemCalls().ftruncate(fd, length);
 }
 
@@ -284,6 +288,7 @@ class Recorded : public TempDirTest {
         TempDirTest::SetUp();
         writes.clear();
         journalBytes = 0;
+        journalCuts.clear();
         fileio::systemCalls().pwrite = recordingWrite;
         fileio::systemCalls().ftruncate = recordingTruncate;
     }
@@ -293,6 +298,10 @@ using Writes = std::vector<std::pair<off_t, std::string>>;
 
 // The journal's header, which comes before the bytes it saves.
 constexpr std::size_t journalHeader = 72;
+// What a durable write writes to its kept journal at the end to make it idle: its magic
+// zeroed, then the journal cut to its first 8 bytes.
+constexpr std::size_t journalIdling = 8;
+const std::vector<off_t> idleCut = {off_t(journalIdling)};
 
 // An equal-length replacement writes the new line and nothing else, however long the tail;
 // its journal saves only the old line (none under consistent, where one write cannot tear).
@@ -300,13 +309,16 @@ TEST_F(Recorded, EqualLengthReplaceWritesOnlyTheLine) {
     writeFile("test.ini", "[A]\r\nx=armadillo\r\n\r\n" + longTail());
     ASSERT_EQ(WPPS("A", "x", "aardvarks", "test.ini"), -1);
     EXPECT_EQ(writes, (Writes{{5, "x=aardvarks"}}));
-    EXPECT_EQ(journalBytes, journalHeader + std::string("x=armadillo").size());
+    EXPECT_EQ(journalBytes, journalHeader + std::string("x=armadillo").size() + journalIdling);
+    EXPECT_EQ(journalCuts, idleCut);
     writes.clear();
     journalBytes = 0;
+    journalCuts.clear();
     setDurability(Durability::consistent);
     ASSERT_EQ(WPPS("A", "x", "armadillo", "test.ini"), -1);
     EXPECT_EQ(writes, (Writes{{5, "x=armadillo"}}));
     EXPECT_EQ(journalBytes, 0u);
+    EXPECT_TRUE(journalCuts.empty());
 }
 
 // A new section is one append at the end of the file: no move, no change of length, and a
@@ -316,7 +328,8 @@ TEST_F(Recorded, NewSectionIsOneAppend) {
     writeFile("test.ini", file);
     ASSERT_EQ(WPPS("New", "k", "v", "test.ini"), -1);
     EXPECT_EQ(writes, (Writes{{off_t(file.size()), "[New]\r\nk=v\r\n\r\n"}}));
-    EXPECT_EQ(journalBytes, journalHeader);
+    EXPECT_EQ(journalBytes, journalHeader + journalIdling);
+    EXPECT_EQ(journalCuts, idleCut);
 }
 
 // Reading writes nothing at all.

@@ -51,6 +51,7 @@ class TempDirTest : public ::testing::Test {
         kova::closeProfile();
         kova::fileio::resetSystemCalls();
         kova::setDurability(kova::Durability::durable);
+        kova::detail::overrideSyncPolicy(kova::Durability::durable, std::nullopt);
         kova::setLockTimeout(5000);
         useBlocks(Blocks{});
         dir_.reset();
@@ -94,6 +95,19 @@ inline std::string visible(const std::string& bytes) {
             out += c;
     }
     return out;
+}
+
+// Whether a journal that a call could roll back stands under name: anything there but a
+// regular file that does not begin with a journal's magic, or is too short to hold a header
+// (an idle journal, kept between writes, is 8 zero bytes; one whose write is done and whose
+// cut to that length was lost has its magic zeroed).
+inline bool liveJournalAt(const std::string& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) return false;
+    if (!S_ISREG(status.st_mode)) return true;
+    if (status.st_size < kova::detail::minimumJournalLength) return false;
+    const auto bytes = readFile(name).value_or("");
+    return bytes.starts_with("KOVAJNL");
 }
 
 // Waits until the coarse clock has passed the change time of file. A held file trusts the

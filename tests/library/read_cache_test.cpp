@@ -311,6 +311,8 @@ TEST_F(ReadCache, WritesOfThisProcessLeaveNothingStale) {
 // rolls it back.
 TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
     const std::string big = "[S]\r\nk=42\r\n[T]\r\n" + std::string(300, 'x') + "=y\r\n";
+    const std::string written =
+        "[S]\r\nk=a much longer value\r\n[T]\r\n" + std::string(300, 'x') + "=y\r\n";
     int torn = 0;
     bool finished = false;
     for (int at = 1; at <= 400 && !finished; ++at) {
@@ -343,13 +345,20 @@ TEST_F(ReadCache, AWriterKilledPartWaySendsTheNextReadToTheJournal) {
         if (finished) break;
         // Killed while it wrote its journal, the writer left the file as it was: the bytes
         // kept are still the file's and may answer. Once it wrote into the file, the next
-        // read must roll the file back.
-        const bool tornFile = readFile(fileName) != big;
+        // read must roll the file back; killed while it set its journal aside, it had
+        // written the whole of the new file, which stays.
+        const std::string left = readFile(fileName).value_or("");
+        const bool tornFile = left != big && left != written;
         torn += tornFile;
-        EXPECT_EQ(entryK(), "42");
-        EXPECT_EQ(readFile(fileName), big);
+        if (left == written) {
+            EXPECT_EQ(entryK(), "a much longer value");
+            EXPECT_EQ(readFile(fileName), written);
+        } else {
+            EXPECT_EQ(entryK(), "42");
+            EXPECT_EQ(readFile(fileName), big);
+        }
         if (tornFile) {
-            EXPECT_FALSE(fs::exists(fileName + "-journal"));
+            EXPECT_FALSE(kovatest::liveJournalAt(fileName + "-journal"));
         }
     }
     EXPECT_TRUE(finished);

@@ -145,7 +145,7 @@ TEST_F(TextFile, EmptyFileCutsOrCreatesAndRefusesWhatItCannotWrite) {
     stat(fileName.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_FALSE(fileExists(fileName + "-journal"));
+    EXPECT_FALSE(liveJournalAt(fileName + "-journal"));
 
     EXPECT_EQ(emptyFile("new.ini"), -1);
     EXPECT_EQ(readFile("new.ini"), "");
@@ -236,7 +236,7 @@ void tearWithTheJournalLeft(const std::string& before) {
     fileio::resetSystemCalls();
     detail::setBlockLengths(detail::BlockLengths{});
     ASSERT_NE(readFile(fileName), before);
-    ASSERT_TRUE(fileExists(fileName + "-journal"));
+    ASSERT_TRUE(liveJournalAt(fileName + "-journal"));
 }
 
 std::string longTail() {
@@ -255,14 +255,14 @@ TEST_F(TextFile, AJournalLeftBesideTheFileIsRolledBackFirst) {
     readTextLines(fileName, [&listed](const std::string& line) { listed += line + "\r\n"; });
     EXPECT_EQ(listed, before);
     EXPECT_EQ(readFile(fileName), before);
-    EXPECT_FALSE(fileExists(fileName + "-journal"));
+    EXPECT_FALSE(liveJournalAt(fileName + "-journal"));
 
     tearWithTheJournalLeft(before);
     EXPECT_EQ(emptyFile(fileName), -1);
     std::string value;
     GPPS("A", "x", "", value, fileName);
     EXPECT_EQ(readFile(fileName), "");
-    EXPECT_FALSE(fileExists(fileName + "-journal"));
+    EXPECT_FALSE(liveJournalAt(fileName + "-journal"));
 }
 
 } // namespace

@@ -495,7 +495,7 @@ TEST_P(WinProfileTable, ResultBufferAndFile) {
         EXPECT_EQ(visible(*actual), visible(*expected));
     }
     EXPECT_FALSE(fileExists(other));
-    EXPECT_FALSE(fileExists(name + "-journal"));
+    EXPECT_FALSE(liveJournalAt(name + "-journal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, WinProfileTable,
@@ -687,7 +687,7 @@ TEST_F(WinProfileFiles, ReadOnlyFileIsReadNeverWritten) {
     EXPECT_EQ(WritePrivateProfileSectionA("Sec", "a=1\0", file.c_str()), 0);
     EXPECT_EQ(kova::errorFlag(), 70);
     EXPECT_EQ(readFile(file), crlfFile);
-    EXPECT_FALSE(fileExists(file + "-journal"));
+    EXPECT_FALSE(liveJournalAt(file + "-journal"));
 }
 
 // A missing directory: reads give the default, writes fail and create nothing.
@@ -715,17 +715,20 @@ TEST_F(WinProfileFiles, NullBufferWritesNothing) {
 TEST_F(WinProfileFiles, NamedFileBesideTheHeldOneIsRolledBack) {
     writeFile(file, crlfFile);
     writeFile("held.ini", "[Sec]\r\nKey=held\r\n");
+    // The sequence that removes its journal at the commit.
+    kova::detail::overrideSyncPolicy(kova::Durability::durable,
+                                     kova::detail::removedJournalPolicy());
     kova::fileio::failCall(kova::fileio::Call::unlink, 1, EIO, true);
     ASSERT_EQ(kova::WPPS("Sec", "Key", "torn", file), 0);
     kova::fileio::resetSystemCalls();
-    ASSERT_TRUE(fileExists(file + "-journal"));
+    ASSERT_TRUE(liveJournalAt(file + "-journal"));
     std::string held = "held.ini";
     ASSERT_EQ(kova::openProfile(held), -1);
     std::string value;
     ASSERT_EQ(kova::GPPS("Sec", "Key", "", value, ""), 4);
     ASSERT_EQ(kova::GPPS("Sec", "Key", "", value, ""), 4); // found without a journal
     EXPECT_EQ(get("Sec", "Key", file.c_str()), "Value");
-    EXPECT_FALSE(fileExists(file + "-journal"));
+    EXPECT_FALSE(liveJournalAt(file + "-journal"));
     EXPECT_EQ(readFile(file), crlfFile);
 }
 

@@ -32,6 +32,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a journal that a call could roll back stands at path: anything but a regular file
+// too short for a journal's 56-byte header (an idle journal, which durable writes keep, is
+// 8 bytes) or not beginning with a journal's magic (one made idle whose cut did not happen).
+bool liveJournal(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) return false;
+    if (!fs::is_regular_file(status)) return true;
+    char magic[7] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::read(fd, magic, sizeof magic) == ssize_t(sizeof magic);
+    if (fd >= 0) close(fd);
+    return read && fs::file_size(path, error) >= 56 && std::memcmp(magic, "KOVAJNL", 7) == 0;
+}
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -208,7 +223,7 @@ int main(int argc, char** argv) try {
             std::string buffer;
             kova::GPPS("Z", "z", "", buffer, file.string()); // rolls back
             const auto now = fingerprint(file);
-            const bool leftJournal = fs::exists(journal);
+            const bool leftJournal = liveJournal(journal);
             if (now == old && !leftJournal)
                 ++oldFiles;
             else if (now == fresh && !leftJournal)
