@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<long> allocations{0};
@@ -78,6 +81,20 @@ class ReaderAllocation : public testing::TestWithParam<AllocationCase> {
             << "[" << GetParam().section << "]\r\n"
             << GetParam().entry << "=found\r\n"
             << "Number= 4711\r\n";
+        out.close();
+        // Past the clock tick of the write, so that the first read keeps the file (the read
+        // cache trusts no file changed within the current tick) and the reads measured
+        // after it find what it kept.
+        struct stat status {};
+        ASSERT_EQ(stat(file.c_str(), &status), 0);
+        for (;;) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec > status.st_ctim.tv_sec ||
+                (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec > status.st_ctim.tv_nsec))
+                break;
+            usleep(500);
+        }
     }
     void TearDown() override { kova::setCodePage(CodePage::cp437); }
 
@@ -87,10 +104,14 @@ class ReaderAllocation : public testing::TestWithParam<AllocationCase> {
 
 // Each read is set beside the same read of a section and an entry of one letter in the same
 // file: what both allocate (the file's own business) cancels, what the names cost shows.
+// A first read of each kind comes before, so that what the read cache takes once when it
+// keeps the file falls on neither side.
 TEST_P(ReaderAllocation, LongNamesCostNoAllocation) {
     const AllocationCase& c = GetParam();
     std::string value;
     value.reserve(64);
+    kova::GPPS("s", "e", "", value, file);
+    kova::GPPI("S", "N", 0, file);
     const long shortRead = allocationsOf([&] { kova::GPPS("s", "e", "", value, file); });
     EXPECT_EQ(value, "short");
     const long longRead =
@@ -104,6 +125,7 @@ TEST_P(ReaderAllocation, LongNamesCostNoAllocation) {
     EXPECT_LE(longInt, shortInt);
 
     const kova::Profile config{file, kova::Dialect::config};
+    config.get("S", "E");
     const long shortGet = allocationsOf([&] { EXPECT_EQ(config.get("S", "E"), "short"); });
     const long longGet =
         allocationsOf([&] { EXPECT_EQ(config.get(c.callSection, c.callEntry), "found"); });
@@ -112,17 +134,23 @@ TEST_P(ReaderAllocation, LongNamesCostNoAllocation) {
 
 // A read of a found entry by a name that passes through no symbolic link allocates nothing
 // at all, the journal's name included (it is built in a buffer of the thread's own), by the
-// file's name as given and as absolute: the classic calls and the config dialect.
+// file's name as given and as absolute: the classic calls and the config dialect. The first
+// read of a name may keep the file for the next ones (see the read cache), which takes its
+// storage once; every read after it allocates nothing, answered from what was kept or, when
+// the file changed within the clock tick, read again through the lock.
 TEST_P(ReaderAllocation, ReadByANameWithoutLinksAllocatesNothing) {
     const AllocationCase& c = GetParam();
     const std::string absolute = std::filesystem::canonical(file).string();
     std::string value;
     value.reserve(64);
+    kova::GPPS(c.callSection, c.callEntry, "", value, absolute);
     EXPECT_EQ(allocationsOf([&] { kova::GPPS(c.callSection, c.callEntry, "", value, absolute); }),
               0);
     EXPECT_EQ(value, "found");
+    EXPECT_EQ(kova::GPPI("S", "N", 0, absolute), 42);
     EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(kova::GPPI("S", "N", 0, absolute), 42); }), 0);
     const kova::Profile config{absolute, kova::Dialect::config};
+    EXPECT_EQ(config.get("S", "E"), "short");
     EXPECT_EQ(allocationsOf([&] { EXPECT_EQ(config.get("S", "E"), "short"); }), 0);
 }
 
