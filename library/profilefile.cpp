@@ -191,16 +191,11 @@ bool matchesAt(const char* start, std::string_view key, bool folded, const char*
 // A second byte of the key that candidates must show before they are compared whole: the
 // last one other than the anchor that can be told as it stands (any byte once the block is
 // folded, else one that foldMask() tells), or npos when there is none.
-// The key's last byte is tried last: the keys built here end in "=" or "]", which every
-// entry line or header shows, where the byte before it (a name's last) tells them apart.
 std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
     const FoldMasks& masks = foldMasks();
-    const auto telling = [&](std::size_t j) {
-        return j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0);
-    };
-    for (std::size_t j = key.size() - 1; j-- > 0;)
-        if (telling(j)) return j;
-    return telling(key.size() - 1) ? key.size() - 1 : std::string_view::npos;
+    for (std::size_t j = key.size(); j-- > 0;)
+        if (j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0)) return j;
+    return std::string_view::npos;
 }
 
 // The starts from `from` up to `last` whose anchor and filter bytes both match, compared one
