@@ -106,8 +106,7 @@ fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
 
 ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
     // The call waits for its locks for at most the lock timeout in all.
-    const Locking locking{std::chrono::steady_clock::now() + lockWait(),
-                          {access == Access::write ? fileio::LockKind::exclusive
+    const Locking locking{{access == Access::write ? fileio::LockKind::exclusive
                                                    : fileio::LockKind::shared,
                            lockWait()}};
     // The named openings never use the held file, and so never join its batch.
@@ -145,6 +144,7 @@ bool ProfileSession::lockHeld(const Locking& locking, Access access, bool& uncha
         unchanged = true;
         return false;
     }
+    locking.start();
     if (auto failure = fileio::lockFile(file_, locking.lock.kind, locking.lock.wait)) {
         file_ = 0;
         status_ = failure;
@@ -205,6 +205,7 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
         keepAs_ = &filename;
         keptKind_ = static_cast<int>(opening);
     }
+    locking.start();
     const fileio::OpenLock* wanted = batch ? nullptr : &locking.lock;
     bool present = true;
     // A write that creates the file builds it under a name of its own and links it into

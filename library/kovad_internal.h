@@ -330,10 +330,12 @@ class ProfileSession {
 
   private:
     static int& redoDepth();
-    // What the call's locks are: the time its waits end, the lock of its kind.
+    // What the call's locks are: the lock of its kind, and the time its waits end, set by
+    // start() once the call knows it locks (a read answered from memory reads no clock).
     struct Locking {
-        std::chrono::steady_clock::time_point deadline;
         fileio::OpenLock lock;
+        mutable std::chrono::steady_clock::time_point deadline{};
+        void start() const { deadline = std::chrono::steady_clock::now() + lock.wait; }
     };
     // The steps of the constructor, in the order they run. Those that return a bool return
     // false when the session is done (failed, absent, or needing no more steps).

@@ -123,6 +123,35 @@ Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
         returnbuffer = defaultText;
         return status::ok;
     }
+    // The line seen where the block read ahead holds it (a file kept in memory is held
+    // there whole): its value copied straight out, the position left behind the line as
+    // readLineAt() leaves it. Only a line that the view does not show up to its CR, or up to
+    // the end of the file, goes through readLineAt().
+    FilePos length = 0;
+    if (auto failure = fileio::fileLength(file, length)) return failure;
+    const auto rest = static_cast<std::size_t>(length - at + 1);
+    const std::size_t ahead = fileio::readAheadLength();
+    const char* view = nullptr;
+    std::size_t got = 0;
+    if (ahead > 1)
+        if (auto failure = fileio::viewAt(file, at, std::min(rest, ahead - 1), view, got))
+            return failure;
+    if (view && got > 0) {
+        const std::size_t most = std::min(got, detail::maxStringLength + 1);
+        const auto* cr = static_cast<const char*>(std::memchr(view, '\r', most));
+        if (cr || (got == rest && rest <= detail::maxStringLength)) {
+            const char* end = cr ? cr : view + rest;
+            const FilePos after = cr ? at + (cr - view) + (cr + 1 - view < FilePos(rest) ? 2 : 1)
+                                     : length + 1;
+            if (auto failure = fileio::seek(file, after)) return failure;
+            const auto* equals = static_cast<const char*>(
+                std::memchr(view, '=', static_cast<std::size_t>(end - view)));
+            if (!equals || end - equals <= 1) return status::ok;
+            returnbuffer.assign(equals + 1, end);
+            count = static_cast<std::int16_t>(returnbuffer.size());
+            return status::ok;
+        }
+    }
     // The line goes through a buffer of the thread's own that keeps its storage, so a read
     // allocates only the result.
     static thread_local std::string line;

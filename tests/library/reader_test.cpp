@@ -42,6 +42,8 @@ const ReadCase readCases[] = {
     {"EqualsInsideEntryString", "[A]\r\nx=a=b\r\n", "A", "x", "d", "a=b", 3},
     {"FirstOfTwoLinesWins", "[A]\r\nx=1\r\nx=2\r\n", "A", "x", "d", "1", 1},
     {"LastLineWithoutCrLf", "[A]\r\nx=1\r\ny=22", "A", "y", "d", "22", 2},
+    {"LastLineEndsInCrAlone", "[A]\r\nx=1\r\ny=22\r", "A", "y", "d", "22", 2},
+    {"StringEndsAtFirstCr", "[A]\r\nx=ab\rc=d\r\n", "A", "x", "d", "ab", 2},
     {"EntryInOtherSectionNotFound", "[A]\r\ny=1\r\n\r\n[B]\r\nx=2\r\n", "A", "x", "d", "d", 0},
     {"BracketInEntryEndsSection", "[A]\r\na=1\r\nb=x[y\r\nc=3\r\n", "A", "c", "d", "d", 0},
     {"EntryBeforeBracketFound", "[A]\r\na=1\r\nb=x[y\r\nc=3\r\n", "A", "b", "d", "x[y", 3},
