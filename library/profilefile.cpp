@@ -217,34 +217,75 @@ const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
                          std::string_view key, std::size_t anchor, std::size_t second,
                          bool folded, unsigned char before);
 
-// Sixteen (or thirty-two) starts at a time: one compare for the anchor byte and one for the
-// filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
-// header; only starts where both bytes match are compared whole.
+// Of the thirty-two starts from `from` on, those whose anchor and filter bytes match: each
+// byte 0xff or 0. Without `cased` both case masks are 0 (the bytes are compared as they
+// stand), and no OR is spent on them.
+template <bool cased>
+__attribute__((target("avx2"))) inline __m256i pairsAt(const char* from, std::size_t anchor,
+                                                       std::size_t second, __m256i a, __m256i b,
+                                                       __m256i caseA, __m256i caseB) {
+    __m256i xs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + anchor));
+    __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + second));
+    if constexpr (cased) {
+        xs = _mm256_or_si256(xs, caseA);
+        ys = _mm256_or_si256(ys, caseB);
+    }
+    return _mm256_and_si256(_mm256_cmpeq_epi8(xs, a), _mm256_cmpeq_epi8(ys, b));
+}
+
+// Sixty-four (then thirty-two, then sixteen) starts at a time: one compare for the anchor
+// byte and one for the filter byte, so that a run of headers ("[" after "[") costs no call
+// and no restart per header; only starts where both bytes match are compared whole.
+template <bool cased>
+__attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
+                                                         std::string_view key, std::size_t anchor,
+                                                         std::size_t second, bool folded,
+                                                         unsigned char before, RawByte rawA,
+                                                         RawByte rawB) {
+    const __m256i a = _mm256_set1_epi8(rawA.value);
+    const __m256i b = _mm256_set1_epi8(rawB.value);
+    const __m256i caseA = _mm256_set1_epi8(rawA.mask);
+    const __m256i caseB = _mm256_set1_epi8(rawB.mask);
+    const auto compare = [&](std::size_t at, unsigned mask) -> const char* {
+        for (; mask != 0; mask &= mask - 1) {
+            const char* start = bytes + at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matchesAt(start, key, folded, bytes, before)) return start;
+        }
+        return nullptr;
+    };
+    std::size_t i = 0;
+    // Sixty-four starts at a time, which most of a long file passes with one test of both
+    // halves and one branch; only where a candidate stands are the masks taken out.
+    for (; i + 64 <= last + 1; i += 64) {
+        const __m256i low = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
+        const __m256i high = pairsAt<cased>(bytes + i + 32, anchor, second, a, b, caseA, caseB);
+        const __m256i both = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(both, both)) continue;
+        if (const char* hit = compare(i, static_cast<unsigned>(_mm256_movemask_epi8(low))))
+            return hit;
+        if (const char* hit = compare(i + 32, static_cast<unsigned>(_mm256_movemask_epi8(high))))
+            return hit;
+    }
+    if (i + 32 <= last + 1) {
+        const __m256i half = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
+        if (const char* hit = compare(i, static_cast<unsigned>(_mm256_movemask_epi8(half))))
+            return hit;
+        i += 32;
+    }
+    // Fewer than thirty-two starts left: sixteen at a time, then one by one.
+    return findPairSse2(bytes, i, last, key, anchor, second, folded, before);
+}
+
+// The scan above, with no case masks where neither byte needs one (a "[" found by its "]").
 __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
                                                          std::string_view key, std::size_t anchor,
                                                          std::size_t second, bool folded,
                                                          unsigned char before) {
     const RawByte rawA = rawByte(key[anchor], folded);
     const RawByte rawB = rawByte(key[second], folded);
-    const __m256i a = _mm256_set1_epi8(rawA.value);
-    const __m256i b = _mm256_set1_epi8(rawB.value);
-    const __m256i caseA = _mm256_set1_epi8(rawA.mask);
-    const __m256i caseB = _mm256_set1_epi8(rawB.mask);
-    std::size_t i = 0;
-    for (; i + 32 <= last + 1; i += 32) {
-        const auto* x = reinterpret_cast<const __m256i*>(bytes + i + anchor);
-        const auto* y = reinterpret_cast<const __m256i*>(bytes + i + second);
-        const __m256i xs = _mm256_or_si256(_mm256_loadu_si256(x), caseA);
-        const __m256i ys = _mm256_or_si256(_mm256_loadu_si256(y), caseB);
-        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(xs, a), _mm256_cmpeq_epi8(ys, b))));
-        for (; mask != 0; mask &= mask - 1) {
-            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (matchesAt(start, key, folded, bytes, before)) return start;
-        }
-    }
-    // Fewer than thirty-two starts left: sixteen at a time, then one by one.
-    return findPairSse2(bytes, i, last, key, anchor, second, folded, before);
+    if (rawA.mask == 0 && rawB.mask == 0)
+        return findPairAvx2<false>(bytes, last, key, anchor, second, folded, before, rawA, rawB);
+    return findPairAvx2<true>(bytes, last, key, anchor, second, folded, before, rawA, rawB);
 }
 
 const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,

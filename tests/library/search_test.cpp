@@ -69,7 +69,8 @@ TEST_P(SearchTest, FindTextGivesTheFirstOccurrenceFromStart) {
 
 // Catches a vector scan that skips a start at a lane boundary or past the first vector, takes
 // a candidate whose first and last bytes match for the whole key, or misses a match whose
-// bytes need folding: the target lies behind decoys at every offset around 16, 32 and 64.
+// bytes need folding: the target lies behind decoys at every offset around 16, 32, 64 and
+// 128 (either half of a 64-byte step, and the 32 after the last one).
 TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
     const struct {
         const char* key;
@@ -86,7 +87,8 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
         {"K", "k", "\xCB\xEB{[@`J"},
     };
     for (const auto& k : keys) {
-        for (std::size_t offset : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {
+        for (std::size_t offset :
+             {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 100, 127, 128, 129, 200}) {
             std::string bytes;
             while (bytes.size() < offset)
                 bytes += k.decoys;
