@@ -13,10 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <kova/kovad.h>
+#include <linux/openat2.h>
 #include <map>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kova_bench {
@@ -38,9 +40,20 @@ bool rawOnce(const std::string& file) {
     return ok;
 }
 
+// The open as Korvane makes it: openat2 refusing symbolic links (which tells it that the
+// name is its own resolved one), a plain open where the system has no openat2.
+int openAsKorvane(const std::string& file) {
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct open_how how {};
+    how.flags = flags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, file.c_str(), &how, sizeof how);
+    return fd >= 0 ? static_cast<int>(fd) : open(file.c_str(), flags);
+}
+
 // The journal's name is looked for whether or not one is there: the call costs the same.
 bool sixCalls(const std::string& file, const std::string& journal) {
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openAsKorvane(file);
     struct stat facts {};
     bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0;
     if (ok) fstatat(AT_FDCWD, journal.c_str(), &facts, 0);

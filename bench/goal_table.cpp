@@ -104,7 +104,7 @@ struct Limit {
 const std::vector<Limit>& limits() {
     static const std::vector<Limit> all{
         {"raw open + one pread + close, 1 KiB", "ReadEntry/dense/1KiB", "raw", ""},
-        {"six calls of a per-call read (open, flock, fstat, fstatat, pread, close), 1 KiB",
+        {"six calls of a per-call read (openat2, flock, fstat, fstatat, pread, close), 1 KiB",
          "ReadEntry/dense/1KiB", "calls", "raw"},
         {"bare stat", "ReadEntry/dense/1KiB", "stat", "raw"},
         {"lean search over the 1 KiB block", "ReadEntry/dense/1KiB", "search", "raw"},
