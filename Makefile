@@ -12,7 +12,8 @@ CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
 else ifeq ($(SANITIZE),thread)
 # ThreadSanitizer: the library and its tests only, into build-tsan/.
 BUILD ?= build-tsan
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE_THREAD=ON -DKOVA_BUILD_DEMO=OFF
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE_THREAD=ON -DKOVA_BUILD_DEMO=OFF \
+               -DKOVA_BUILD_CLI=OFF
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
