@@ -158,8 +158,8 @@ struct RawByte {
     char mask = 0;
     char value = 0;
 };
-RawByte rawByte(char keyByte, bool folded) {
-    const int mask = folded ? 0 : std::max(foldMask(static_cast<unsigned char>(keyByte)), 0);
+RawByte rawByte(char keyByte, bool folded, const FoldMasks& masks) {
+    const int mask = folded ? 0 : std::max<int>(masks[static_cast<unsigned char>(keyByte)], 0);
     return {static_cast<char>(mask), static_cast<char>(keyByte | mask)};
 }
 bool matchesRaw(char c, RawByte raw) {
@@ -180,42 +180,72 @@ bool equalFolded(const char* bytes, std::string_view key, unsigned char before) 
     return true;
 }
 
-// Whether key stands at start; bytes is where the block begins and before the byte in front
-// of it, which decides under UTF-8 how a first byte folds.
-bool matchesAt(const char* start, std::string_view key, bool folded, const char* bytes,
-               unsigned char before) {
-    if (folded) return std::memcmp(start, key.data(), key.size()) == 0;
-    return equalFolded(start, key, start > bytes ? static_cast<unsigned char>(start[-1]) : before);
-}
-
 // A second byte of the key that candidates must show before they are compared whole: the
 // last one other than the anchor that can be told as it stands (any byte once the block is
-// folded, else one that foldMask() tells), or npos when there is none.
-std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded) {
-    const FoldMasks& masks = foldMasks();
-    for (std::size_t j = key.size(); j-- > 0;)
-        if (j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0)) return j;
-    return std::string_view::npos;
+// folded, else one that the masks tell), or npos when there is none. A line end or an "="
+// stands on nearly every line, so one is taken only when nothing else can be: the "=" that
+// ends an entry's key would let through every entry whose name is as long.
+std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded,
+                       const FoldMasks& masks) {
+    const auto tellable = [&](std::size_t j) {
+        return j != anchor && (folded || masks[static_cast<unsigned char>(key[j])] >= 0);
+    };
+    std::size_t common = std::string_view::npos;
+    for (std::size_t j = key.size(); j-- > 0;) {
+        if (!tellable(j)) continue;
+        if (key[j] != '=' && key[j] != '\r' && key[j] != '\n') return j;
+        if (common == std::string_view::npos) common = j;
+    }
+    return common;
+}
+
+// What one search looks for, worked out once for all its blocks: the key in upper case, the
+// anchor byte its candidates are found by and the filter byte they must show as well (npos:
+// the anchor is looked for alone, with memchr), each as the scan tells it in the bytes.
+// With `folded` the blocks searched are in upper case already.
+struct Needle {
+    std::string_view key;
+    std::size_t anchor = 0;
+    std::size_t second = std::string_view::npos;
+    bool folded = false;
+    RawByte a, b;
+};
+
+Needle needleFor(std::string_view key, std::size_t anchor, bool folded, const FoldMasks& masks) {
+    Needle needle{key, anchor, filterByte(key, anchor, folded, masks), folded, {}, {}};
+    // A letter alone is found by its two cases at the anchor, the anchor taken twice.
+    if (needle.second == std::string_view::npos && !folded &&
+        masks[static_cast<unsigned char>(key[anchor])] > 0)
+        needle.second = anchor;
+    needle.a = rawByte(key[anchor], folded, masks);
+    if (needle.second != std::string_view::npos)
+        needle.b = rawByte(key[needle.second], folded, masks);
+    return needle;
+}
+
+// Whether the needle's key stands at start; bytes is where the block begins and before the
+// byte in front of it, which decides under UTF-8 how a first byte folds.
+bool matchesAt(const char* start, const Needle& needle, const char* bytes, unsigned char before) {
+    if (needle.folded) return std::memcmp(start, needle.key.data(), needle.key.size()) == 0;
+    return equalFolded(start, needle.key,
+                       start > bytes ? static_cast<unsigned char>(start[-1]) : before);
 }
 
 // The starts from `from` up to `last` whose anchor and filter bytes both match, compared one
 // by one: the tail of the vector scans and the scan where no vectors are available.
 const char* findPairScalar(const char* bytes, std::size_t from, std::size_t last,
-                           std::string_view key, std::size_t anchor, std::size_t second,
-                           bool folded, unsigned char before) {
-    const RawByte a = rawByte(key[anchor], folded);
-    const RawByte b = rawByte(key[second], folded);
+                           const Needle& needle, unsigned char before) {
     for (std::size_t i = from; i <= last; ++i)
-        if (matchesRaw(bytes[i + anchor], a) && matchesRaw(bytes[i + second], b) &&
-            matchesAt(bytes + i, key, folded, bytes, before))
+        if (matchesRaw(bytes[i + needle.anchor], needle.a) &&
+            matchesRaw(bytes[i + needle.second], needle.b) &&
+            matchesAt(bytes + i, needle, bytes, before))
             return bytes + i;
     return nullptr;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
-                         std::string_view key, std::size_t anchor, std::size_t second,
-                         bool folded, unsigned char before);
+                         const Needle& needle, unsigned char before);
 
 // Of the thirty-two starts from `from` on, those whose anchor and filter bytes match: each
 // byte 0xff or 0. Without `cased` both case masks are 0 (the bytes are compared as they
@@ -233,119 +263,112 @@ __attribute__((target("avx2"))) inline __m256i pairsAt(const char* from, std::si
     return _mm256_and_si256(_mm256_cmpeq_epi8(xs, a), _mm256_cmpeq_epi8(ys, b));
 }
 
+// The candidates of one mask (a bit for each start from `at` on whose anchor and filter
+// bytes match), compared whole in turn: kept out of line, so that the scans keep their
+// registers for the scanning.
+__attribute__((noinline)) const char* firstMatch(const char* bytes, std::size_t at, unsigned mask,
+                                                 const Needle& needle, unsigned char before) {
+    for (; mask != 0; mask &= mask - 1) {
+        const char* start = bytes + at + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (matchesAt(start, needle, bytes, before)) return start;
+    }
+    return nullptr;
+}
+
 // Sixty-four (then thirty-two, then sixteen) starts at a time: one compare for the anchor
 // byte and one for the filter byte, so that a run of headers ("[" after "[") costs no call
 // and no restart per header; only starts where both bytes match are compared whole.
+// Without `cased` no case masks are spent (a "[" found by its "]").
 template <bool cased>
 __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
-                                                         std::string_view key, std::size_t anchor,
-                                                         std::size_t second, bool folded,
-                                                         unsigned char before, RawByte rawA,
-                                                         RawByte rawB) {
-    const __m256i a = _mm256_set1_epi8(rawA.value);
-    const __m256i b = _mm256_set1_epi8(rawB.value);
-    const __m256i caseA = _mm256_set1_epi8(rawA.mask);
-    const __m256i caseB = _mm256_set1_epi8(rawB.mask);
-    const auto compare = [&](std::size_t at, unsigned mask) -> const char* {
-        for (; mask != 0; mask &= mask - 1) {
-            const char* start = bytes + at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (matchesAt(start, key, folded, bytes, before)) return start;
-        }
-        return nullptr;
-    };
+                                                         const Needle& needle,
+                                                         unsigned char before) {
+    const std::size_t anchor = needle.anchor;
+    const std::size_t second = needle.second;
+    const __m256i a = _mm256_set1_epi8(needle.a.value);
+    const __m256i b = _mm256_set1_epi8(needle.b.value);
+    const __m256i caseA = _mm256_set1_epi8(needle.a.mask);
+    const __m256i caseB = _mm256_set1_epi8(needle.b.mask);
+    const std::size_t starts = last + 1;
     std::size_t i = 0;
     // Sixty-four starts at a time, which most of a long file passes with one test of both
     // halves and one branch; only where a candidate stands are the masks taken out.
-    for (; i + 64 <= last + 1; i += 64) {
-        const __m256i low = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
-        const __m256i high = pairsAt<cased>(bytes + i + 32, anchor, second, a, b, caseA, caseB);
-        const __m256i both = _mm256_or_si256(low, high);
-        if (_mm256_testz_si256(both, both)) continue;
-        if (const char* hit = compare(i, static_cast<unsigned>(_mm256_movemask_epi8(low))))
-            return hit;
-        if (const char* hit = compare(i + 32, static_cast<unsigned>(_mm256_movemask_epi8(high))))
-            return hit;
+    while (i + 64 <= starts) {
+        __m256i low, high;
+        for (;;) {
+            low = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
+            high = pairsAt<cased>(bytes + i + 32, anchor, second, a, b, caseA, caseB);
+            const __m256i both = _mm256_or_si256(low, high);
+            if (!_mm256_testz_si256(both, both)) break;
+            i += 64;
+            if (i + 64 > starts) break;
+        }
+        if (i + 64 > starts) break;
+        const auto lowMask = static_cast<unsigned>(_mm256_movemask_epi8(low));
+        const auto highMask = static_cast<unsigned>(_mm256_movemask_epi8(high));
+        if (const char* hit = firstMatch(bytes, i, lowMask, needle, before)) return hit;
+        if (const char* hit = firstMatch(bytes, i + 32, highMask, needle, before)) return hit;
+        i += 64;
     }
-    if (i + 32 <= last + 1) {
+    if (i + 32 <= starts) {
         const __m256i half = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
-        if (const char* hit = compare(i, static_cast<unsigned>(_mm256_movemask_epi8(half))))
-            return hit;
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(half));
+        if (const char* hit = firstMatch(bytes, i, mask, needle, before)) return hit;
         i += 32;
     }
     // Fewer than thirty-two starts left: sixteen at a time, then one by one.
-    return findPairSse2(bytes, i, last, key, anchor, second, folded, before);
-}
-
-// The scan above, with no case masks where neither byte needs one (a "[" found by its "]").
-__attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
-                                                         std::string_view key, std::size_t anchor,
-                                                         std::size_t second, bool folded,
-                                                         unsigned char before) {
-    const RawByte rawA = rawByte(key[anchor], folded);
-    const RawByte rawB = rawByte(key[second], folded);
-    if (rawA.mask == 0 && rawB.mask == 0)
-        return findPairAvx2<false>(bytes, last, key, anchor, second, folded, before, rawA, rawB);
-    return findPairAvx2<true>(bytes, last, key, anchor, second, folded, before, rawA, rawB);
+    return findPairSse2(bytes, i, last, needle, before);
 }
 
 const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
-                         std::string_view key, std::size_t anchor, std::size_t second,
-                         bool folded, unsigned char before) {
-    const RawByte rawA = rawByte(key[anchor], folded);
-    const RawByte rawB = rawByte(key[second], folded);
-    const __m128i a = _mm_set1_epi8(rawA.value);
-    const __m128i b = _mm_set1_epi8(rawB.value);
-    const __m128i caseA = _mm_set1_epi8(rawA.mask);
-    const __m128i caseB = _mm_set1_epi8(rawB.mask);
+                         const Needle& needle, unsigned char before) {
+    const __m128i a = _mm_set1_epi8(needle.a.value);
+    const __m128i b = _mm_set1_epi8(needle.b.value);
+    const __m128i caseA = _mm_set1_epi8(needle.a.mask);
+    const __m128i caseB = _mm_set1_epi8(needle.b.mask);
     std::size_t i = from;
     for (; i + 16 <= last + 1; i += 16) {
-        const auto* x = reinterpret_cast<const __m128i*>(bytes + i + anchor);
-        const auto* y = reinterpret_cast<const __m128i*>(bytes + i + second);
+        const auto* x = reinterpret_cast<const __m128i*>(bytes + i + needle.anchor);
+        const auto* y = reinterpret_cast<const __m128i*>(bytes + i + needle.second);
         const __m128i xs = _mm_or_si128(_mm_loadu_si128(x), caseA);
         const __m128i ys = _mm_or_si128(_mm_loadu_si128(y), caseB);
-        auto mask = static_cast<unsigned>(
+        const auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(xs, a), _mm_cmpeq_epi8(ys, b))));
-        for (; mask != 0; mask &= mask - 1) {
-            const char* start = bytes + i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (matchesAt(start, key, folded, bytes, before)) return start;
-        }
+        if (mask != 0)
+            if (const char* hit = firstMatch(bytes, i, mask, needle, before)) return hit;
     }
-    return findPairScalar(bytes, i, last, key, anchor, second, folded, before);
+    return findPairScalar(bytes, i, last, needle, before);
 }
 #endif
 
-// The first occurrence of key (in upper case) in bytes, or nullptr. With `folded` the bytes
-// are already in upper case; otherwise foldMask() tells the anchor and the candidates are
-// compared folding as they go. A key whose anchor folds only from itself and that has no
-// other byte to tell is found with memchr on its anchor; any other by the anchor and a
-// second byte together (the anchor twice for a letter alone). before is the byte in front
-// of bytes[0].
-const char* findIn(const char* bytes, std::size_t count, std::string_view key, std::size_t anchor,
-                   bool folded, unsigned char before) {
-    const std::size_t k = key.size();
+// The first occurrence of the needle's key in bytes, or nullptr. Candidates are found by the
+// anchor alone with memchr when the needle has no filter byte, else by the anchor and the
+// filter byte together. before is the byte in front of bytes[0].
+const char* findIn(const char* bytes, std::size_t count, const Needle& needle,
+                   unsigned char before) {
+    const std::size_t k = needle.key.size();
     if (count < k) return nullptr;
     const std::size_t last = count - k; // the last possible start
-    std::size_t second = filterByte(key, anchor, folded);
-    if (second == std::string_view::npos && !folded &&
-        foldMask(static_cast<unsigned char>(key[anchor])) > 0)
-        second = anchor;
-    if (second != std::string_view::npos) {
+    if (needle.second != std::string_view::npos) {
 #if defined(__x86_64__) || defined(__i386__)
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        return avx2 ? findPairAvx2(bytes, last, key, anchor, second, folded, before)
-                    : findPairSse2(bytes, 0, last, key, anchor, second, folded, before);
+        if (!avx2) return findPairSse2(bytes, 0, last, needle, before);
+        if (needle.a.mask == 0 && needle.b.mask == 0)
+            return findPairAvx2<false>(bytes, last, needle, before);
+        return findPairAvx2<true>(bytes, last, needle, before);
 #else
-        return findPairScalar(bytes, 0, last, key, anchor, second, folded, before);
+        return findPairScalar(bytes, 0, last, needle, before);
 #endif
     }
+    const std::size_t anchor = needle.anchor;
     const char* from = bytes + anchor;
     const char* stop = bytes + last + anchor + 1; // past the last possible anchor byte
     while (from < stop) {
         const auto* hit = static_cast<const char*>(
-            std::memchr(from, key[anchor], static_cast<std::size_t>(stop - from)));
+            std::memchr(from, needle.key[anchor], static_cast<std::size_t>(stop - from)));
         if (!hit) return nullptr;
         const char* start = hit - anchor;
-        if (matchesAt(start, key, folded, bytes, before)) return start;
+        if (matchesAt(start, needle, bytes, before)) return start;
         from = hit + 1;
     }
     return nullptr;
@@ -412,30 +435,50 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     const std::size_t k = key.size();
     if (k == 0 || start < 1 || last < start) return status::ok;
     // Line ends occur on every line; "[" or a name's first letter is far rarer.
-    const std::size_t anchor = std::min(key.find_first_not_of(crlf), k - 1);
+    std::size_t anchor = 0;
+    while (anchor + 1 < k && (key[anchor] == '\r' || key[anchor] == '\n')) ++anchor;
     // Folding every block costs more than the search itself, so it is done only when the
-    // anchor cannot be told in the bytes as they stand (see foldMask()).
-    const bool foldBlocks = foldMask(static_cast<unsigned char>(key[anchor])) < 0;
-    FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) return failure;
+    // anchor cannot be told in the bytes as they stand (see buildFoldMasks()).
+    const FoldMasks& masks = foldMasks();
+    const bool foldBlocks = masks[static_cast<unsigned char>(key[anchor])] < 0;
+    const Needle needle = needleFor(key, anchor, foldBlocks, masks);
+    const BlockLengths lengths = blockLengths();
+    const std::size_t most = std::max(lengths.searchMax, std::max<std::size_t>(lengths.searchFirst, 1));
+
+    // A file the file layer holds whole is searched where it stands, with no call at all.
+    const char* whole = nullptr;
+    std::size_t wholeLength = 0;
+    const bool held = !foldBlocks && fileio::wholeHeld(file, whole, wholeLength);
+    FilePos length = FilePos(wholeLength);
+    if (!held)
+        if (auto failure = fileio::fileLength(file, length)) return failure;
     // The last byte that a match beginning at or before `last` can touch.
     const FilePos end = last > length - FilePos(k) ? length : last + FilePos(k) - 1;
     if (start + FilePos(k) - 1 > end) return status::ok;
+    // The byte in front of the first one searched: under UTF-8 it decides how that byte
+    // folds. Only a key that begins with such a second byte needs it read from before start.
+    const bool needsBefore = foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80;
+    unsigned char before = 0;
+    if (held && FilePos(most) >= end - start + 1) {
+        if (needsBefore) before = static_cast<unsigned char>(whole[start - 2]);
+        const char* from = whole + (start - 1);
+        if (const char* hit = findIn(from, static_cast<std::size_t>(end - start + 1), needle, before)) {
+            const FilePos at = start + (hit - from);
+            found = at <= last ? at : 0;
+        }
+        return status::ok;
+    }
 
     // The buffer holds the last k - 1 bytes of the previous block followed by the new block, so a
     // match that straddles two blocks is seen whole. Each block is read to the same page
     // boundary, with the bytes kept from the previous block just before it.
-    const std::size_t most = mostBlock();
     const std::size_t blockAt = roundUpToPage(k - 1);
     searchBuffer.reserve(blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
     char* const target = searchBuffer.data() + blockAt;
-    std::size_t block = std::min(firstBlock(), most);
+    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
     std::size_t kept = 0;
     FilePos next = start; // the next byte to read
-    // The byte in front of the kept bytes: under UTF-8 it decides how the first of them
-    // folds. Only a key that begins with such a second byte needs it read from before start.
-    unsigned char before = 0;
-    if (foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80) {
+    if (needsBefore) {
         char byte = 0;
         std::size_t got = 0;
         if (auto failure = fileio::readAt(file, start - 1, &byte, 1, got)) return failure;
@@ -451,7 +494,7 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
             if (auto failure = fileio::viewAt(file, next - FilePos(kept), left, view, got))
                 return failure;
             if (view) {
-                if (const char* hit = findIn(view, got, key, anchor, false, before)) {
+                if (const char* hit = findIn(view, got, needle, before)) {
                     const FilePos at = next - FilePos(kept) + (hit - view);
                     found = at <= last ? at : 0;
                 }
@@ -467,7 +510,7 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
             upperInPlace(target, got, kept ? static_cast<unsigned char>(target[-1]) : before);
         const char* bytes = target - kept;
         const std::size_t filled = kept + got;
-        if (const char* hit = findIn(bytes, filled, key, anchor, foldBlocks, before)) {
+        if (const char* hit = findIn(bytes, filled, needle, before)) {
             const FilePos at = next - FilePos(kept) + (hit - bytes);
             found = at <= last ? at : 0;
             return status::ok;

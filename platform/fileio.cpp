@@ -788,6 +788,16 @@ void returnMemory(int number, std::vector<char>& bytes) {
     file->knownLength = -1;
 }
 
+bool wholeHeld(int number, const char*& bytes, std::size_t& length) {
+    const OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update || file->blockUsed == 0 || file->blockStart != 1 ||
+        !file->blockAtEnd)
+        return false;
+    bytes = file->block.data();
+    length = file->blockUsed;
+    return true;
+}
+
 std::size_t heldAhead(int number, FilePos position) {
     const OpenFile* file = fileFor(number);
     if (!file || file->blockUsed == 0 || position < file->blockStart) return 0;

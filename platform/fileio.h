@@ -211,6 +211,10 @@ bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_vie
 Status openInMemory(int number, std::vector<char>& bytes, FilePos length);
 void returnMemory(int number, std::vector<char>& bytes);
 
+// The whole file, where the file layer holds all of it in one block: a file in memory, or a
+// file whose block read ahead runs from its first byte to its end. bytes and length are then
+// set to it, valid until the next call on number; false (and nothing set) otherwise.
+bool wholeHeld(int number, const char*& bytes, std::size_t& length);
 // How many bytes from position on the block read ahead for number holds (0 when it holds
 // none there): a read of up to that many bytes at position makes no system call.
 std::size_t heldAhead(int number, FilePos position);

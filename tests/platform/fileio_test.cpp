@@ -704,6 +704,43 @@ TEST_F(FileLayer, ViewOfTheBlockReadAhead) {
     fio::setReadAheadLength(fio::defaultReadAheadLength);
 }
 
+// The whole file is shown only when one block holds it from its first byte to its end: not
+// before anything is read, not while the block starts later or stops short of the end, not
+// after a write (which forgets the block), and always for a file in memory.
+TEST_F(FileLayer, WholeFileOnlyWhenOneBlockHoldsItAll) {
+    writeFile("w.ini", "0123456789");
+    ASSERT_EQ(fio::openForUpdate(1, "w.ini"), 0);
+    const char* bytes = nullptr;
+    std::size_t length = 0;
+    EXPECT_FALSE(fio::wholeHeld(1, bytes, length));
+    const char* view = nullptr;
+    std::size_t got = 0;
+    ASSERT_EQ(fio::viewAt(1, 4, 2, view, got), 0);
+    EXPECT_FALSE(fio::wholeHeld(1, bytes, length)) << "the block starts at byte 4";
+    ASSERT_EQ(fio::viewAt(1, 1, 2, view, got), 0);
+    ASSERT_TRUE(fio::wholeHeld(1, bytes, length));
+    EXPECT_EQ(std::string(bytes, length), "0123456789");
+    ASSERT_EQ(fio::writeAt(1, 3, "ab"), 0);
+    EXPECT_FALSE(fio::wholeHeld(1, bytes, length));
+    EXPECT_FALSE(fio::wholeHeld(2, bytes, length)) << "no file 2";
+    fio::closeFile(1);
+
+    // A file longer than a block read ahead is never held whole.
+    fio::setReadAheadLength(4);
+    ASSERT_EQ(fio::openForUpdate(1, "w.ini"), 0);
+    ASSERT_EQ(fio::viewAt(1, 1, 2, view, got), 0);
+    EXPECT_FALSE(fio::wholeHeld(1, bytes, length));
+    fio::closeFile(1);
+    fio::setReadAheadLength(fio::defaultReadAheadLength);
+
+    std::vector<char> memory{'[', 'A', ']'};
+    ASSERT_EQ(fio::openInMemory(1, memory, 3), 0);
+    ASSERT_TRUE(fio::wholeHeld(1, bytes, length));
+    EXPECT_EQ(std::string(bytes, length), "[A]");
+    fio::returnMemory(1, memory);
+    fio::closeFile(1);
+}
+
 // The resolved name of an open file is the one resolvedName() gives, whether the open
 // could show the name free of symbolic links (then no link is looked up) or not: through
 // a link to the file, a link to its directory, "." and ".." and doubled slashes, absolute
