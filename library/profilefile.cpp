@@ -654,10 +654,92 @@ Status readLineAt(int file, FilePos& pos, std::string& line) {
     return status::ok;
 }
 
+namespace {
+
+// Where a file the file layer holds whole is searched in place by the two locators below:
+// the whole file, if one search block may take it (a smaller block setting sends every
+// search through the block-wise path). bytes and length are set to it.
+bool heldForSearch(int file, const char*& bytes, std::size_t& length) {
+    const BlockLengths lengths = blockLengths();
+    const std::size_t most =
+        std::max(lengths.searchMax, std::max<std::size_t>(lengths.searchFirst, 1));
+    return fileio::wholeHeld(file, bytes, length) && length <= most;
+}
+
+// The needle of a key whose anchor is its first byte after any CR LF, as findFolded() takes
+// it, or false when that anchor needs the blocks folded (then findFolded() searches).
+bool heldNeedle(std::string_view key, const FoldMasks& masks, Needle& needle) {
+    std::size_t anchor = 0;
+    while (anchor + 1 < key.size() && (key[anchor] == '\r' || key[anchor] == '\n')) ++anchor;
+    if (masks[static_cast<unsigned char>(key[anchor])] < 0) return false;
+    needle = needleFor(key, anchor, false, masks);
+    return true;
+}
+
+// findSection over a file held whole, by the same rules, on its bytes where they stand. The
+// keys begin with "[" or CR, so no byte in front of them decides how they fold.
+bool findSectionHeld(const char* bytes, std::size_t length, std::string_view lineAndHeader,
+                     FilePos& at, FilePos& bodyStart, FilePos& sectionEnd) {
+    const FoldMasks& masks = foldMasks();
+    const std::string_view header = lineAndHeader.substr(2);
+    Needle alone;
+    if (!heldNeedle(header, masks, alone)) return false;
+    const char* hit = findIn(bytes, length, alone, 0);
+    if (hit && hit != bytes && !(hit - bytes >= 2 && hit[-2] == '\r' && hit[-1] == '\n')) {
+        // Inside a line: the first one behind a CR LF, which cannot begin before it.
+        Needle behindLineEnd;
+        if (!heldNeedle(lineAndHeader, masks, behindLineEnd)) return false;
+        const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(hit - bytes - 2, 0));
+        hit = findIn(bytes + from, length - from, behindLineEnd, 0);
+        if (hit) hit += 2;
+    }
+    if (!hit) {
+        at = 0;
+        bodyStart = sectionEnd = FilePos(length);
+        return true;
+    }
+    at = hit - bytes + 1;
+    bodyStart = at + FilePos(header.size()) + 2;
+    const char* next = nullptr;
+    if (bodyStart <= FilePos(length))
+        next = static_cast<const char*>(
+            std::memchr(bytes + (bodyStart - 1), '[', length - std::size_t(bodyStart - 1)));
+    sectionEnd = next && next - bytes >= 1 ? FilePos(next - bytes) : FilePos(length);
+    return true;
+}
+
+// findEntry over a file held whole: the key behind a CR LF that starts from the header's
+// CR LF (bodyStart - 2) up to sectionEnd.
+bool findEntryHeld(const char* bytes, std::size_t length, std::string_view lineAndKey,
+                   FilePos bodyStart, FilePos sectionEnd, FilePos& found) {
+    Needle needle;
+    if (!heldNeedle(lineAndKey, foldMasks(), needle)) return false;
+    found = 0;
+    const FilePos start = bodyStart - 2;
+    const auto k = FilePos(lineAndKey.size());
+    const auto size = FilePos(length);
+    if (start < 1 || sectionEnd < start) return true;
+    const FilePos end = sectionEnd > size - k ? size : sectionEnd + k - 1;
+    if (start + k - 1 > end) return true;
+    const char* from = bytes + (start - 1);
+    if (const char* hit = findIn(from, std::size_t(end - start + 1), needle, 0)) {
+        const FilePos at = start + (hit - from);
+        found = at <= sectionEnd ? at : 0;
+    }
+    return true;
+}
+
+} // namespace
+
 Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
                    FilePos& sectionEnd) {
     // Folded once for both searches: CR LF and the header, the header alone behind them.
     const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
+    const char* held = nullptr;
+    std::size_t heldLength = 0;
+    if (heldForSearch(file, held, heldLength) &&
+        findSectionHeld(held, heldLength, lineAndHeader, at, bodyStart, sectionEnd))
+        return status::ok;
     FilePos h = 0;
     if (auto failure = findFolded(1, file, lineAndHeader.substr(2), h, noLimit)) return failure;
     // The first occurrence behind a CR LF is the one: it stands at a line start.
@@ -699,9 +781,14 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     if (key == "=") return status::ok;
     // From the CR LF that ends the header line, so that the first body line can match;
     // a CR LF after the section end belongs to another section and is not looked for.
+    const std::string_view lineAndKey = foldInto(foldedKey, crlf, key);
+    const char* held = nullptr;
+    std::size_t heldLength = 0;
     FilePos c = 0;
-    if (auto failure = findFolded(bodyStart - 2, file, foldInto(foldedKey, crlf, key), c, sectionEnd))
-        return failure;
+    if (!heldForSearch(file, held, heldLength) ||
+        !findEntryHeld(held, heldLength, lineAndKey, bodyStart, sectionEnd, c))
+        if (auto failure = findFolded(bodyStart - 2, file, lineAndKey, c, sectionEnd))
+            return failure;
     if (c == 0) return status::ok;
     if (auto failure = fileio::seek(file, c + 2)) return failure;
     at = c + 2;

@@ -217,10 +217,22 @@ TEST_P(SearchTest, FindSectionAndFindEntry) {
         {"BlankBeforeEquals", "[A]\r\nx =1\r\n", "[A]", "x=", 1, 6, 11, 0},
         {"BareLf", "[A]\nx=1\n[B]\ny=2\n", "[A]", "x=", 1, 6, 8, 0},
         {"BareLfSecond", "[A]\nx=1\n[B]\ny=2\n", "[B]", "y=", 0, 0, 0, 0},
+        {"HeaderAtSecondByte", "x[A]\r\n[A]\r\ny=1\r\n", "[a]", "Y=", 7, 12, 16, 12},
+        {"HeaderEndsTheFile", "[A]\r\nx=1\r\n[B]", "[B]", "x=", 11, 16, 13, 0},
+        {"EntryEndsTheFile", "[A]\r\nx=1", "[A]", "x=", 1, 6, 8, 6},
+        {"EntryNameAsLongFirst", "[A]\r\nab=1\r\nxy=2\r\n", "[A]", "XY=", 1, 6, 17, 12},
     };
+    // Each case on the file as opened, and again with the file read ahead whole first, as
+    // a file kept in memory or held is searched.
+    for (const bool whole : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (whole ? " (read ahead whole)" : ""));
         const int f = openFixture(c.file);
+        if (whole) {
+            const char* view = nullptr;
+            std::size_t got = 0;
+            ASSERT_EQ(fileio::viewAt(f, 1, 1, view, got), 0);
+        }
         FilePos headerAt = -1;
         FilePos bodyStart = -1;
         FilePos sectionEnd = -1;
