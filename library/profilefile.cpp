@@ -411,12 +411,22 @@ thread_local std::string foldedKey;
 // Sets into to prefix (CR LF or nothing) followed by text in upper case, folded as
 // upperCase(text) folds it, and returns it.
 std::string_view foldInto(std::string& into, std::string_view prefix, std::string_view text) {
-    into.assign(prefix);
-    into.append(text);
-    // The byte in front of text decides nothing here: only a C3 in front changes how a
-    // byte folds, and prefix holds none.
-    upperInPlace(into.data() + prefix.size(), text.size(), 0);
-    return into;
+    const std::size_t size = prefix.size() + text.size();
+    if (into.size() < size) into.resize(size); // the storage only grows: the view is the key
+    char* const out = into.data();
+    std::memcpy(out, prefix.data(), prefix.size());
+    // Copied and folded a-z in one pass; the bytes of 128 or more, if any, after it. The
+    // byte in front of text decides nothing here: only a C3 in front changes how a byte
+    // folds, and prefix holds none.
+    char* const folded = out + prefix.size();
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        folded[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    if (seen & 0x80) upperInPlace(folded, text.size(), 0);
+    return {out, size};
 }
 
 // findText for a key already in upper case.

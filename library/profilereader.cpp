@@ -128,14 +128,22 @@ Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     // readLineAt() leaves it. Only a line that the view does not show up to its CR, or up to
     // the end of the file, goes through readLineAt().
     FilePos length = 0;
-    if (auto failure = fileio::fileLength(file, length)) return failure;
-    const auto rest = static_cast<std::size_t>(length - at + 1);
-    const std::size_t ahead = fileio::readAheadLength();
     const char* view = nullptr;
     std::size_t got = 0;
-    if (ahead > 1)
-        if (auto failure = fileio::viewAt(file, at, std::min(rest, ahead - 1), view, got))
-            return failure;
+    std::size_t heldLength = 0;
+    if (fileio::wholeHeld(file, view, heldLength)) {
+        length = FilePos(heldLength);
+        view += at - 1;
+        got = static_cast<std::size_t>(length - at + 1);
+    } else {
+        if (auto failure = fileio::fileLength(file, length)) return failure;
+        const std::size_t ahead = fileio::readAheadLength();
+        const auto left = static_cast<std::size_t>(length - at + 1);
+        if (ahead > 1)
+            if (auto failure = fileio::viewAt(file, at, std::min(left, ahead - 1), view, got))
+                return failure;
+    }
+    const auto rest = static_cast<std::size_t>(length - at + 1);
     if (view && got > 0) {
         const std::size_t most = std::min(got, detail::maxStringLength + 1);
         const auto* cr = static_cast<const char*>(std::memchr(view, '\r', most));
@@ -193,12 +201,13 @@ Status readString(const std::string& section, const std::string& entry,
     // capacity, so that a read allocates nothing but its result.
     static thread_local std::string header;
     static thread_local std::string key;
-    header.clear();
-    header += '[';
-    header += section;
-    header += ']';
-    key.assign(entry);
-    key += '=';
+    header.resize(section.size() + 2);
+    header.front() = '[';
+    std::memcpy(header.data() + 1, section.data(), section.size());
+    header.back() = ']';
+    key.resize(entry.size() + 1);
+    std::memcpy(key.data(), entry.data(), entry.size());
+    key.back() = '=';
     FilePos h = 0;
     FilePos bodyStart = 0;
     FilePos sectionEnd = 0;

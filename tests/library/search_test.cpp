@@ -224,31 +224,32 @@ TEST_P(SearchTest, FindSectionAndFindEntry) {
     };
     // Each case on the file as opened, and again with the file read ahead whole first, as
     // a file kept in memory or held is searched.
-    for (const bool whole : {false, true})
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (whole ? " (read ahead whole)" : ""));
-        const int f = openFixture(c.file);
-        if (whole) {
-            const char* view = nullptr;
-            std::size_t got = 0;
-            ASSERT_EQ(fileio::viewAt(f, 1, 1, view, got), 0);
-        }
-        FilePos headerAt = -1;
-        FilePos bodyStart = -1;
-        FilePos sectionEnd = -1;
-        EXPECT_EQ(detail::findSection(f, c.header, headerAt, bodyStart, sectionEnd), 0);
-        EXPECT_EQ(headerAt, c.headerAt);
-        if (c.headerAt > 0) {
-            EXPECT_EQ(bodyStart, c.bodyStart);
-            EXPECT_EQ(sectionEnd, c.sectionEnd);
-            FilePos entryAt = -1;
-            EXPECT_EQ(detail::findEntry(f, c.key, bodyStart, sectionEnd, entryAt), 0);
-            EXPECT_EQ(entryAt, c.entryAt);
-            if (c.entryAt > 0) {
-                EXPECT_EQ(fileio::currentPosition(f), c.entryAt);
+    for (const bool whole : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? " (read ahead whole)" : ""));
+            const int f = openFixture(c.file);
+            if (whole) {
+                const char* view = nullptr;
+                std::size_t got = 0;
+                ASSERT_EQ(fileio::viewAt(f, 1, 1, view, got), 0);
             }
+            FilePos headerAt = -1;
+            FilePos bodyStart = -1;
+            FilePos sectionEnd = -1;
+            EXPECT_EQ(detail::findSection(f, c.header, headerAt, bodyStart, sectionEnd), 0);
+            EXPECT_EQ(headerAt, c.headerAt);
+            if (c.headerAt > 0) {
+                EXPECT_EQ(bodyStart, c.bodyStart);
+                EXPECT_EQ(sectionEnd, c.sectionEnd);
+                FilePos entryAt = -1;
+                EXPECT_EQ(detail::findEntry(f, c.key, bodyStart, sectionEnd, entryAt), 0);
+                EXPECT_EQ(entryAt, c.entryAt);
+                if (c.entryAt > 0) {
+                    EXPECT_EQ(fileio::currentPosition(f), c.entryAt);
+                }
+            }
+            fileio::closeFile(f);
         }
-        fileio::closeFile(f);
     }
 }
 
