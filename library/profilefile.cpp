@@ -676,6 +676,14 @@ bool heldForSearch(int file, const char*& bytes, std::size_t& length) {
     return fileio::wholeHeld(file, bytes, length) && length <= most;
 }
 
+// heldForSearch() for the first search of a call: a file that the block read ahead can hold
+// whole is read into it first (the read its search would make anyway).
+Status holdForSearch(int file, const char*& bytes, std::size_t& length, bool& held) {
+    if (auto failure = fileio::holdWhole(file, held)) return failure;
+    held = held && heldForSearch(file, bytes, length);
+    return status::ok;
+}
+
 // The needle of a key whose anchor is its first byte after any CR LF, as findFolded() takes
 // it, or false when that anchor needs the blocks folded (then findFolded() searches).
 bool heldNeedle(std::string_view key, const FoldMasks& masks, Needle& needle) {
@@ -747,8 +755,9 @@ Status findSection(int file, std::string_view header, FilePos& at, FilePos& body
     const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
     const char* held = nullptr;
     std::size_t heldLength = 0;
-    if (heldForSearch(file, held, heldLength) &&
-        findSectionHeld(held, heldLength, lineAndHeader, at, bodyStart, sectionEnd))
+    bool whole = false;
+    if (auto failure = holdForSearch(file, held, heldLength, whole)) return failure;
+    if (whole && findSectionHeld(held, heldLength, lineAndHeader, at, bodyStart, sectionEnd))
         return status::ok;
     FilePos h = 0;
     if (auto failure = findFolded(1, file, lineAndHeader.substr(2), h, noLimit)) return failure;

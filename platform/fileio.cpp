@@ -798,6 +798,25 @@ bool wholeHeld(int number, const char*& bytes, std::size_t& length) {
     return true;
 }
 
+Status holdWhole(int number, bool& held) {
+    held = false;
+    OpenFile* file = fileFor(number);
+    if (!file || file->mode != Mode::update) return err::badFileName;
+    const char* bytes = nullptr;
+    std::size_t length = 0;
+    if (wholeHeld(number, bytes, length)) {
+        held = true;
+        return 0;
+    }
+    FilePos size = 0;
+    if (Status failure = fileLength(number, size)) return failure;
+    if (size <= 0 || static_cast<std::size_t>(size) >= readAheadBytes) return 0;
+    if (Status failure = fillAhead(*file, 1, static_cast<std::size_t>(size), readAheadBytes))
+        return failure;
+    held = wholeHeld(number, bytes, length);
+    return 0;
+}
+
 std::size_t heldAhead(int number, FilePos position) {
     const OpenFile* file = fileFor(number);
     if (!file || file->blockUsed == 0 || position < file->blockStart) return 0;

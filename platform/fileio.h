@@ -215,6 +215,11 @@ void returnMemory(int number, std::vector<char>& bytes);
 // file whose block read ahead runs from its first byte to its end. bytes and length are then
 // set to it, valid until the next call on number; false (and nothing set) otherwise.
 bool wholeHeld(int number, const char*& bytes, std::size_t& length);
+// Makes the block read ahead hold the whole file when all of it fits there (reading it with
+// one call unless it is held already), so that wholeHeld() then shows it. held tells
+// whether it does; a file too long for the block, or empty, is left as it is. The status
+// of a failed read.
+Status holdWhole(int number, bool& held);
 // How many bytes from position on the block read ahead for number holds (0 when it holds
 // none there): a read of up to that many bytes at position makes no system call.
 std::size_t heldAhead(int number, FilePos position);
