@@ -169,7 +169,24 @@ bool matchesRaw(char c, RawByte raw) {
 // before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
 // pages and whatever stands before it (a-z alone), so it is folded here, without a call.
 bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
-    for (std::size_t i = 0; i < key.size(); ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they are all below 128: a-z folded as upperAsciiInPlace()
+    // folds them.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & tops) break;
+        const std::uint64_t fromA = word + ones * (0x80 - 'a');
+        const std::uint64_t beyondZ = word + ones * (0x80 - 'z' - 1);
+        word -= (fromA & ~beyondZ & tops) >> 2;
+        std::uint64_t wanted;
+        std::memcpy(&wanted, key.data() + i, 8);
+        if (word != wanted) return false;
+    }
+    if (i > 0) before = static_cast<unsigned char>(bytes[i - 1]);
+    for (; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const unsigned char upper =
             c < 0x80 ? static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)
@@ -316,8 +333,14 @@ __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std:
         if (const char* hit = firstMatch(bytes, i, mask, needle, before)) return hit;
         i += 32;
     }
-    // Fewer than thirty-two starts left: sixteen at a time, then one by one.
-    return findPairSse2(bytes, i, last, needle, before);
+    if (i == starts) return nullptr;
+    if (starts < 32) return findPairSse2(bytes, i, last, needle, before);
+    // Fewer than thirty-two starts left: the last thirty-two starts at once, without those
+    // already looked at.
+    const std::size_t from = starts - 32;
+    const __m256i tail = pairsAt<cased>(bytes + from, anchor, second, a, b, caseA, caseB);
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(tail)) >> (i - from) << (i - from);
+    return firstMatch(bytes, from, mask, needle, before);
 }
 
 const char* findPairSse2(const char* bytes, std::size_t from, std::size_t last,
