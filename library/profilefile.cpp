@@ -310,22 +310,28 @@ __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std:
     std::size_t i = 0;
     // Sixty-four starts at a time, which most of a long file passes with one test of both
     // halves and one branch; only where a candidate stands are the masks taken out.
-    while (i + 64 <= starts) {
-        __m256i low, high;
-        for (;;) {
-            low = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
-            high = pairsAt<cased>(bytes + i + 32, anchor, second, a, b, caseA, caseB);
-            const __m256i both = _mm256_or_si256(low, high);
-            if (!_mm256_testz_si256(both, both)) break;
-            i += 64;
-            if (i + 64 > starts) break;
+    if (starts >= 64) {
+        const char* const lastBlock = bytes + (starts - 64); // the last full block's start
+        const char* at = bytes;
+        while (at <= lastBlock) {
+            __m256i low, high, both;
+            do {
+                low = pairsAt<cased>(at, anchor, second, a, b, caseA, caseB);
+                high = pairsAt<cased>(at + 32, anchor, second, a, b, caseA, caseB);
+                both = _mm256_or_si256(low, high);
+                if (!_mm256_testz_si256(both, both)) break;
+                at += 64;
+            } while (at <= lastBlock);
+            if (at > lastBlock) break;
+            const auto offset = static_cast<std::size_t>(at - bytes);
+            const auto lowMask = static_cast<unsigned>(_mm256_movemask_epi8(low));
+            const auto highMask = static_cast<unsigned>(_mm256_movemask_epi8(high));
+            if (const char* hit = firstMatch(bytes, offset, lowMask, needle, before)) return hit;
+            if (const char* hit = firstMatch(bytes, offset + 32, highMask, needle, before))
+                return hit;
+            at += 64;
         }
-        if (i + 64 > starts) break;
-        const auto lowMask = static_cast<unsigned>(_mm256_movemask_epi8(low));
-        const auto highMask = static_cast<unsigned>(_mm256_movemask_epi8(high));
-        if (const char* hit = firstMatch(bytes, i, lowMask, needle, before)) return hit;
-        if (const char* hit = firstMatch(bytes, i + 32, highMask, needle, before)) return hit;
-        i += 64;
+        i = static_cast<std::size_t>(at - bytes);
     }
     if (i + 32 <= starts) {
         const __m256i half = pairsAt<cased>(bytes + i, anchor, second, a, b, caseA, caseB);
