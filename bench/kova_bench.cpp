@@ -349,7 +349,7 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         const Fixture* fixture = fixtureOf(fixtures, Shape::dense, bytes);
         if (!fixture) continue;
         std::vector<Contender> contenders;
-        for (const char* name : {"Korvane", "calls", "raw"}) {
+        for (const char* name : {"Korvane", "calls", "calls+scan", "raw"}) {
             const fs::path work =
                 dir / ("changed-" + std::string(name) + "-" + fixture->label + ".ini");
             contenders.push_back(
@@ -520,8 +520,8 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Reads of a file changed before each read\n\n";
-    summary.printTable(out, {"ReadChanged"}, {own, "calls", "raw"},
-                       {{own, "calls"}, {own, "raw"}, {"calls", "raw"}});
+    summary.printTable(out, {"ReadChanged"}, {own, "calls", "calls+scan", "raw"},
+                       {{own, "calls"}, {own, "calls+scan"}, {own, "raw"}, {"calls", "raw"}});
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;

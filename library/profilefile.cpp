@@ -292,11 +292,28 @@ __attribute__((noinline)) const char* firstMatch(const char* bytes, std::size_t 
     return nullptr;
 }
 
-// Sixty-four (then thirty-two, then sixteen) starts at a time: one compare for the anchor
-// byte and one for the filter byte, so that a run of headers ("[" after "[") costs no call
-// and no restart per header; only starts where both bytes match are compared whole.
-// Without `cased` no case masks are spent (a "[" found by its "]").
+// Whether the sixty-four starts from `from` on hold the anchor byte at all: two loads, where
+// the pairs take four, half of them across cache lines.
 template <bool cased>
+__attribute__((target("avx2"))) inline bool anchorsAt(const char* from, __m256i a,
+                                                      __m256i caseA) {
+    __m256i xs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    if constexpr (cased) {
+        xs = _mm256_or_si256(xs, caseA);
+        ys = _mm256_or_si256(ys, caseA);
+    }
+    const __m256i any = _mm256_or_si256(_mm256_cmpeq_epi8(xs, a), _mm256_cmpeq_epi8(ys, a));
+    return !_mm256_testz_si256(any, any);
+}
+
+// Sixty-four (then thirty-two) starts at a time: one compare for the anchor byte and one for
+// the filter byte, so that a run of headers ("[" after "[") costs no call and no restart per
+// header; only starts where both bytes match are compared whole. Without `cased` no case
+// masks are spent (a "[" found by its "]"). With `rare` the anchor stands in few blocks of
+// sixty-four (a "[", on header lines alone), so the blocks are passed by the anchor alone
+// and the pairs worked out only where it stands.
+template <bool cased, bool rare>
 __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std::size_t last,
                                                          const Needle& needle,
                                                          unsigned char before) {
@@ -316,6 +333,10 @@ __attribute__((target("avx2"))) const char* findPairAvx2(const char* bytes, std:
         while (at <= lastBlock) {
             __m256i low, high, both;
             do {
+                if (rare && !anchorsAt<cased>(at + anchor, a, caseA)) {
+                    at += 64;
+                    continue;
+                }
                 low = pairsAt<cased>(at, anchor, second, a, b, caseA, caseB);
                 high = pairsAt<cased>(at + 32, anchor, second, a, b, caseA, caseB);
                 both = _mm256_or_si256(low, high);
@@ -383,8 +404,10 @@ const char* findIn(const char* bytes, std::size_t count, const Needle& needle,
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (!avx2) return findPairSse2(bytes, 0, last, needle, before);
         if (needle.a.mask == 0 && needle.b.mask == 0)
-            return findPairAvx2<false>(bytes, last, needle, before);
-        return findPairAvx2<true>(bytes, last, needle, before);
+            return needle.key[needle.anchor] == '['
+                       ? findPairAvx2<false, true>(bytes, last, needle, before)
+                       : findPairAvx2<false, false>(bytes, last, needle, before);
+        return findPairAvx2<true, false>(bytes, last, needle, before);
 #else
         return findPairScalar(bytes, 0, last, needle, before);
 #endif

@@ -78,6 +78,8 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
         const char* decoys; // repeated in front of and behind it
     } keys[] = {
         {"[Section]", "[section]", "[SECTIOX][Sect]ion]x[SECTION"},
+        // No "[" in whole blocks of sixty-four, which the scan passes by that byte alone.
+        {"[Q]", "[q]", "Q]x=1\r\n"},
         {"\r\nKey=", "\r\nkEy=", "\r\nKex=\r\nkey \r\nKEY\r=\n"},
         {"]\x9A\x81", "]\x81\x9A", "]\x81 ]\x9A]"},
         // Bytes that differ from the key's only in bit 0x20 but are no case pair: "{" and "["
