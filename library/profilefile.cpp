@@ -166,6 +166,16 @@ bool matchesRaw(char c, RawByte raw) {
     return static_cast<char>(c | raw.mask) == raw.value;
 }
 
+// The upper case of each byte below 128, which folds alike under both code pages and
+// whatever stands before it (a-z alone); the bytes of 128 or more stand for themselves.
+constexpr std::array<unsigned char, 256> asciiUpper = [] {
+    std::array<unsigned char, 256> upper{};
+    for (int c = 0; c < 256; ++c)
+        upper[static_cast<std::size_t>(c)] =
+            static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return upper;
+}();
+
 // before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
 // pages and whatever stands before it (a-z alone), so it is folded here, without a call.
 bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
@@ -188,9 +198,7 @@ bool equalFolded(const char* bytes, std::string_view key, unsigned char before) 
     if (i > 0) before = static_cast<unsigned char>(bytes[i - 1]);
     for (; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const unsigned char upper =
-            c < 0x80 ? static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)
-                     : upperByteAfter(before, c);
+        const unsigned char upper = c < 0x80 ? asciiUpper[c] : upperByteAfter(before, c);
         if (upper != static_cast<unsigned char>(key[i])) return false;
         before = c;
     }
@@ -466,7 +474,8 @@ std::string_view foldInto(std::string& into, std::string_view prefix, std::strin
     const std::size_t size = prefix.size() + text.size();
     if (into.size() < size) into.resize(size); // the storage only grows: the view is the key
     char* const out = into.data();
-    std::memcpy(out, prefix.data(), prefix.size());
+    for (std::size_t i = 0; i < prefix.size(); ++i) // CR LF or nothing: no call for it
+        out[i] = prefix[i];
     // Copied and folded a-z in one pass; the bytes of 128 or more, if any, after it. The
     // byte in front of text decides nothing here: only a C3 in front changes how a byte
     // folds, and prefix holds none.
@@ -475,7 +484,7 @@ std::string_view foldInto(std::string& into, std::string_view prefix, std::strin
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         seen |= c;
-        folded[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        folded[i] = static_cast<char>(asciiUpper[c]);
     }
     if (seen & 0x80) upperInPlace(folded, text.size(), 0);
     return {out, size};
