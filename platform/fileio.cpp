@@ -801,7 +801,8 @@ bool wholeHeld(int number, const char*& bytes, std::size_t& length) {
 Status holdWhole(int number, bool& held) {
     held = false;
     OpenFile* file = fileFor(number);
-    if (!file || file->mode != Mode::update) return err::badFileName;
+    if (!file) return err::badFileName;
+    if (file->mode != Mode::update) return 0; // its block is the text read ahead's
     const char* bytes = nullptr;
     std::size_t length = 0;
     if (wholeHeld(number, bytes, length)) {

@@ -741,6 +741,57 @@ TEST_F(FileLayer, WholeFileOnlyWhenOneBlockHoldsItAll) {
     fio::closeFile(1);
 }
 
+// holdWhole() reads a file that fits the block read ahead into it whole, with one read, and
+// leaves alone a file too long for the block, an empty one and one read as text; a number
+// that is not open is refused, and a failed read is reported with nothing held.
+TEST_F(FileLayer, HoldWholeReadsWhatFitsTheBlock) {
+    writeFile("h.ini", "0123456789");
+    writeFile("empty.ini", "");
+    bool held = true;
+    EXPECT_EQ(fio::holdWhole(1, held), 52);
+    EXPECT_FALSE(held);
+
+    ASSERT_EQ(fio::openForUpdate(1, "h.ini"), 0);
+    fio::failCall(fio::Call::pread, 0, 0, false); // counts only
+    ASSERT_EQ(fio::holdWhole(1, held), 0);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(fio::callsMade(fio::Call::pread), 1);
+    ASSERT_EQ(fio::holdWhole(1, held), 0); // held already: no read
+    EXPECT_TRUE(held);
+    EXPECT_EQ(fio::callsMade(fio::Call::pread), 1);
+    fio::resetSystemCalls();
+    const char* bytes = nullptr;
+    std::size_t length = 0;
+    ASSERT_TRUE(fio::wholeHeld(1, bytes, length));
+    EXPECT_EQ(std::string(bytes, length), "0123456789");
+    fio::closeFile(1);
+
+    fio::setReadAheadLength(10); // the file is not shorter than the block
+    ASSERT_EQ(fio::openForUpdate(1, "h.ini"), 0);
+    ASSERT_EQ(fio::holdWhole(1, held), 0);
+    EXPECT_FALSE(held);
+    fio::closeFile(1);
+    fio::setReadAheadLength(fio::defaultReadAheadLength);
+
+    ASSERT_EQ(fio::openForUpdate(1, "empty.ini"), 0);
+    ASSERT_EQ(fio::holdWhole(1, held), 0);
+    EXPECT_FALSE(held);
+    fio::closeFile(1);
+
+    ASSERT_EQ(fio::openForTextRead(1, "h.ini"), 0);
+    ASSERT_EQ(fio::holdWhole(1, held), 0);
+    EXPECT_FALSE(held);
+    fio::closeFile(1);
+
+    ASSERT_EQ(fio::openForUpdate(1, "h.ini"), 0);
+    fio::failCall(fio::Call::pread, 1, EIO, false);
+    EXPECT_NE(fio::holdWhole(1, held), 0);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(fio::wholeHeld(1, bytes, length));
+    fio::resetSystemCalls();
+    fio::closeFile(1);
+}
+
 // The resolved name of an open file is the one resolvedName() gives, whether the open
 // could show the name free of symbolic links (then no link is looked up) or not: through
 // a link to the file, a link to its directory, "." and ".." and doubled slashes, absolute
