@@ -53,26 +53,16 @@ int openAsKorvane(const std::string& file) {
 }
 
 // The journal's name is looked for whether or not one is there: the call costs the same.
-bool sixCalls(const std::string& file, const std::string& journal) {
-    const int fd = openAsKorvane(file);
-    struct stat facts {};
-    bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0;
-    if (ok) fstatat(AT_FDCWD, journal.c_str(), &facts, 0);
-    ok = ok && pread(fd, callBuffer(), callBlock, 0) > 0;
-    if (fd >= 0) close(fd);
-    return ok;
-}
-
-// The six calls and one look at every byte read (memchr for a byte no profile holds): what
+// With scan, one look at every byte read follows (memchr for a byte no profile holds): what
 // any read that must scan the whole block for its section costs at the least.
-bool sixCallsAndScan(const std::string& file, const std::string& journal) {
+bool sixCalls(const std::string& file, const std::string& journal, bool scan = false) {
     const int fd = openAsKorvane(file);
     struct stat facts {};
     bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0;
     if (ok) fstatat(AT_FDCWD, journal.c_str(), &facts, 0);
     const ssize_t got = ok ? pread(fd, callBuffer(), callBlock, 0) : -1;
     ok = got > 0;
-    if (ok) benchmark::DoNotOptimize(std::memchr(callBuffer(), '\x01', std::size_t(got)));
+    if (ok && scan) benchmark::DoNotOptimize(std::memchr(callBuffer(), '\x01', std::size_t(got)));
     if (fd >= 0) close(fd);
     return ok;
 }
@@ -210,7 +200,7 @@ Body changedFileBody(const std::string& contender, const fs::path& pristine, con
                 "cannot read the file");
         else if (contender == "calls+scan")
             timedRounds(
-                state, touch, [&](long) { return sixCallsAndScan(file, journal); },
+                state, touch, [&](long) { return sixCalls(file, journal, true); },
                 "cannot read the file");
         else
             timedRounds(

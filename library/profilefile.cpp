@@ -52,11 +52,18 @@ class AlignedBuffer {
 thread_local AlignedBuffer searchBuffer;
 thread_local AlignedBuffer windowBuffer;
 
+// The first and the largest search block of the lengths given (read once for a search).
+std::size_t firstBlock(const BlockLengths& lengths) {
+    return std::max<std::size_t>(lengths.searchFirst, 1);
+}
+std::size_t mostBlock(const BlockLengths& lengths) {
+    return std::max(lengths.searchMax, firstBlock(lengths));
+}
 std::size_t firstBlock() {
-    return std::max<std::size_t>(blockLengths().searchFirst, 1);
+    return firstBlock(blockLengths());
 }
 std::size_t mostBlock() {
-    return std::max(blockLengths().searchMax, firstBlock());
+    return mostBlock(blockLengths());
 }
 
 // A block that takes at once what the file layer holds read ahead at position, up to a few
@@ -68,24 +75,28 @@ std::size_t aheadBlock(int file, FilePos position, std::size_t most) {
     return std::min({fileio::heldAhead(file, position), atOnce, most});
 }
 
-// Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
-// was seen. Searching runs at the speed of this loop, so it works on whole words: for each
-// byte below 128, adding 0x80 - 'a' sets its top bit when it is 'a' or above, and adding
-// 0x80 - 'z' - 1 sets it when it is above 'z'; no byte carries into its neighbour.
-bool upperAsciiInPlace(char* bytes, std::size_t count) {
+// Eight bytes with a-z folded, the others as they stand. For each byte below 128, adding
+// 0x80 - 'a' sets its top bit when it is 'a' or above, and adding 0x80 - 'z' - 1 sets it
+// when it is above 'z'; no byte carries into its neighbour.
+constexpr std::uint64_t topBits = 0x8080808080808080ULL;
+std::uint64_t upperAsciiWord(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    const std::uint64_t low = word & ~topBits;
+    const std::uint64_t fromA = low + ones * (0x80 - 'a');
+    const std::uint64_t beyondZ = low + ones * (0x80 - 'z' - 1);
+    const std::uint64_t small = fromA & ~beyondZ & ~word & topBits;
+    return word - (small >> 2); // 0x80 >> 2 is the 0x20 between a small letter and its capital
+}
+// Folds a-z in place, eight bytes at a time, and tells whether any byte of 128 or more
+// was seen. Searching runs at the speed of this loop, so it works on whole words.
+bool upperAsciiInPlace(char* bytes, std::size_t count) {
     std::uint64_t seen = 0;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
         seen |= word;
-        const std::uint64_t low = word & ~tops;
-        const std::uint64_t fromA = low + ones * (0x80 - 'a');
-        const std::uint64_t beyondZ = low + ones * (0x80 - 'z' - 1);
-        const std::uint64_t small = fromA & ~beyondZ & ~word & tops;
-        word -= small >> 2; // 0x80 >> 2 is the 0x20 between a small letter and its capital
+        word = upperAsciiWord(word);
         std::memcpy(bytes + i, &word, 8);
     }
     for (; i < count; ++i) {
@@ -93,7 +104,7 @@ bool upperAsciiInPlace(char* bytes, std::size_t count) {
         seen |= c;
         if (c >= 'a' && c <= 'z') bytes[i] = static_cast<char>(c - 32);
     }
-    return (seen & tops) != 0;
+    return (seen & topBits) != 0;
 }
 
 // Upper case in place; before is the byte in front of bytes[0]. The pass for bytes of 128
@@ -180,20 +191,14 @@ constexpr std::array<unsigned char, 256> asciiUpper = [] {
 // pages and whatever stands before it (a-z alone), so it is folded here, without a call.
 bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
     std::size_t i = 0;
-    // Eight bytes at a time while they are all below 128: a-z folded as upperAsciiInPlace()
-    // folds them.
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    // Eight bytes at a time while they are all below 128.
     for (; i + 8 <= key.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        if (word & tops) break;
-        const std::uint64_t fromA = word + ones * (0x80 - 'a');
-        const std::uint64_t beyondZ = word + ones * (0x80 - 'z' - 1);
-        word -= (fromA & ~beyondZ & tops) >> 2;
+        if (word & topBits) break;
         std::uint64_t wanted;
         std::memcpy(&wanted, key.data() + i, 8);
-        if (word != wanted) return false;
+        if (upperAsciiWord(word) != wanted) return false;
     }
     if (i > 0) before = static_cast<unsigned char>(bytes[i - 1]);
     for (; i < key.size(); ++i) {
@@ -222,6 +227,14 @@ std::size_t filterByte(std::string_view key, std::size_t anchor, bool folded,
         if (common == std::string_view::npos) common = j;
     }
     return common;
+}
+
+// Where a key's candidates are found: its first byte after any CR or LF (line ends occur on
+// every line; "[" or a name's first letter is far rarer), its last byte if it has no other.
+std::size_t anchorOf(std::string_view key) {
+    std::size_t anchor = 0;
+    while (anchor + 1 < key.size() && (key[anchor] == '\r' || key[anchor] == '\n')) ++anchor;
+    return anchor;
 }
 
 // What one search looks for, worked out once for all its blocks: the key in upper case, the
@@ -505,16 +518,14 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     found = 0;
     const std::size_t k = key.size();
     if (k == 0 || start < 1 || last < start) return status::ok;
-    // Line ends occur on every line; "[" or a name's first letter is far rarer.
-    std::size_t anchor = 0;
-    while (anchor + 1 < k && (key[anchor] == '\r' || key[anchor] == '\n')) ++anchor;
+    const std::size_t anchor = anchorOf(key);
     // Folding every block costs more than the search itself, so it is done only when the
     // anchor cannot be told in the bytes as they stand (see buildFoldMasks()).
     const FoldMasks& masks = foldMasks();
     const bool foldBlocks = masks[static_cast<unsigned char>(key[anchor])] < 0;
     const Needle needle = needleFor(key, anchor, foldBlocks, masks);
     const BlockLengths lengths = blockLengths();
-    const std::size_t most = std::max(lengths.searchMax, std::max<std::size_t>(lengths.searchFirst, 1));
+    const std::size_t most = mostBlock(lengths);
 
     // A file the file layer holds whole is searched where it stands, with no call at all.
     const char* whole = nullptr;
@@ -528,12 +539,14 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     if (start + FilePos(k) - 1 > end) return status::ok;
     // The byte in front of the first one searched: under UTF-8 it decides how that byte
     // folds. Only a key that begins with such a second byte needs it read from before start.
-    const bool needsBefore = foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80;
+    const bool needsBefore =
+        foldsUtf8() && start > 1 && static_cast<unsigned char>(key[0]) >= 0x80;
     unsigned char before = 0;
     if (held && FilePos(most) >= end - start + 1) {
         if (needsBefore) before = static_cast<unsigned char>(whole[start - 2]);
         const char* from = whole + (start - 1);
-        if (const char* hit = findIn(from, static_cast<std::size_t>(end - start + 1), needle, before)) {
+        const auto count = static_cast<std::size_t>(end - start + 1);
+        if (const char* hit = findIn(from, count, needle, before)) {
             const FilePos at = start + (hit - from);
             found = at <= last ? at : 0;
         }
@@ -546,7 +559,7 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     const std::size_t blockAt = roundUpToPage(k - 1);
     searchBuffer.reserve(blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
     char* const target = searchBuffer.data() + blockAt;
-    std::size_t block = std::min(std::max<std::size_t>(lengths.searchFirst, 1), most);
+    std::size_t block = std::min(firstBlock(lengths), most);
     std::size_t kept = 0;
     FilePos next = start; // the next byte to read
     if (needsBefore) {
@@ -731,10 +744,7 @@ namespace {
 // the whole file, if one search block may take it (a smaller block setting sends every
 // search through the block-wise path). bytes and length are set to it.
 bool heldForSearch(int file, const char*& bytes, std::size_t& length) {
-    const BlockLengths lengths = blockLengths();
-    const std::size_t most =
-        std::max(lengths.searchMax, std::max<std::size_t>(lengths.searchFirst, 1));
-    return fileio::wholeHeld(file, bytes, length) && length <= most;
+    return fileio::wholeHeld(file, bytes, length) && length <= mostBlock();
 }
 
 // heldForSearch() for the first search of a call: a file that the block read ahead can hold
@@ -748,8 +758,7 @@ Status holdForSearch(int file, const char*& bytes, std::size_t& length, bool& he
 // The needle of a key whose anchor is its first byte after any CR LF, as findFolded() takes
 // it, or false when that anchor needs the blocks folded (then findFolded() searches).
 bool heldNeedle(std::string_view key, const FoldMasks& masks, Needle& needle) {
-    std::size_t anchor = 0;
-    while (anchor + 1 < key.size() && (key[anchor] == '\r' || key[anchor] == '\n')) ++anchor;
+    const std::size_t anchor = anchorOf(key);
     if (masks[static_cast<unsigned char>(key[anchor])] < 0) return false;
     needle = needleFor(key, anchor, false, masks);
     return true;
@@ -768,7 +777,7 @@ bool findSectionHeld(const char* bytes, std::size_t length, std::string_view lin
         // Inside a line: the first one behind a CR LF, which cannot begin before it.
         Needle behindLineEnd;
         if (!heldNeedle(lineAndHeader, masks, behindLineEnd)) return false;
-        const std::size_t from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(hit - bytes - 2, 0));
+        const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(hit - bytes - 2, 0));
         hit = findIn(bytes + from, length - from, behindLineEnd, 0);
         if (hit) hit += 2;
     }

@@ -127,23 +127,21 @@ Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     // there whole): its value copied straight out, the position left behind the line as
     // readLineAt() leaves it. Only a line that the view does not show up to its CR, or up to
     // the end of the file, goes through readLineAt().
-    FilePos length = 0;
     const char* view = nullptr;
-    std::size_t got = 0;
     std::size_t heldLength = 0;
-    if (fileio::wholeHeld(file, view, heldLength)) {
-        length = FilePos(heldLength);
-        view += at - 1;
-        got = static_cast<std::size_t>(length - at + 1);
-    } else {
+    const bool held = fileio::wholeHeld(file, view, heldLength);
+    FilePos length = FilePos(heldLength);
+    if (!held)
         if (auto failure = fileio::fileLength(file, length)) return failure;
-        const std::size_t ahead = fileio::readAheadLength();
-        const auto left = static_cast<std::size_t>(length - at + 1);
-        if (ahead > 1)
-            if (auto failure = fileio::viewAt(file, at, std::min(left, ahead - 1), view, got))
-                return failure;
-    }
     const auto rest = static_cast<std::size_t>(length - at + 1);
+    std::size_t got = 0;
+    if (held) {
+        view += at - 1;
+        got = rest;
+    } else if (const std::size_t ahead = fileio::readAheadLength(); ahead > 1) {
+        if (auto failure = fileio::viewAt(file, at, std::min(rest, ahead - 1), view, got))
+            return failure;
+    }
     if (view && got > 0) {
         const std::size_t most = std::min(got, detail::maxStringLength + 1);
         const auto* cr = static_cast<const char*>(std::memchr(view, '\r', most));
