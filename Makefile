@@ -1,19 +1,21 @@
 # Thin wrapper over CMake. `make demo` builds and starts the tutorial, `make test` builds
 # and runs every test; each first installs the Debian packages it needs that are missing
 # (scripts/setup.sh). SANITIZE=1 builds with ASan and UBSan into build-sanitize/,
-# SANITIZE=thread the library and its tests with ThreadSanitizer into build-tsan/.
+# SANITIZE=thread the library and its tests with ThreadSanitizer into build-tsan/. A sanitized
+# build registers each test program with CTest as one test rather than each of its cases, as
+# a process is slow to start there.
 # `make package` makes the Debian packages in build-package/.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_TESTS_PER_PROGRAM=ON
 else ifeq ($(SANITIZE),thread)
 # ThreadSanitizer: the library and its tests only, into build-tsan/.
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_SANITIZE_THREAD=ON -DKOVA_BUILD_DEMO=OFF \
-               -DKOVA_BUILD_CLI=OFF
+               -DKOVA_BUILD_CLI=OFF -DKOVA_TESTS_PER_PROGRAM=ON
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
