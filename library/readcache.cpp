@@ -14,7 +14,7 @@ struct Entry {
     int kind = 0;
     fileio::Stamp stamp;
     fileio::CoarseTime clock; // read before the fstat that gave stamp
-    std::vector<char> bytes;  // the file, stamp.size of them
+    fileio::PageBytes bytes;  // the file: its stamp.size bytes first
     int lentTo = 0;           // the number answer() opened over bytes, 0 while none
     std::uint64_t used = 0;   // when last answered or kept, for the choice of one to drop
     LocalMemo memo;
@@ -120,7 +120,11 @@ void keep(const std::string& name, int kind, int number) {
         entry->name = name;
         return;
     }
-    entry->bytes.assign(bytes.begin(), bytes.end());
+    // A file that fills half its block or more is taken with the block's storage, and the
+    // block gets what the entry held: no copy of up to 64 KiB. A smaller one is copied, so
+    // that it keeps no more memory than it needs.
+    if (!fileio::tradeWholeBlock(number, entry->bytes, mostBytes))
+        entry->bytes.assign(bytes.begin(), bytes.end());
     entry->valid = true;
     entry->name = name;
     entry->kind = kind;

@@ -30,32 +30,31 @@ enum class Mode { closed, update, textRead, textWrite };
 // The storage of a block read ahead, starting on a page boundary: the kernel copies a read
 // into page-aligned memory several times faster than into memory that is not (malloc
 // places a large block 16 bytes past a page). It is allocated at the first read ahead, and
-// again only when the read-ahead length grows; its bytes are not cleared.
+// again only when the read-ahead length grows; its bytes are not cleared. The read cache
+// may take it whole for a file it keeps, leaving its own storage in trade (trade()).
 //
 // A file kept in memory lends its bytes instead (lend(), until giveBack()): they stand in
 // for the storage, which stays as it is, and are never written through the block.
 class AheadBlock {
   public:
-    char* data() { return lent_ ? lent_ : bytes_.get(); }
-    const char* data() const { return lent_ ? lent_ : bytes_.get(); }
+    char* data() { return lent_ ? lent_ : bytes_.data(); }
+    const char* data() const { return lent_ ? lent_ : bytes_.data(); }
+    std::size_t storage() const { return bytes_.size(); }
+    bool lent() const { return lent_ != nullptr; }
     void lend(char* bytes) { lent_ = bytes; }
     void giveBack() { lent_ = nullptr; }
+    void trade(PageBytes& other) { bytes_.swap(other); }
     void reserve(std::size_t count) {
         lent_ = nullptr; // a block to fill is the file's own
-        if (count <= size_) return;
+        if (count <= bytes_.size()) return;
         constexpr std::size_t page = 4096;
-        const std::size_t size = (count + page - 1) / page * page;
-        bytes_.reset(static_cast<char*>(std::aligned_alloc(page, size)));
-        size_ = bytes_ ? size : 0;
-        if (!bytes_) throw std::bad_alloc();
+        PageBytes grown;
+        grown.resize((count + page - 1) / page * page);
+        bytes_.swap(grown);
     }
 
   private:
-    struct Free {
-        void operator()(char* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<char, Free> bytes_;
-    std::size_t size_ = 0;
+    PageBytes bytes_;
     char* lent_ = nullptr;
 };
 
@@ -766,7 +765,7 @@ bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_vie
     return true;
 }
 
-Status openInMemory(int number, std::vector<char>& bytes, FilePos length) {
+Status openInMemory(int number, PageBytes& bytes, FilePos length) {
     if (Status failure = checkFreeNumber(number)) return failure;
     if (length < 0 || static_cast<std::size_t>(length) > bytes.size()) return err::badFileName;
     install(number, -1, Mode::update, true, false);
@@ -779,13 +778,27 @@ Status openInMemory(int number, std::vector<char>& bytes, FilePos length) {
     return 0;
 }
 
-void returnMemory(int number, std::vector<char>& bytes) {
+void returnMemory(int number, PageBytes& bytes) {
     OpenFile* file = fileFor(number);
     if (!file || file->fd >= 0) return;
     (void)bytes; // lent, not moved: the caller has them still
     file->block.giveBack();
     file->blockUsed = 0;
     file->knownLength = -1;
+}
+
+bool tradeWholeBlock(int number, PageBytes& bytes, std::size_t most) {
+    Stamp stamp;
+    CoarseTime clock;
+    std::string_view whole;
+    if (!wholeFileStamp(number, stamp, clock, whole)) return false;
+    OpenFile& file = *fileFor(number);
+    const std::size_t storage = file.block.storage();
+    if (file.block.lent() || whole.empty() || storage > most || whole.size() * 2 < storage)
+        return false;
+    file.block.trade(bytes);
+    forget(file);
+    return true;
 }
 
 bool wholeHeld(int number, const char*& bytes, std::size_t& length) {

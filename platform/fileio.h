@@ -27,8 +27,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kova::fileio {
@@ -204,12 +207,50 @@ bool onLocalFileSystem(int number);
 // later change of the file gets a later change time. Every write and change of length
 // through number and dropReadAhead() end that. False, and nothing set, otherwise.
 bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_view& bytes);
+// Bytes that start on a page boundary and are left uncleared when they grow: the storage of
+// a block read ahead, and of a file kept in memory, so that the two can trade storage.
+template <typename T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(std::size_t count);
+    void deallocate(T* bytes, std::size_t) { std::free(bytes); }
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U; // default-initialized: bytes are not cleared
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const PageAllocator&, const PageAllocator&) { return true; }
+};
+template <typename T>
+T* PageAllocator<T>::allocate(std::size_t count) {
+    constexpr std::size_t page = 4096;
+    const std::size_t size = (count * sizeof(T) + page - 1) / page * page;
+    if (size == 0) return nullptr;
+    void* bytes = std::aligned_alloc(page, size);
+    if (!bytes) throw std::bad_alloc();
+    return static_cast<T*>(bytes);
+}
+using PageBytes = std::vector<char, PageAllocator<char>>;
+
 // Opens number over the whole of a file kept in memory: bytes (length of them) are lent to
 // its block read ahead, every read is served from them, and nothing else is open (no
 // descriptor, no lock; writes fail with 70). They must stay as they are until
 // returnMemory() takes them back, to do before closeFile().
-Status openInMemory(int number, std::vector<char>& bytes, FilePos length);
-void returnMemory(int number, std::vector<char>& bytes);
+Status openInMemory(int number, PageBytes& bytes, FilePos length);
+void returnMemory(int number, PageBytes& bytes);
+// Trades the storage of number's block read ahead for bytes, when the block holds the whole
+// file (as wholeFileStamp() shows it), the file fills half of the storage or more and the
+// storage is at most most bytes: bytes then hold the file's bytes (its length of them
+// first, bytes.size() at least that), and number's block holds nothing, to be read again
+// into what bytes held. A file kept whole is so taken without a copy, in no more than
+// twice its memory. False, with both as they were, otherwise.
+bool tradeWholeBlock(int number, PageBytes& bytes, std::size_t most);
 
 // The whole file, where the file layer holds all of it in one block: a file in memory, or a
 // file whose block read ahead runs from its first byte to its end. bytes and length are then

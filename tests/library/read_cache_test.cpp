@@ -494,6 +494,38 @@ TEST_F(ReadCache, AFileLargerThanTheBoundIsNotKept) {
     }
 }
 
+// A file that fills half its block or more is kept in the block's own storage, and the
+// block reads the next file into what the cache held for it: round after round, files kept
+// so and copied, and read between, each read as it is.
+TEST_F(ReadCache, FilesKeptWithTheBlocksStorageReadAsTheyAre) {
+    const std::vector<std::pair<std::string, std::size_t>> files = {
+        {"whole.ini", rc::mostBytes}, {"small.ini", 100}, {"half.ini", rc::mostBytes / 2}};
+    // size bytes: k and z, the round's number, at either end, and a line of filler between.
+    const auto bytesOf = [](std::size_t size, int round) {
+        const std::string last = "\r\nz=" + std::to_string(round) + "\r\n";
+        std::string bytes = "[S]\r\nk=" + std::to_string(round) + "\r\nfiller=";
+        bytes.resize(size - last.size(), char('a' + round));
+        return bytes + last;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [name, size] : files)
+            writeFile(name, bytesOf(size, round));
+        for (const auto& [name, size] : files)
+            settle(name);
+        const std::string value = std::to_string(round);
+        for (const auto& [name, size] : files) // the locked path, which keeps each
+            EXPECT_EQ(entryK(name), value) << name << ", round " << round;
+        for (const auto& [name, size] : files) {
+            const std::uint64_t before = rc::answeredCount();
+            EXPECT_EQ(entryK(name), value) << name << ", round " << round;
+            EXPECT_EQ(rc::answeredCount(), before + 1) << name << ", round " << round;
+            std::string last;
+            GPPS("S", "z", "-", last, name); // at the end of the bytes kept
+            EXPECT_EQ(last, value) << name << ", round " << round;
+        }
+    }
+}
+
 TEST_F(ReadCache, TheFileAfterTheLastPlaceTakesTheOneReadLongestAgo) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i <= rc::filesKept; ++i) {

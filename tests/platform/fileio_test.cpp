@@ -733,7 +733,7 @@ TEST_F(FileLayer, WholeFileOnlyWhenOneBlockHoldsItAll) {
     fio::closeFile(1);
     fio::setReadAheadLength(fio::defaultReadAheadLength);
 
-    std::vector<char> memory{'[', 'A', ']'};
+    fio::PageBytes memory{'[', 'A', ']'};
     ASSERT_EQ(fio::openInMemory(1, memory, 3), 0);
     ASSERT_TRUE(fio::wholeHeld(1, bytes, length));
     EXPECT_EQ(std::string(bytes, length), "[A]");
@@ -790,6 +790,67 @@ TEST_F(FileLayer, HoldWholeReadsWhatFitsTheBlock) {
     EXPECT_FALSE(fio::wholeHeld(1, bytes, length));
     fio::resetSystemCalls();
     fio::closeFile(1);
+}
+
+// tradeWholeBlock() takes the storage of a block that holds the whole file under a stamp to
+// trust, when the file fills half of it or more and it is within the bound; the block then
+// holds nothing and reads the file again into what it got in trade. Anything else leaves
+// both as they were.
+TEST_F(FileLayer, TradeTakesTheStorageOfAWholeBlock) {
+    // The block's storage outlives its files, and no test reads ahead more than the 64 KiB
+    // of the default: 40 KiB fill it more than half, 100 bytes do not.
+    const std::string big(40 * 1024, 'b');
+    const std::string small(100, 's');
+    writeFile("big.ini", big);
+    writeFile("small.ini", small);
+    for (const char* name : {"big.ini", "small.ini"}) {
+        struct stat facts {};
+        ASSERT_EQ(::stat(name, &facts), 0);
+        timespec now {};
+        do {
+            usleep(500);
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        } while (now.tv_sec < facts.st_ctim.tv_sec ||
+                 (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec <= facts.st_ctim.tv_nsec));
+    }
+    const fio::OpenLock shared{fio::LockKind::shared, std::chrono::milliseconds(0)};
+    const char* view = nullptr;
+    std::size_t got = 0;
+    auto openAndRead = [&](const char* name) {
+        ASSERT_EQ(fio::openForUpdate(1, name, false, &shared), 0);
+        ASSERT_EQ(fio::viewAt(1, 1, 2, view, got), 0);
+    };
+
+    fio::PageBytes traded{'o', 'l', 'd'};
+    openAndRead("big.ini");
+    EXPECT_FALSE(fio::tradeWholeBlock(1, traded, 4096)) << "storage over the bound";
+    EXPECT_EQ(fio::heldAhead(1, 1), big.size());
+    ASSERT_TRUE(fio::tradeWholeBlock(1, traded, 64 * 1024));
+    ASSERT_GE(traded.size(), big.size());
+    EXPECT_EQ(std::string(traded.data(), big.size()), big);
+    EXPECT_EQ(fio::heldAhead(1, 1), 0u) << "the block holds nothing after the trade";
+    EXPECT_EQ(readAll(1), big) << "and reads the file again";
+    fio::closeFile(1);
+
+    // The next file opened under the number reads into the storage it got in trade.
+    openAndRead("small.ini");
+    EXPECT_EQ(readAll(1), small);
+    fio::PageBytes other;
+    EXPECT_FALSE(fio::tradeWholeBlock(1, other, 64 * 1024)) << "a file under half its block";
+    EXPECT_TRUE(other.empty());
+    fio::closeFile(1);
+
+    // No stamp to trust: a file opened without a lock, and a file in memory.
+    ASSERT_EQ(fio::openForUpdate(1, "big.ini", false), 0);
+    ASSERT_EQ(fio::viewAt(1, 1, 2, view, got), 0);
+    EXPECT_FALSE(fio::tradeWholeBlock(1, other, 64 * 1024));
+    fio::closeFile(1);
+    ASSERT_EQ(fio::openInMemory(1, traded, fio::FilePos(big.size())), 0);
+    EXPECT_FALSE(fio::tradeWholeBlock(1, other, 64 * 1024));
+    fio::returnMemory(1, traded);
+    fio::closeFile(1);
+    EXPECT_FALSE(fio::tradeWholeBlock(2, other, 64 * 1024)) << "no file 2";
+    EXPECT_TRUE(other.empty());
 }
 
 // The resolved name of an open file is the one resolvedName() gives, whether the open
