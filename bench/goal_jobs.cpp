@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -182,14 +183,30 @@ Body statSearchBody(const std::string& file, const Layout& layout) {
     };
 }
 
+// Waits until the coarse clock has passed file's change time.
+bool aged(const std::string& file) {
+    struct stat facts {};
+    if (stat(file.c_str(), &facts) != 0) return false;
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > facts.st_ctim.tv_sec ||
+            (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec > facts.st_ctim.tv_nsec))
+            return true;
+        usleep(500);
+    }
+}
+
 Body changedFileBody(const std::string& contender, const fs::path& pristine, const Layout& layout,
-                     const fs::path& work) {
-    return [contender, pristine, &layout, work](benchmark::State& state) {
+                     const fs::path& work, bool settled) {
+    return [contender, pristine, &layout, work, settled](benchmark::State& state) {
         copyFile(pristine, work, false);
         const std::string file = work.string();
         const std::string journal = file + "-journal";
         std::string value;
-        const auto touch = [&](long) { return utimensat(AT_FDCWD, file.c_str(), nullptr, 0) == 0; };
+        const auto touch = [&](long) {
+            return utimensat(AT_FDCWD, file.c_str(), nullptr, 0) == 0 && (!settled || aged(file));
+        };
         if (contender == "Korvane")
             timedRounds(
                 state, touch, [&](long) { return korvaneRead(file, layout, value); },
@@ -197,6 +214,14 @@ Body changedFileBody(const std::string& contender, const fs::path& pristine, con
         else if (contender == "calls")
             timedRounds(
                 state, touch, [&](long) { return sixCalls(file, journal); },
+                "cannot read the file");
+        else if (contender == "stat+calls")
+            timedRounds(
+                state, touch,
+                [&](long) {
+                    struct stat facts {};
+                    return stat(file.c_str(), &facts) == 0 && sixCalls(file, journal);
+                },
                 "cannot read the file");
         else if (contender == "calls+scan")
             timedRounds(

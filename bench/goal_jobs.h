@@ -34,9 +34,13 @@ Body leanSearchBody(const std::string& file, const Layout& layout);
 Body statSearchBody(const std::string& file, const Layout& layout);
 
 // The per-call jobs above and Korvane's GPPS on a copy (work) of the file that changes before
-// every timed read; contender is "Korvane", "calls" or "raw".
+// every timed read; contender is "Korvane", "calls", "stat+calls", "calls+scan" or "raw".
+// settled: each change is left to age past the coarse clock's tick (untimed) before the
+// read, as when another program changed the file a moment before; otherwise the read
+// follows the change at once.
 Body changedFileBody(const std::string& contender, const std::filesystem::path& pristine,
-                     const Layout& layout, const std::filesystem::path& work);
+                     const Layout& layout, const std::filesystem::path& work,
+                     bool settled = false);
 
 // Durable replaces on a copy (work) of the file, a fixed number of rounds, each timed.
 Body korvaneDurableBody(const std::filesystem::path& pristine, const Layout& layout,

@@ -349,13 +349,27 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         const Fixture* fixture = fixtureOf(fixtures, Shape::dense, bytes);
         if (!fixture) continue;
         std::vector<Contender> contenders;
-        for (const char* name : {"Korvane", "calls", "calls+scan", "raw"}) {
+        for (const char* name : {"Korvane", "calls", "stat+calls", "calls+scan", "raw"}) {
             const fs::path work =
                 dir / ("changed-" + std::string(name) + "-" + fixture->label + ".ini");
             contenders.push_back(
                 {name, changedFileBody(name, fixture->pristine, fixture->layout, work), true});
         }
         registerGroup(groupOf("ReadChanged", *fixture), std::move(contenders),
+                      repetitionsFor(*fixture));
+        // The first read after a change a clock tick old: the file is kept again, which a
+        // read at once after the change cannot (its stamp is not yet to be trusted). Each
+        // round waits for the tick, so their number is fixed.
+        std::vector<Contender> settled;
+        for (const char* name : {"Korvane", "stat+calls"}) {
+            const fs::path work =
+                dir / ("settled-" + std::string(name) + "-" + fixture->label + ".ini");
+            settled.push_back({name,
+                               changedFileBody(name, fixture->pristine, fixture->layout, work,
+                                               true),
+                               true, quick ? 20 : 200});
+        }
+        registerGroup(groupOf("ReadSettled", *fixture), std::move(settled),
                       repetitionsFor(*fixture));
     }
     for (std::uint64_t bytes : {4 * KiB, 16 * MiB}) {
@@ -520,8 +534,14 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Reads of a file changed before each read\n\n";
-    summary.printTable(out, {"ReadChanged"}, {own, "calls", "calls+scan", "raw"},
-                       {{own, "calls"}, {own, "calls+scan"}, {own, "raw"}, {"calls", "raw"}});
+    summary.printTable(out, {"ReadChanged"}, {own, "calls", "stat+calls", "calls+scan", "raw"},
+                       {{own, "calls"},
+                        {own, "stat+calls"},
+                        {own, "calls+scan"},
+                        {own, "raw"},
+                        {"calls", "raw"}});
+    out << "\n### Reads of a file changed a clock tick before each read\n\n";
+    summary.printTable(out, {"ReadSettled"}, {own, "stat+calls"}, {{own, "stat+calls"}});
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;

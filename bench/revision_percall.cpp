@@ -15,13 +15,19 @@
 //   held                gpps on the file held with openProfile (once, outside the timing)
 //   stat                one stat of the file's name, what a read of an unchanged file that
 //                       the library keeps in memory still makes
+//   gpps-settled        gpps as the first read after a change that a clock tick has passed
+//                       since (as when another program changed the file a moment before), the
+//                       read that keeps the file in memory again; the change and the wait
+//                       are not timed
 // Every read checks its result. The files are made once under $KOVA_BENCH_DIR (required;
 // the programs of the two revisions share them) and kept there. Repetitions are
 // interleaved at random, so that a busy machine's noise falls on all of them alike.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <kova/kovad.h>
@@ -192,6 +198,33 @@ void Stat(benchmark::State& state) {
     }
 }
 
+void GppsSettled(benchmark::State& state) {
+    const std::string file = fileOf(int(state.range(0)));
+    std::string buffer;
+    for (auto _ : state) {
+        struct stat facts {};
+        if (utimensat(AT_FDCWD, file.c_str(), nullptr, 0) != 0 || stat(file.c_str(), &facts) != 0) {
+            state.SkipWithError("cannot change the file");
+            return;
+        }
+        for (timespec now{};;) {
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec > facts.st_ctim.tv_sec ||
+                (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec > facts.st_ctim.tv_nsec))
+                break;
+            usleep(500);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int got = kova::GPPS(lastSection, entry, "", buffer, file);
+        const auto stop = std::chrono::steady_clock::now();
+        if (buffer != value || got != int(buffer.size())) {
+            state.SkipWithError("the entry did not read back");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+}
+
 void sizesOf(benchmark::internal::Benchmark* bench) {
     bench->ArgName("size")->Arg(0)->Arg(1)->MinTime(0.1)->UseRealTime()->Unit(
         benchmark::kMicrosecond);
@@ -207,6 +240,14 @@ BENCHMARK(Calls)->Apply(sizesOf);
 BENCHMARK(Raw)->Apply(sizesOf);
 BENCHMARK(Held)->Apply(sizesOf);
 BENCHMARK(Stat)->Apply(sizesOf);
+// Each round waits for the clock's tick: a fixed number of them.
+BENCHMARK(GppsSettled)
+    ->ArgName("size")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
