@@ -183,7 +183,8 @@ Body statSearchBody(const std::string& file, const Layout& layout) {
     };
 }
 
-// Waits until the coarse clock has passed file's change time.
+// Waits until the coarse clock has passed file's change time, spinning, so that the caches
+// stay as warm as for a read right after the change.
 bool aged(const std::string& file) {
     struct stat facts {};
     if (stat(file.c_str(), &facts) != 0) return false;
@@ -193,7 +194,6 @@ bool aged(const std::string& file) {
         if (now.tv_sec > facts.st_ctim.tv_sec ||
             (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec > facts.st_ctim.tv_nsec))
             return true;
-        usleep(500);
     }
 }
 

@@ -18,7 +18,8 @@
 //   gpps-settled        gpps as the first read after a change that a clock tick has passed
 //                       since (as when another program changed the file a moment before), the
 //                       read that keeps the file in memory again; the change and the wait
-//                       are not timed
+//                       are not timed, and the wait spins, so that the caches stay as warm
+//                       as for the other jobs
 // Every read checks its result. The files are made once under $KOVA_BENCH_DIR (required;
 // the programs of the two revisions share them) and kept there. Repetitions are
 // interleaved at random, so that a busy machine's noise falls on all of them alike.
@@ -212,7 +213,6 @@ void GppsSettled(benchmark::State& state) {
             if (now.tv_sec > facts.st_ctim.tv_sec ||
                 (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec > facts.st_ctim.tv_nsec))
                 break;
-            usleep(500);
         }
         const auto start = std::chrono::steady_clock::now();
         const int got = kova::GPPS(lastSection, entry, "", buffer, file);
