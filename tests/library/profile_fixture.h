@@ -5,6 +5,7 @@
 
 #include "library/kovad_internal.h"
 #include "platform/syscalls.h"
+#include "tests/support/change_time.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
@@ -108,23 +109,6 @@ inline bool liveJournalAt(const std::string& name) {
     if (status.st_size < kova::detail::minimumJournalLength) return false;
     const auto bytes = readFile(name).value_or("");
     return bytes.starts_with("KOVAJNL");
-}
-
-// Waits until the coarse clock has passed the change time of file. A held file trusts the
-// block it read ahead only from then on; a test that must see answers from the block waits
-// for it after changing the file.
-inline void waitUntilChangeIsPast(const std::string& file) {
-    struct stat status {};
-    ASSERT_EQ(stat(file.c_str(), &status), 0);
-    for (;;) {
-        struct timespec tick {};
-        clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-        if (tick.tv_sec > status.st_ctim.tv_sec ||
-            (tick.tv_sec == status.st_ctim.tv_sec && tick.tv_nsec > status.st_ctim.tv_nsec))
-            return;
-        const struct timespec pause {0, 500'000};
-        nanosleep(&pause, nullptr);
-    }
 }
 
 // Where findText finds text (0 for nowhere), or minus the status of a search that failed.

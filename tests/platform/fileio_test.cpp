@@ -16,6 +16,7 @@
 
 #include "platform/fileio.h"
 #include "platform/syscalls.h"
+#include "tests/support/change_time.h"
 #include "tests/support/temp_directory.h"
 
 using namespace kovatest;
@@ -803,16 +804,8 @@ TEST_F(FileLayer, TradeTakesTheStorageOfAWholeBlock) {
     const std::string small(100, 's');
     writeFile("big.ini", big);
     writeFile("small.ini", small);
-    for (const char* name : {"big.ini", "small.ini"}) {
-        struct stat facts {};
-        ASSERT_EQ(::stat(name, &facts), 0);
-        timespec now {};
-        do {
-            usleep(500);
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        } while (now.tv_sec < facts.st_ctim.tv_sec ||
-                 (now.tv_sec == facts.st_ctim.tv_sec && now.tv_nsec <= facts.st_ctim.tv_nsec));
-    }
+    for (const char* name : {"big.ini", "small.ini"})
+        kovatest::waitUntilChangeIsPast(name);
     const fio::OpenLock shared{fio::LockKind::shared, std::chrono::milliseconds(0)};
     const char* view = nullptr;
     std::size_t got = 0;
