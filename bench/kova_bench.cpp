@@ -349,7 +349,9 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         const Fixture* fixture = fixtureOf(fixtures, Shape::dense, bytes);
         if (!fixture) continue;
         std::vector<Contender> contenders;
-        for (const char* name : {"Korvane", "calls", "stat+calls", "calls+scan", "raw"}) {
+        // Korvane's read here makes the six calls: a change at once before each read leaves
+        // the cache nothing for the file, so that no stat asks after it first.
+        for (const char* name : {"Korvane", "calls", "calls+scan", "raw"}) {
             const fs::path work =
                 dir / ("changed-" + std::string(name) + "-" + fixture->label + ".ini");
             contenders.push_back(
@@ -358,8 +360,9 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         registerGroup(groupOf("ReadChanged", *fixture), std::move(contenders),
                       repetitionsFor(*fixture));
         // The first read after a change a clock tick old: the file is kept again, which a
-        // read at once after the change cannot (its stamp is not yet to be trusted). Each
-        // round waits for the tick, so their number is fixed.
+        // read at once after the change cannot (its stamp is not yet to be trusted), so that
+        // the next read stats it first and then makes the six calls. Each round waits for
+        // the tick, so their number is fixed.
         std::vector<Contender> settled;
         for (const char* name : {"Korvane", "stat+calls"}) {
             const fs::path work =
@@ -534,12 +537,8 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Reads of a file changed before each read\n\n";
-    summary.printTable(out, {"ReadChanged"}, {own, "calls", "stat+calls", "calls+scan", "raw"},
-                       {{own, "calls"},
-                        {own, "stat+calls"},
-                        {own, "calls+scan"},
-                        {own, "raw"},
-                        {"calls", "raw"}});
+    summary.printTable(out, {"ReadChanged"}, {own, "calls", "calls+scan", "raw"},
+                       {{own, "calls"}, {own, "calls+scan"}, {own, "raw"}, {"calls", "raw"}});
     out << "\n### Reads of a file changed a clock tick before each read\n\n";
     summary.printTable(out, {"ReadSettled"}, {own, "stat+calls"}, {{own, "stat+calls"}});
 

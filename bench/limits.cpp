@@ -239,27 +239,28 @@ bool walkBody(Window& window, const Place& place, Take take, off_t& after) {
     return true;
 }
 
-std::optional<std::string> scanEntry(const std::string& file, const std::string& section,
-                                     const std::string& entry) {
+bool scanEntry(const std::string& file, const std::string& section, const std::string& entry,
+               std::string& value) {
     Descriptor fd(file, O_RDONLY);
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return false;
     Window window{fd.get()};
     Place place;
-    if (!findHeader(window, section, place)) return std::nullopt;
+    if (!findHeader(window, section, place)) return false;
     const std::string key = upperText(entry) + "=";
-    std::optional<std::string> value;
+    bool found = false;
     off_t after = 0;
     const bool ok = walkBody(
         window, place,
         [&](const char* begin, const char* end, const char*) {
             if (std::size_t(end - begin) >= key.size() && equalFolded(begin, key)) {
-                value.emplace(begin + key.size(), end);
+                value.assign(begin + key.size(), end);
+                found = true;
                 return false;
             }
             return true;
         },
         after);
-    return ok ? value : std::nullopt;
+    return ok && found;
 }
 
 std::string scanNames(const std::string& file, const std::string& section) {
@@ -287,9 +288,9 @@ std::string scanNames(const std::string& file, const std::string& section) {
 
 std::optional<long> scanInt(const std::string& file, const std::string& section,
                             const std::string& entry) {
-    const auto text = scanEntry(file, section, entry);
-    if (!text) return std::nullopt;
-    return std::strtol(text->c_str(), nullptr, 10);
+    std::string text;
+    if (!scanEntry(file, section, entry, text)) return std::nullopt;
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 // Puts text in place of the bytes [from, from + count) of the open file of size size.

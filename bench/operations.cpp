@@ -1,6 +1,7 @@
 #include "operations.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace kova_bench {
@@ -18,6 +19,12 @@ std::string listed(const std::string& listing, int expected) {
 
 std::string succeeded(bool ok, const char* what) {
     return ok ? "" : std::string(what) + " failed";
+}
+
+// The string every timed read writes its value into, kept from read to read.
+std::string& readBuffer() {
+    thread_local std::string value;
+    return value;
 }
 
 } // namespace
@@ -58,12 +65,14 @@ std::string perform(const Peer& peer, Op op, const Layout& layout, const std::st
                     long round, void* held) {
     switch (op) {
     case Op::ReadEntry: {
-        const auto value = peer.readEntry(file, layout.lastSection, layout.readEntry);
-        return value == layout.readValue ? "" : "read the wrong entry string";
+        std::string& value = readBuffer();
+        const bool found = peer.readEntry(file, layout.lastSection, layout.readEntry, value);
+        return found && value == layout.readValue ? "" : "read the wrong entry string";
     }
     case Op::HeldRead: {
-        const auto value = peer.readHeld(held, layout.lastSection, layout.readEntry);
-        return value == layout.readValue ? "" : "read the wrong entry string";
+        std::string& value = readBuffer();
+        const bool found = peer.readHeld(held, layout.lastSection, layout.readEntry, value);
+        return found && value == layout.readValue ? "" : "read the wrong entry string";
     }
     case Op::ListStart:
         return listed(peer.listNames(file, layout.startList), layout.listCount);
@@ -98,8 +107,10 @@ std::string perform(const Peer& peer, Op op, const Layout& layout, const std::st
 
 std::string verifyWrite(const Peer& peer, Op op, const Layout& layout, const std::string& file,
                         long round) {
-    const auto now = [&](const std::string& entry) {
-        return peer.readEntry(file, layout.firstSection, entry);
+    const auto now = [&](const std::string& entry) -> std::optional<std::string> {
+        std::string value;
+        if (!peer.readEntry(file, layout.firstSection, entry, value)) return std::nullopt;
+        return value;
     };
     switch (op) {
     case Op::ReplaceEqual: {

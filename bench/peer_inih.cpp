@@ -60,11 +60,12 @@ int collectNames(void* user, const char* section, const char* name, const char*)
     return 1;
 }
 
-std::optional<std::string> readEntry(const std::string& file, const std::string& section,
-                                     const std::string& entry) {
+bool readEntry(const std::string& file, const std::string& section, const std::string& entry,
+               std::string& value) {
     Parse parse{nullptr, &section, &entry, {}};
-    if (!run(file, parse, findEntry) || !parse.found) return std::nullopt;
-    return parse.result;
+    if (!run(file, parse, findEntry) || !parse.found) return false;
+    value.assign(parse.result);
+    return true;
 }
 
 std::string listNames(const std::string& file, const std::string& section) {
@@ -75,9 +76,9 @@ std::string listNames(const std::string& file, const std::string& section) {
 
 std::optional<long> readInt(const std::string& file, const std::string& section,
                             const std::string& entry) {
-    const auto text = readEntry(file, section, entry);
-    if (!text) return std::nullopt;
-    return std::strtol(text->c_str(), nullptr, 10);
+    std::string text;
+    if (!readEntry(file, section, entry, text)) return std::nullopt;
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 } // namespace

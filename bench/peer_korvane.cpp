@@ -8,11 +8,9 @@
 namespace kova_bench {
 namespace {
 
-std::optional<std::string> readEntry(const std::string& file, const std::string& section,
-                                     const std::string& entry) {
-    std::string value;
-    if (kova::GPPS(section, entry, "", value, file) <= 0) return std::nullopt;
-    return value;
+bool readEntry(const std::string& file, const std::string& section, const std::string& entry,
+               std::string& value) {
+    return kova::GPPS(section, entry, "", value, file) > 0;
 }
 
 std::string listNames(const std::string& file, const std::string& section) {
@@ -46,11 +44,9 @@ void* hold(const std::string& file) {
     return kova::openProfile(name) == -1 ? &heldToken : nullptr;
 }
 
-std::optional<std::string> readHeld(void*, const std::string& section, const std::string& entry) {
-    std::string value;
+bool readHeld(void*, const std::string& section, const std::string& entry, std::string& value) {
     // The name is ignored while a file is held.
-    if (kova::GPPS(section, entry, "", value, "") <= 0) return std::nullopt;
-    return value;
+    return kova::GPPS(section, entry, "", value, "") > 0;
 }
 
 void release(void*) {

@@ -11,13 +11,14 @@
 namespace kova_bench {
 namespace {
 
-std::optional<std::string> readEntry(const std::string& file, const std::string& section,
-                                     const std::string& entry) {
+bool readEntry(const std::string& file, const std::string& section, const std::string& entry,
+               std::string& value) {
     CSimpleIniA ini;
-    if (ini.LoadFile(file.c_str()) < 0) return std::nullopt;
-    const char* value = ini.GetValue(section.c_str(), entry.c_str(), nullptr);
-    if (!value) return std::nullopt;
-    return std::string(value);
+    if (ini.LoadFile(file.c_str()) < 0) return false;
+    const char* found = ini.GetValue(section.c_str(), entry.c_str(), nullptr);
+    if (!found) return false;
+    value.assign(found);
+    return true;
 }
 
 std::string listNames(const std::string& file, const std::string& section) {
@@ -67,12 +68,13 @@ void* hold(const std::string& file) {
     return ini;
 }
 
-std::optional<std::string> readHeld(void* held, const std::string& section,
-                                    const std::string& entry) {
-    const char* value =
+bool readHeld(void* held, const std::string& section, const std::string& entry,
+              std::string& value) {
+    const char* found =
         static_cast<CSimpleIniA*>(held)->GetValue(section.c_str(), entry.c_str(), nullptr);
-    if (!value) return std::nullopt;
-    return std::string(value);
+    if (!found) return false;
+    value.assign(found);
+    return true;
 }
 
 void release(void* held) {

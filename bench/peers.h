@@ -15,9 +15,11 @@ struct Peer {
     std::string name;
     // True when every job loads the whole file into memory (and every write saves it whole).
     bool loadsWholeFile;
-    // The entry string, or nothing when the section or entry is missing.
-    std::optional<std::string> (*readEntry)(const std::string& file, const std::string& section,
-                                            const std::string& entry);
+    // Sets value to the entry string; false when the section or entry is missing. value is
+    // the caller's and kept from read to read, as a program that reads in a loop keeps its
+    // buffer, so that no library's read is timed with the allocation of a result.
+    bool (*readEntry)(const std::string& file, const std::string& section, const std::string& entry,
+                      std::string& value);
     // The entry names of the section in file order, each followed by CR.
     std::string (*listNames)(const std::string& file, const std::string& section);
     std::optional<long> (*readInt)(const std::string& file, const std::string& section,
@@ -29,8 +31,8 @@ struct Peer {
     // Many reads on one file: hold (or load) it once, read from what is held, let it go.
     // Null for a library without such a mode.
     void* (*hold)(const std::string& file) = nullptr;
-    std::optional<std::string> (*readHeld)(void* held, const std::string& section,
-                                           const std::string& entry) = nullptr;
+    bool (*readHeld)(void* held, const std::string& section, const std::string& entry,
+                     std::string& value) = nullptr;
     void (*release)(void* held) = nullptr;
 };
 

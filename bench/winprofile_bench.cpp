@@ -92,8 +92,10 @@ void writeWindows(benchmark::State& state, const File& f) {
 
 // The peers, through the same entry points as kova_bench uses for them.
 void readPeer(benchmark::State& state, const File& f, const Peer& peer) {
+    std::string value;
     for (auto _ : state)
-        benchmark::DoNotOptimize(peer.readEntry(f.path, f.layout.lastSection, f.layout.readEntry));
+        benchmark::DoNotOptimize(
+            peer.readEntry(f.path, f.layout.lastSection, f.layout.readEntry, value));
 }
 void intPeer(benchmark::State& state, const File& f, const Peer& peer) {
     for (auto _ : state)
