@@ -7,6 +7,7 @@
 #include "peer_sqlite.h"
 #endif
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kova_bench {
 namespace {
@@ -180,6 +182,53 @@ Body statSearchBody(const std::string& file, const Layout& layout) {
             }
             benchmark::DoNotOptimize(value.data());
         }
+    };
+}
+
+// The spellings of name that differ from it in the case of its first five letters or
+// fewer: up to 32, and at least 16 for a name of four letters.
+std::vector<std::string> caseSpellings(const std::string& name) {
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size() && letters.size() < 5; ++i)
+        if (std::isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+    std::vector<std::string> spellings;
+    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+        std::string spelling = name;
+        for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+            char& c = spelling[letters[bit]];
+            const auto u = static_cast<unsigned char>(c);
+            c = static_cast<char>((mask >> bit) & 1 ? std::toupper(u) : std::tolower(u));
+        }
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
+Body korvaneUnseenSectionBody(const std::string& file, const Layout& layout, bool held) {
+    return [file, &layout, held](benchmark::State& state) {
+        const std::vector<std::string> spellings = caseSpellings(layout.lastSection);
+        if (spellings.size() < 16) {
+            state.SkipWithError("the section's name has fewer than four letters");
+            return;
+        }
+        std::string name = file;
+        if (held && kova::openProfile(name) != -1) {
+            state.SkipWithError("cannot hold the file");
+            return;
+        }
+        const std::string target = held ? "" : file; // a held file ignores the name
+        std::string value;
+        std::size_t next = 0;
+        for (auto _ : state) {
+            const std::string& section = spellings[next];
+            next = next + 1 == spellings.size() ? 0 : next + 1;
+            if (kova::GPPS(section, layout.readEntry, "", value, target) <= 0 ||
+                value != layout.readValue) {
+                state.SkipWithError("read the wrong entry string");
+                break;
+            }
+        }
+        if (held) kova::closeProfile();
     };
 }
 

@@ -339,6 +339,7 @@ void addReadLimits(std::vector<Contender>& contenders, const Fixture& fixture) {
     contenders.push_back({"stat", statBody(file)});
     contenders.push_back({"search", leanSearchBody(file, fixture.layout)});
     contenders.push_back({"stat+search", statSearchBody(file, fixture.layout)});
+    contenders.push_back({"Korvane-unseen", korvaneUnseenSectionBody(file, fixture.layout, false)});
 }
 
 // The groups of the goals that the jobs of every library do not cover: a per-call read of a
@@ -475,6 +476,8 @@ void registerAll(const std::vector<Fixture>& fixtures, const fs::path& dir) {
                     contenders.push_back({"stat", statBody(file)});
                     contenders.push_back({"search", leanSearchBody(file, fixture.layout)});
                     contenders.push_back({"stat+search", statSearchBody(file, fixture.layout)});
+                    contenders.push_back(
+                        {"Korvane-unseen", korvaneUnseenSectionBody(file, fixture.layout, true)});
                 }
             }
             if (!contenders.empty())
@@ -528,8 +531,10 @@ void printTables(const Summary& summary, std::ostream& out) {
         versusPeers.push_back({peer, own});
 
     std::vector<std::string> reads = all;
-    reads.insert(reads.end(), {"scan", "read", "raw", "calls", "stat+search", "grep"});
-    std::vector<Ratio> readRatios{{own, "scan"}, {own, "read"}, {own, "raw"}, {own, "calls"}};
+    reads.insert(reads.end(),
+                 {"Korvane-unseen", "scan", "read", "raw", "calls", "stat+search", "grep"});
+    std::vector<Ratio> readRatios{
+        {own, "scan"}, {own, "read"}, {own, "raw"}, {own, "calls"}, {"Korvane-unseen", "raw"}};
     readRatios.insert(readRatios.end(), versusPeers.begin(), versusPeers.end());
     out << "\n### Reads, the file opened by each call\n\n";
     summary.printTable(
@@ -544,8 +549,9 @@ void printTables(const Summary& summary, std::ostream& out) {
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;
-    held.insert(held.end(), {"SQLite", "calls", "stat", "search", "stat+search"});
-    std::vector<Ratio> heldRatios{{own, "calls"}, {own, "stat+search"}, {"SQLite", own}};
+    held.insert(held.end(), {"Korvane-unseen", "SQLite", "calls", "stat", "search", "stat+search"});
+    std::vector<Ratio> heldRatios{
+        {own, "calls"}, {own, "stat+search"}, {"Korvane-unseen", "stat+search"}, {"SQLite", own}};
     heldRatios.insert(heldRatios.end(), versusPeers.begin(), versusPeers.end());
     summary.printTable(out, {"HeldRead"}, held, heldRatios);
 

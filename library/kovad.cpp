@@ -140,8 +140,10 @@ bool ProfileSession::lockHeld(const Locking& locking, Access access, bool& uncha
     file_ = held.file;
     // A read of a held file whose whole block read ahead one stat of its name shows still
     // the file's needs nothing more: no lock, no fstat, no look for a journal.
-    if (access == Access::read && readcache::heldStillCurrent(file_, held.path, held.local)) {
+    if (access == Access::read &&
+        readcache::heldStillCurrent(file_, held.path, held.local, stamp_)) {
         unchanged = true;
+        trusted_ = true;
         return false;
     }
     locking.start();
@@ -197,9 +199,10 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
         readcache::forget(filename);
     } else if (!batch && opening != Opening::create && opening != Opening::createNamed) {
         // A read of a file kept whole, that one stat shows unchanged, reads the bytes kept.
-        if (readcache::answer(filename, static_cast<int>(opening), number)) {
+        if (readcache::answer(filename, static_cast<int>(opening), number, stamp_)) {
             file_ = number;
             opened_ = true;
+            trusted_ = true;
             return false;
         }
         keepAs_ = &filename;

@@ -123,6 +123,11 @@ KOVA_API std::int16_t closeProfile();
 //   reads more files keeps those it read last). A file is kept only when one
 //   read, under the file's shared lock and after the look for a journal, held all of it.
 //   Each thread keeps its own: a thread never answers from another's bytes.
+// - Where a section stands in those bytes: the classic calls (GPPS and what is built on it)
+//   remember, per thread, where the last 8 sections they looked for stand in the bytes
+//   under a stamp, by the section's name as given and the code page, so that a read of the
+//   same section while the stamp holds looks for its header no more; the same stamp shows
+//   the same bytes, and a read under any other stamp looks again.
 // - The stamp: the fstat taken under that lock (device, inode, length, modification and
 //   change times, to the nanosecond). A later read stats the name; when any of these
 //   differs, or the name leads to no regular file, it takes the locked path (and keeps

@@ -306,6 +306,10 @@ class ProfileSession {
     // True when filename, opened ifPresent, is not present; file() is 0 then, and no error
     // is recorded.
     bool absent() const { return absent_; }
+    // The stamp of the bytes the call reads, when they are bytes kept in memory that one
+    // stat showed still the file's (the read cache's, or the held file's block read ahead);
+    // null when the call reads the file under its lock.
+    const fileio::Stamp* trustedStamp() const { return trusted_ ? &stamp_ : nullptr; }
     // The journal's name for the file ("" when writes are not to be journalled) and the
     // sync policy of the write, taken once when the session began (a batch's own).
     const JournalPlan& journal() const { return journal_; }
@@ -373,6 +377,8 @@ class ProfileSession {
 
     int file_ = 0;
     Status status_ = status::ok;
+    bool trusted_ = false;
+    fileio::Stamp stamp_;
     bool opened_ = false;
     bool locked_ = false;
     bool absent_ = false;

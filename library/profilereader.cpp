@@ -1,6 +1,7 @@
 // The reader: GPPS and GPPI.
 #include "library/common.h"
 #include "library/kovad_internal.h"
+#include "library/readcache.h"
 
 #include <kova/kovad.h>
 
@@ -206,11 +207,19 @@ Status readString(const std::string& section, const std::string& entry,
     key.resize(entry.size() + 1);
     std::memcpy(key.data(), entry.data(), entry.size());
     key.back() = '=';
-    FilePos h = 0;
-    FilePos bodyStart = 0;
-    FilePos sectionEnd = 0;
-    // A search that could not read the file has not shown that the section is missing.
-    if (auto failure = findSection(file, header, h, bodyStart, sectionEnd)) return failure;
+    // Bytes kept in memory under a trusted stamp are the same bytes for as long as the stamp
+    // holds: where a section stands in them is looked for once.
+    readcache::SectionPlace place;
+    const fileio::Stamp* trusted = session.trustedStamp();
+    if (!trusted || !readcache::knownSection(*trusted, section, place)) {
+        // A search that could not read the file has not shown that the section is missing.
+        if (auto failure = findSection(file, header, place.at, place.bodyStart, place.sectionEnd))
+            return failure;
+        if (trusted) readcache::rememberSection(*trusted, section, place);
+    }
+    const FilePos h = place.at;
+    const FilePos bodyStart = place.bodyStart;
+    const FilePos sectionEnd = place.sectionEnd;
     if (h == 0) {
         returnbuffer = defaultText;
         return status::ok;

@@ -1,4 +1,5 @@
 #include "library/readcache.h"
+#include "library/settings.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,36 @@ struct Cache {
     std::uint64_t answered = 0;
 };
 thread_local Cache cache;
+
+struct RememberedSection {
+    bool valid = false;
+    std::uint64_t hash = 0; // of the section's name, told apart first
+    fileio::Stamp stamp;
+    bool utf8 = false; // the code page the name was folded under
+    std::string section;
+    SectionPlace place;
+    std::uint64_t used = 0;
+};
+struct Sections {
+    std::array<RememberedSection, sectionsKept> places;
+    std::uint64_t clock = 0;
+    std::uint64_t known = 0;
+    // Left by a knownSection() that found nothing, for the rememberSection() after it: the
+    // name's hash, the code page it was looked for under and the place to take (a free one,
+    // else the one looked at longest ago).
+    std::uint64_t missedHash = 0;
+    bool missedUtf8 = false;
+    RememberedSection* free = nullptr;
+};
+thread_local Sections sections;
+
+// FNV-1a of a section's name: the places are told apart by it before anything else.
+std::uint64_t hashOf(std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash;
+}
 
 Entry* entryFor(const std::string& name, int kind) {
     for (Entry& entry : cache.entries)
@@ -73,7 +104,7 @@ bool LocalMemo::ask(int number, const fileio::Stamp& stamp) {
     return local;
 }
 
-bool answer(const std::string& name, int kind, int number) {
+bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp) {
     Entry* entry = entryFor(name, kind);
     if (!entry || entry->lentTo != 0) return false;
     fileio::Stamp now;
@@ -85,6 +116,7 @@ bool answer(const std::string& name, int kind, int number) {
     entry->lentTo = number;
     entry->used = ++cache.clock;
     ++cache.answered;
+    stamp = entry->stamp;
     return true;
 }
 
@@ -138,7 +170,7 @@ void forget(const std::string& name) {
         if (entry.valid && entry.lentTo == 0 && entry.name == name) drop(entry);
 }
 
-bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo) {
+bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp) {
     fileio::Stamp kept;
     fileio::CoarseTime clock;
     std::string_view bytes;
@@ -150,11 +182,56 @@ bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo) {
         fileio::dropReadAhead(number);
         return false;
     }
+    stamp = kept;
     return true;
+}
+
+bool knownSection(const fileio::Stamp& stamp, std::string_view section, SectionPlace& place) {
+    const std::uint64_t hash = hashOf(section);
+    const bool utf8 = foldsUtf8();
+    RememberedSection* oldest = &sections.places.front();
+    for (RememberedSection& remembered : sections.places) {
+        if (!remembered.valid) {
+            oldest = &remembered;
+            continue;
+        }
+        if (remembered.hash == hash && remembered.stamp == stamp && remembered.utf8 == utf8 &&
+            remembered.section == section) {
+            remembered.used = ++sections.clock;
+            ++sections.known;
+            place = remembered.place;
+            sections.free = nullptr;
+            return true;
+        }
+        if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
+    }
+    sections.missedHash = hash;
+    sections.missedUtf8 = utf8;
+    sections.free = oldest;
+    return false;
+}
+
+void rememberSection(const fileio::Stamp& stamp, std::string_view section,
+                     const SectionPlace& place) {
+    const std::uint64_t hash = hashOf(section);
+    RememberedSection* chosen = sections.free;
+    if (!chosen || sections.missedHash != hash) return; // not right after a miss for it
+    sections.free = nullptr;
+    chosen->valid = true;
+    chosen->hash = hash;
+    chosen->stamp = stamp;
+    chosen->utf8 = sections.missedUtf8;
+    chosen->section.assign(section);
+    chosen->place = place;
+    chosen->used = ++sections.clock;
 }
 
 std::uint64_t answeredCount() {
     return cache.answered;
+}
+
+std::uint64_t knownSectionCount() {
+    return sections.known;
 }
 
 } // namespace kova::detail::readcache

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kova::detail::readcache {
 
@@ -24,9 +25,10 @@ inline constexpr std::size_t filesKept = 8;
 inline constexpr std::size_t mostBytes = 64 * 1024;
 
 // Opens number over the bytes kept for name, read under the same kind of opening (kind: the
-// session's Opening as a number), when a stat of name shows them still the file's. False,
-// with nothing open, otherwise (and the bytes are dropped when the stat shows a change).
-bool answer(const std::string& name, int kind, int number);
+// session's Opening as a number), when a stat of name shows them still the file's, and sets
+// stamp to theirs. False, with nothing open, otherwise (and the bytes are dropped when the
+// stat shows a change).
+bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp);
 // Whether number was opened by answer(); giveBack() returns its bytes to the cache, to do
 // before closing it.
 bool answered(int number);
@@ -50,10 +52,30 @@ struct LocalMemo {
 
 // True when the held file's block read ahead holds the whole file under a trusted stamp that
 // one stat of path shows again, on a local file system (memo), with the coarse clock not set
-// back since: then a read may be served from that block without a lock.
-bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo);
+// back since: then a read may be served from that block without a lock. stamp is set to it.
+bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp);
 
-// The number of reads answered from memory on this thread, for tests.
+// Where the classic rules found a section in the bytes of a trusted stamp: its header's
+// position (0 when it has none), the start of its body and its end, as findSection() gives
+// them. The same trusted stamp shows the same bytes, so that a read answered from memory
+// under it takes the place remembered instead of searching for the header again. Each
+// thread remembers the last sectionsKept sections it looked for, by the section's name as
+// the caller gave it and the code page it was folded under.
+struct SectionPlace {
+    fileio::FilePos at = 0;
+    fileio::FilePos bodyStart = 0;
+    fileio::FilePos sectionEnd = 0;
+};
+inline constexpr std::size_t sectionsKept = 8;
+bool knownSection(const fileio::Stamp& stamp, std::string_view section, SectionPlace& place);
+// Remembers the place found for section after knownSection() has just found none for it
+// (else it remembers nothing).
+void rememberSection(const fileio::Stamp& stamp, std::string_view section,
+                     const SectionPlace& place);
+
+// The number of reads answered from memory on this thread, and of the places of sections
+// taken as remembered, for tests.
 std::uint64_t answeredCount();
+std::uint64_t knownSectionCount();
 
 } // namespace kova::detail::readcache

@@ -573,6 +573,135 @@ TEST_F(ReadCache, EachThreadKeepsItsOwn) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Where the sections stand in bytes kept under a stamp
+
+// A file whose sections catch a place taken for another section or another file: headers
+// of the same length, one differing only in case, a "[" inside an entry string and a header
+// inside a line, and a section that is not there.
+const std::string sectioned = "[Alpha]\r\nk=a1\r\nx=[Beta]\r\n[Beta]\r\nk=b1\r\nj=b2\r\n"
+                              "[GAMMA]\r\nk=g1\r\n  [Delta] k=no\r\n[delta]\r\nk=d1\r\n";
+struct SectionRead {
+    const char* section;
+    const char* entry; // "" for the section's listing
+    const char* expected;
+};
+const SectionRead sectionReads[] = {
+    {"Alpha", "k", "a1"},    {"Alpha", "x", "[Beta]"}, {"Beta", "k", "b1"},
+    {"BETA", "j", "b2"},     {"gamma", "k", "g1"},     {"Delta", "k", "d1"},
+    {"Alpha", "", "k\rx\r"}, {"Beta", "", "k\rj\r"},   {"Epsilon", "k", "-"},
+    {"Beta", "q", "-"},
+};
+std::string readIn(const SectionRead& read, const std::string& file) {
+    std::string value;
+    GPPS(read.section, read.entry, "-", value, file);
+    return value;
+}
+
+// Every read, per call and held, right on its first look and on the reads that take the
+// place remembered; and they are taken (a place never used would go unseen by the rest).
+TEST_F(ReadCache, SectionsOfAKeptFileReadTheSameFromTheirPlaces) {
+    writeFile(fileName, sectioned);
+    settle();
+    for (const bool hold : {false, true}) {
+        std::string name = fileName;
+        if (hold) {
+            ASSERT_EQ(openProfile(name), -1);
+        }
+        readIn(sectionReads[0], fileName); // keeps the file, or the held block
+        const std::uint64_t known = rc::knownSectionCount();
+        for (int round = 0; round < 3; ++round)
+            for (const SectionRead& read : sectionReads)
+                EXPECT_EQ(readIn(read, fileName), read.expected)
+                    << read.section << "/" << read.entry << (hold ? ", held" : "") << ", round "
+                    << round;
+        EXPECT_GT(rc::knownSectionCount(), known + std::size(sectionReads))
+            << (hold ? "held" : "per call");
+        if (hold) closeProfile();
+    }
+}
+
+// Catches a place remembered beyond the bytes it was found in: another program moves the
+// section (keeping the file's length, or not) or puts another file of the same length in
+// place, and every read finds it where it stands now, per call and held.
+TEST_F(ReadCache, ASectionMovedByAChangeIsLookedForAgain) {
+    const std::string before = "[A]\r\nk=1\r\n[B]\r\nk=2\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"moved in place", [] { overwriteInPlace(fileName, "[B]\r\nk=3\r\n[A]\r\nk=1\r\n"); }},
+        {"grown", [] { writeFile(fileName, "[A]\r\nk=1\r\nlonger=yes\r\n[B]\r\nk=4\r\n"); }},
+        {"replaced by rename",
+         [] {
+             writeFile("other.ini", "[B]\r\nk=5\r\n[A]\r\nk=1\r\n");
+             ASSERT_EQ(::rename("other.ini", fileName.c_str()), 0);
+         }},
+    };
+    const std::string expected[] = {"3", "4", "5"};
+    for (const bool hold : {false, true})
+        for (const bool waitForTick : {false, true})
+            for (std::size_t i = 0; i < std::size(changes); ++i) {
+                SCOPED_TRACE(std::string(changes[i].name) + (hold ? ", held" : "") +
+                             (waitForTick ? ", a tick later" : ""));
+                writeFile(fileName, before);
+                settle();
+                std::string name = fileName;
+                if (hold) {
+                    ASSERT_EQ(openProfile(name), -1);
+                }
+                std::string value;
+                for (int read = 0; read < 2; ++read) {
+                    GPPS("B", "k", "-", value, fileName);
+                    EXPECT_EQ(value, "2");
+                }
+                changes[i].change();
+                if (waitForTick) settle();
+                for (int read = 0; read < 2; ++read) {
+                    GPPS("B", "k", "-", value, fileName);
+                    EXPECT_EQ(value, expected[i]) << "read " << read;
+                }
+                if (hold) closeProfile();
+            }
+}
+
+// A name folds under the code page chosen: the place of "[GRÖSSE]" found for "Grösse" under
+// UTF-8 is no place under code page 437, where those bytes are no case pair.
+TEST_F(ReadCache, ThePlaceOfASectionIsTheCodePagesItWasFoldedUnder) {
+    writeFile(fileName, "[GR\xC3\x96SSE]\r\nk=big\r\n");
+    settle();
+    const auto read = [] {
+        std::string value;
+        GPPS("Gr\xC3\xB6sse", "k", "-", value, fileName);
+        return value;
+    };
+    setCodePage(CodePage::utf8);
+    EXPECT_EQ(read(), "big");
+    EXPECT_EQ(read(), "big");
+    setCodePage(CodePage::cp437);
+    EXPECT_EQ(read(), "-");
+    EXPECT_EQ(read(), "-");
+    setCodePage(CodePage::utf8);
+    EXPECT_EQ(read(), "big");
+    setCodePage(CodePage::cp437);
+}
+
+// More sections than the thread remembers, in turn: each still reads right.
+TEST_F(ReadCache, MoreSectionsThanPlacesReadRight) {
+    std::string text;
+    const std::size_t count = rc::sectionsKept * 2 + 1;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i * 7) + "\r\n";
+    writeFile(fileName, text);
+    settle();
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string value;
+            GPPS("S" + std::to_string(i), "k", "-", value, fileName);
+            EXPECT_EQ(value, std::to_string(i * 7)) << "S" << i << ", round " << round;
+        }
+}
+
+// ---------------------------------------------------------------------------------------
 // Under a writer killed again and again
 
 // The value of write number n: its number, then (n / 8) % 5 bytes "p", so that runs of
