@@ -185,8 +185,9 @@ void printLimits(const Summary& summary, std::ostream& out) {
     // The durable replaces: every sequence and peer against today's sequence, per file.
     for (const char* size : {"4KiB", "16MiB"}) {
         const std::string group = std::string("DurableReplace/dense/") + size;
-        for (const char* contender : {"today", "fdatasync", "kept-truncated", "kept-invalidated",
-                                      "SQLite-DELETE-FULL", "SQLite-WAL-FULL", korvane}) {
+        for (const char* contender :
+             {"today", "fdatasync", "kept-truncated", "kept-invalidated", "kept-idle",
+              "SQLite-DELETE-FULL", "SQLite-WAL-FULL", korvane}) {
             const double time = summary.median(group, contender);
             if (time < 0) continue;
             const std::string ratio =

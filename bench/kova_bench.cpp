@@ -576,6 +576,7 @@ void printTables(const Summary& summary, std::ostream& out) {
     std::vector<Ratio> durableRatios;
     for (const auto& name : durable)
         if (name != "today") durableRatios.push_back({name, "today"});
+    durableRatios.push_back({own, "kept-idle"}); // Korvane against its own calls alone
     durableRatios.push_back({own, "SQLite-DELETE-FULL"});
     durableRatios.push_back({own, "SQLite-WAL-FULL"});
     summary.printTable(out, {"DurableReplace"}, durable, durableRatios);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::size_t headerBytes = 72; // the journal header of the traced sequence
+constexpr std::size_t idleJournalBytes = 8; // a kept journal between writes: 8 zero bytes
 constexpr int fileFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 const std::array<char, headerBytes>& validHeader() {
@@ -97,9 +98,14 @@ bool freshJournal(const SequenceTarget& target, int fd, const std::string& oldVa
     return ok && syncDirectory(target.directory, data);
 }
 
+// What a kept journal is left as after the write: cut to length 0 and fsynced, its header
+// overwritten as invalid and fdatasynced, or that and then cut back to its idle 8 bytes.
+enum class KeptEnd { truncated, invalidated, idle };
+
 // Journal and write with a journal file that stays beside the file.
 bool keptJournal(const SequenceTarget& target, int fd, const std::string& oldValue,
-                 const std::string& newValue, bool truncate) {
+                 const std::string& newValue, KeptEnd end) {
+    const bool truncate = end == KeptEnd::truncated;
     const int journal = open(target.journal.c_str(), O_RDWR | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (journal < 0) return false;
     const auto sync = [truncate](int descriptor) {
@@ -115,6 +121,7 @@ bool keptJournal(const SequenceTarget& target, int fd, const std::string& oldVal
         ok = ok && writeAt(journal, invalid.data(), invalid.size(), 0);
     }
     ok = ok && sync(journal);
+    if (end == KeptEnd::idle) ok = ok && ftruncate(journal, idleJournalBytes) == 0;
     return close(journal) == 0 && ok;
 }
 
@@ -130,26 +137,29 @@ const char* sequenceName(SyncSequence sequence) {
         return "kept-truncated";
     case SyncSequence::keptInvalidated:
         return "kept-invalidated";
+    case SyncSequence::keptIdle:
+        return "kept-idle";
     }
     return "?";
 }
 
 const std::vector<SyncSequence>& allSequences() {
-    static const std::vector<SyncSequence> sequences{SyncSequence::today, SyncSequence::datasync,
-                                                     SyncSequence::keptTruncated,
-                                                     SyncSequence::keptInvalidated};
+    static const std::vector<SyncSequence> sequences{
+        SyncSequence::today, SyncSequence::datasync, SyncSequence::keptTruncated,
+        SyncSequence::keptInvalidated, SyncSequence::keptIdle};
     return sequences;
 }
 
 bool prepareSequence(SyncSequence sequence, const SequenceTarget& target, std::size_t valueBytes) {
     unlink(target.journal.c_str());
-    if (sequence != SyncSequence::keptTruncated && sequence != SyncSequence::keptInvalidated)
-        return true;
+    if (sequence == SyncSequence::today || sequence == SyncSequence::datasync) return true;
     const int journal =
         open(target.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
     if (journal < 0) return false;
-    // At its full length once, so that a record written later changes no length.
-    const std::string zeros(headerBytes + valueBytes, '\0');
+    // At its full length once, so that a record written later changes no length; an idle
+    // one at its 8 zero bytes, as the library leaves it.
+    const std::string zeros(
+        sequence == SyncSequence::keptIdle ? idleJournalBytes : headerBytes + valueBytes, '\0');
     bool ok = writeAt(journal, zeros.data(), zeros.size(), 0) && fsync(journal) == 0;
     ok = close(journal) == 0 && ok;
     return ok && syncDirectory(target.directory, false);
@@ -168,10 +178,13 @@ bool replaySequence(SyncSequence sequence, const SequenceTarget& target,
         ok = freshJournal(target, fd, oldValue, newValue, true);
         break;
     case SyncSequence::keptTruncated:
-        ok = keptJournal(target, fd, oldValue, newValue, true);
+        ok = keptJournal(target, fd, oldValue, newValue, KeptEnd::truncated);
         break;
     case SyncSequence::keptInvalidated:
-        ok = keptJournal(target, fd, oldValue, newValue, false);
+        ok = keptJournal(target, fd, oldValue, newValue, KeptEnd::invalidated);
+        break;
+    case SyncSequence::keptIdle:
+        ok = keptJournal(target, fd, oldValue, newValue, KeptEnd::idle);
         break;
     }
     return unlockAndClose(fd) && ok;

@@ -13,6 +13,10 @@
 //   kept-invalidated a journal file that stays at its length: written, fdatasync; the file
 //                    written, fdatasync; its header overwritten as invalid, fdatasync: 3
 //                    fdatasyncs, durable when the replace returns
+//   kept-idle        the library's own: as kept-invalidated, and then the journal cut back
+//                    to its 8 zero bytes (not synced), so that a reader's one fstatat of it
+//                    tells it idle; each record written grows it again, and the first
+//                    fdatasync writes that length too
 //
 // Every sequence opens, locks and reads the file the same way as today's, so that they differ
 // only in what makes the write safe.
@@ -24,7 +28,7 @@
 
 namespace kova_bench {
 
-enum class SyncSequence { today, datasync, keptTruncated, keptInvalidated };
+enum class SyncSequence { today, datasync, keptTruncated, keptInvalidated, keptIdle };
 
 const char* sequenceName(SyncSequence sequence);
 const std::vector<SyncSequence>& allSequences();
