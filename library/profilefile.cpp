@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -24,33 +21,15 @@ std::size_t roundUpToPage(std::size_t bytes) {
     return (bytes + pageBytes - 1) / pageBytes * pageBytes;
 }
 
-// Storage for block reads that starts on a page boundary: the kernel copies a read into
-// page-aligned memory faster than into memory that is not. It grows as needed, keeping its
-// contents, and never shrinks.
-class AlignedBuffer {
-  public:
-    char* data() { return bytes_.get(); }
-    void reserve(std::size_t count) {
-        if (count <= size_) return;
-        const std::size_t size = roundUpToPage(std::max(count, size_ * 2));
-        std::unique_ptr<char, Free> bigger(static_cast<char*>(std::aligned_alloc(pageBytes, size)));
-        if (!bigger) throw std::bad_alloc();
-        if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
-        bytes_ = std::move(bigger);
-        size_ = size;
-    }
+// Each thread searches and reads lines in buffers of its own, page-aligned (the kernel
+// copies a read into page-aligned memory faster than into memory that is not). grow() makes
+// one hold count bytes, keeping its contents; it never shrinks.
+thread_local fileio::PageBytes searchBuffer;
+thread_local fileio::PageBytes windowBuffer;
 
-  private:
-    struct Free {
-        void operator()(char* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<char, Free> bytes_;
-    std::size_t size_ = 0;
-};
-
-// Each thread searches and reads lines in buffers of its own.
-thread_local AlignedBuffer searchBuffer;
-thread_local AlignedBuffer windowBuffer;
+void grow(fileio::PageBytes& buffer, std::size_t count) {
+    if (buffer.size() < count) buffer.resize(count);
+}
 
 // The first and the largest search block of the lengths given (read once for a search).
 std::size_t firstBlock(const BlockLengths& lengths) {
@@ -557,7 +536,7 @@ Status findFolded(FilePos start, int file, std::string_view key, FilePos& found,
     // match that straddles two blocks is seen whole. Each block is read to the same page
     // boundary, with the bytes kept from the previous block just before it.
     const std::size_t blockAt = roundUpToPage(k - 1);
-    searchBuffer.reserve(blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
+    grow(searchBuffer, blockAt + std::min<FilePos>(FilePos(most), end - start + 1));
     char* const target = searchBuffer.data() + blockAt;
     std::size_t block = std::min(firstBlock(lengths), most);
     std::size_t kept = 0;
@@ -628,7 +607,7 @@ bool FileWindow::more(FilePos keepFrom) {
         begin_ += FilePos(drop);
     }
     block_ = std::max(block_, aheadBlock(file_, end(), mostBlock()));
-    windowBuffer.reserve(held_ + block_);
+    grow(windowBuffer, held_ + block_);
     base_ = bytes();
     std::size_t got = 0;
     if (auto failure = fileio::readAt(file_, end(), bytes() + held_, block_, got)) {

@@ -200,23 +200,23 @@ Status readString(const std::string& section, const std::string& entry,
     // capacity, so that a read allocates nothing but its result.
     static thread_local std::string header;
     static thread_local std::string key;
-    header.resize(section.size() + 2);
-    header.front() = '[';
-    std::memcpy(header.data() + 1, section.data(), section.size());
-    header.back() = ']';
-    key.resize(entry.size() + 1);
-    std::memcpy(key.data(), entry.data(), entry.size());
-    key.back() = '=';
     // Bytes kept in memory under a trusted stamp are the same bytes for as long as the stamp
     // holds: where a section stands in them is looked for once.
     readcache::SectionPlace place;
     const fileio::Stamp* trusted = session.trustedStamp();
     if (!trusted || !readcache::knownSection(*trusted, section, place)) {
+        header.resize(section.size() + 2);
+        header.front() = '[';
+        std::memcpy(header.data() + 1, section.data(), section.size());
+        header.back() = ']';
         // A search that could not read the file has not shown that the section is missing.
         if (auto failure = findSection(file, header, place.at, place.bodyStart, place.sectionEnd))
             return failure;
         if (trusted) readcache::rememberSection(*trusted, section, place);
     }
+    key.resize(entry.size() + 1);
+    std::memcpy(key.data(), entry.data(), entry.size());
+    key.back() = '=';
     const FilePos h = place.at;
     const FilePos bodyStart = place.bodyStart;
     const FilePos sectionEnd = place.sectionEnd;

@@ -44,9 +44,6 @@ timespec changeTimeOf(const std::string& path) {
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return status.st_ctim;
 }
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
 timespec coarseNow() {
     timespec now {};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -55,9 +52,7 @@ timespec coarseNow() {
 // Waits until the coarse clock has passed the file's change time: a stamp taken from now on
 // is trusted.
 void settle(const std::string& path = fileName) {
-    const timespec changed = changeTimeOf(path);
-    while (!later(coarseNow(), changed))
-        usleep(500);
+    kovatest::waitUntilChangeIsPast(path);
 }
 
 std::string entryK(const std::string& file = fileName) {
