@@ -104,7 +104,8 @@ fileio::Status lockHeldUnderItsName(const fileio::OpenLock& lock) {
     return reopenHeld(lock);
 }
 
-ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access) {
+ProfileSession::ProfileSession(const std::string& filename, Opening opening, Access access,
+                               Kept kept) {
     // The call waits for its locks for at most the lock timeout in all.
     const Locking locking{{access == Access::write ? fileio::LockKind::exclusive
                                                    : fileio::LockKind::shared,
@@ -119,8 +120,8 @@ ProfileSession::ProfileSession(const std::string& filename, Opening opening, Acc
     // The held file's own name while one is held (a call on it ignores filename).
     const bool onHeld = held.file && !named;
     bool unchanged = false;
-    const bool goOn = onHeld ? lockHeld(locking, access, unchanged)
-                             : openOwn(filename, opening, access, named, locking);
+    const bool goOn = onHeld ? lockHeld(locking, access, kept, unchanged)
+                             : openOwn(filename, opening, access, kept, named, locking);
     if (!goOn) return;
     recoverJournal(onHeld ? held.path : filename, onHeld, access, unchanged, locking);
 }
@@ -136,12 +137,13 @@ void ProfileSession::joinBatch(const WriteBatch& batch, Access access) {
     journal_ = batch.journal.plan();
 }
 
-bool ProfileSession::lockHeld(const Locking& locking, Access access, bool& unchanged) {
+bool ProfileSession::lockHeld(const Locking& locking, Access access, Kept kept, bool& unchanged) {
     file_ = held.file;
     // A read of a held file whose whole block read ahead one stat of its name shows still
     // the file's needs nothing more: no lock, no fstat, no look for a journal.
-    if (access == Access::read &&
-        readcache::heldStillCurrent(file_, held.path, held.local, stamp_)) {
+    std::string_view bytes;
+    if (access == Access::read && kept == Kept::ask &&
+        readcache::heldStillCurrent(file_, held.path, held.local, stamp_, bytes)) {
         unchanged = true;
         trusted_ = true;
         return false;
@@ -185,7 +187,7 @@ bool ProfileSession::followReplacedHeld(const Locking& locking,
     return true;
 }
 
-bool ProfileSession::openOwn(const std::string& filename, Opening opening, Access access,
+bool ProfileSession::openOwn(const std::string& filename, Opening opening, Access access, Kept kept,
                              bool named, const Locking& locking) {
     const int number = fileio::nextFreeFile();
     if (number == 0) {
@@ -199,7 +201,8 @@ bool ProfileSession::openOwn(const std::string& filename, Opening opening, Acces
         readcache::forget(filename);
     } else if (!batch && opening != Opening::create && opening != Opening::createNamed) {
         // A read of a file kept whole, that one stat shows unchanged, reads the bytes kept.
-        if (readcache::answer(filename, static_cast<int>(opening), number, stamp_)) {
+        if (kept == Kept::ask &&
+            readcache::answer(filename, static_cast<int>(opening), number, stamp_)) {
             file_ = number;
             opened_ = true;
             trusted_ = true;
@@ -397,6 +400,14 @@ void ProfileSession::release() {
     // and Linux releases the descriptor even when close reports an error: a failed close
     // cannot undo the work, so it does not turn the call's result into a failure.
     fileio::closeFile(file_);
+}
+
+bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp) {
+    if (held.file != 0)
+        return !batchOn(held.file) &&
+               readcache::heldStillCurrent(held.file, held.path, held.local, stamp, bytes);
+    return fileio::nextFreeFile() != 0 &&
+           readcache::answerInPlace(filename, static_cast<int>(Opening::ifPresent), bytes, stamp);
 }
 
 ProfileSession::~ProfileSession() {

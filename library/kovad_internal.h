@@ -240,6 +240,15 @@ Status writeWindowsSection(const std::string& filename, std::string_view section
 Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
                  FilePos& at);
 
+// findSection() and findEntry() over the bytes of a whole file in memory, where they stand
+// (findEntryIn() sets at and seeks nowhere). False, having found nothing, when the search
+// must go through the file instead: no bytes, more than the longest search block
+// (BlockLengths::searchMax), or a key whose bytes cannot be told without folding the file's.
+bool findSectionIn(std::string_view bytes, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd);
+bool findEntryIn(std::string_view bytes, std::string_view key, FilePos bodyStart,
+                 FilePos sectionEnd, FilePos& at);
+
 // Replaces count bytes at pos by text (an empty text removes them), moving everything
 // behind them in blocks, and sets the file's length. pos and count are corrected in place
 // when they reach past the end of the file. When the journal plan saves (a name, and a
@@ -295,7 +304,13 @@ enum class Opening { create, ifPresent, createNamed, existingNamed, existing };
 // failed close at the end records its error in the error flag.
 class ProfileSession {
   public:
-    ProfileSession(const std::string& filename, Opening opening, Access access);
+    // A read asks whether bytes kept in memory are still the file's (the read cache's, or
+    // the held file's block read ahead) before it opens or locks anything; notCurrent tells
+    // a session that its caller has just asked (keptForRead) and found none, so that no
+    // second stat asks again.
+    enum class Kept { ask, notCurrent };
+    ProfileSession(const std::string& filename, Opening opening, Access access,
+                   Kept kept = Kept::ask);
     ~ProfileSession();
     ProfileSession(const ProfileSession&) = delete;
     ProfileSession& operator=(const ProfileSession&) = delete;
@@ -347,12 +362,12 @@ class ProfileSession {
     void joinBatch(const WriteBatch& batch, Access access);
     // Locks the held file and keeps its block read ahead while it has not changed; a read
     // that one stat shows the whole block still current for takes no lock (false then).
-    bool lockHeld(const Locking& locking, Access access, bool& unchanged);
+    bool lockHeld(const Locking& locking, Access access, Kept kept, bool& unchanged);
     // Reopens the held file when another one now stands under its name.
     bool followReplacedHeld(const Locking& locking, const fileio::FileIdentity& identity,
                             bool& unchanged);
     // Opens filename for this call alone, as opening asks.
-    bool openOwn(const std::string& filename, Opening opening, Access access, bool named,
+    bool openOwn(const std::string& filename, Opening opening, Access access, Kept kept, bool named,
                  const Locking& locking);
     Status openAs(int number, const std::string& filename, Opening opening,
                   const fileio::OpenLock* wanted, bool& present);
@@ -392,6 +407,14 @@ class ProfileSession {
     std::string final_;     // the file's resolved name, while creating_
     std::string temporary_; // the name it is written under, while creating_
 };
+
+// The bytes that a read of filename through an Opening::ifPresent session would take from
+// memory, when one stat shows them still the file's: the held file's block read ahead while
+// a file is held (and no batch runs on it), else what the read cache kept for filename. The
+// view holds until this thread's next call that opens, reads or writes a profile file.
+// False when there are none (and the session need not ask again: Kept::notCurrent), or
+// when no file number is free, whose failure the session reports.
+bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp);
 
 // The work of the public functions of the same names, for the functions built on them: they
 // leave the error flag alone and return their failure. count and result are what GPPS and

@@ -863,6 +863,25 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     return status::ok;
 }
 
+bool findSectionIn(std::string_view bytes, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd) {
+    return !bytes.empty() && bytes.size() <= mostBlock() &&
+           findSectionHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, header), at,
+                           bodyStart, sectionEnd);
+}
+
+bool findEntryIn(std::string_view bytes, std::string_view key, FilePos bodyStart,
+                 FilePos sectionEnd, FilePos& at) {
+    at = 0;
+    if (key == "=") return true;
+    FilePos c = 0;
+    if (bytes.empty() || bytes.size() > mostBlock() ||
+        !findEntryHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, key), bodyStart,
+                       sectionEnd, c))
+        return false;
+    at = c == 0 ? 0 : c + 2;
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // The Windows dialect: headers and entries found line by line.

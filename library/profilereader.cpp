@@ -116,6 +116,25 @@ Status listSection(int file, FilePos bodyStart, FilePos sectionEnd, bool namesOn
     return status::ok;
 }
 
+// The end of the entry line at view (its CR, or the end of the file) in the got bytes held
+// from it on, rest of them up to the end of the file; null when they do not show it within
+// the longest string.
+const char* heldLineEnd(const char* view, std::size_t got, std::size_t rest) {
+    const std::size_t most = std::min(got, detail::maxStringLength + 1);
+    if (const auto* cr = static_cast<const char*>(std::memchr(view, '\r', most))) return cr;
+    return got == rest && rest <= detail::maxStringLength ? view + rest : nullptr;
+}
+
+// The value of the entry line from begin to end: what follows its first "=" (nothing
+// when that is empty).
+void takeValue(const char* begin, const char* end, std::string& returnbuffer, std::int16_t& count) {
+    const auto* equals =
+        static_cast<const char*>(std::memchr(begin, '=', static_cast<std::size_t>(end - begin)));
+    if (!equals || end - equals <= 1) return;
+    returnbuffer.assign(equals + 1, end);
+    count = static_cast<std::int16_t>(returnbuffer.size());
+}
+
 Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
                  const std::string& defaultText, std::string& returnbuffer, std::int16_t& count) {
     FilePos at = 0;
@@ -143,22 +162,16 @@ Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
         if (auto failure = fileio::viewAt(file, at, std::min(rest, ahead - 1), view, got))
             return failure;
     }
-    if (view && got > 0) {
-        const std::size_t most = std::min(got, detail::maxStringLength + 1);
-        const auto* cr = static_cast<const char*>(std::memchr(view, '\r', most));
-        if (cr || (got == rest && rest <= detail::maxStringLength)) {
-            const char* end = cr ? cr : view + rest;
-            const FilePos after = cr ? at + (cr - view) + (cr + 1 - view < FilePos(rest) ? 2 : 1)
-                                     : length + 1;
+    if (view && got > 0)
+        if (const char* end = heldLineEnd(view, got, rest)) {
+            // A CR ends the line, or the end of the file does (nothing can follow it there).
+            const FilePos after = end != view + rest
+                                      ? at + (end - view) + (end + 1 - view < FilePos(rest) ? 2 : 1)
+                                      : length + 1;
             if (auto failure = fileio::seek(file, after)) return failure;
-            const auto* equals = static_cast<const char*>(
-                std::memchr(view, '=', static_cast<std::size_t>(end - view)));
-            if (!equals || end - equals <= 1) return status::ok;
-            returnbuffer.assign(equals + 1, end);
-            count = static_cast<std::int16_t>(returnbuffer.size());
+            takeValue(view, end, returnbuffer, count);
             return status::ok;
         }
-    }
     // The line goes through a buffer of the thread's own that keeps its storage, so a read
     // allocates only the result.
     static thread_local std::string line;
@@ -168,6 +181,72 @@ Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     returnbuffer.assign(line, equals + 1);
     count = static_cast<std::int16_t>(returnbuffer.size());
     return status::ok;
+}
+
+// The header "[section]" and the key "entry=", built in storage of the thread's own that
+// keeps its capacity, so that a read allocates nothing but its result.
+std::string_view headerOf(const std::string& section) {
+    static thread_local std::string header;
+    header.resize(section.size() + 2);
+    header.front() = '[';
+    std::memcpy(header.data() + 1, section.data(), section.size());
+    header.back() = ']';
+    return header;
+}
+std::string_view keyOf(const std::string& entry) {
+    static thread_local std::string key;
+    key.resize(entry.size() + 1);
+    std::memcpy(key.data(), entry.data(), entry.size());
+    key.back() = '=';
+    return key;
+}
+
+// Where section stands in the bytes of a trusted stamp: the place remembered from an
+// earlier read under the same stamp, else the one searched for and remembered (false when
+// the search must go through the file: see findSectionIn).
+bool placeInKept(std::string_view bytes, const fileio::Stamp& stamp, const std::string& section,
+                 detail::readcache::SectionPlace& place) {
+    namespace readcache = detail::readcache;
+    if (readcache::knownSection(stamp, section, place)) return true;
+    if (!detail::findSectionIn(bytes, headerOf(section), place.at, place.bodyStart,
+                               place.sectionEnd))
+        return false;
+    readcache::rememberSection(stamp, section, place);
+    return true;
+}
+
+// What a read of one entry gets from bytes kept in memory that one stat shows still the
+// file's (detail::keptForRead), searched where they stand: no session, no file number, no
+// lock and no look for a journal, the results those of readEntry(). kept tells whether
+// there were such bytes; false when the read must go through a session (the bytes are not
+// kept, or cannot be searched where they stand, or the line is longer than a string).
+bool readKept(const std::string& section, const std::string& entry, const std::string& defaultText,
+              std::string& returnbuffer, const std::string& filename, std::int16_t& count,
+              bool& kept) {
+    std::string_view bytes;
+    fileio::Stamp stamp;
+    kept = detail::keptForRead(filename, bytes, stamp);
+    if (!kept) return false;
+    if (bytes.empty()) { // no section in it
+        returnbuffer = defaultText;
+        return true;
+    }
+    detail::readcache::SectionPlace place;
+    if (!placeInKept(bytes, stamp, section, place)) return false;
+    FilePos at = 0;
+    if (place.at != 0 &&
+        !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
+        return false;
+    if (at == 0) {
+        returnbuffer = defaultText;
+        return true;
+    }
+    const char* view = bytes.data() + (at - 1);
+    const auto rest = bytes.size() - static_cast<std::size_t>(at - 1);
+    const char* end = heldLineEnd(view, rest, rest);
+    if (!end) return false;
+    takeValue(view, end, returnbuffer, count);
+    return true;
 }
 
 } // namespace
@@ -183,9 +262,14 @@ Status readString(const std::string& section, const std::string& entry,
     if (section.size() + 2 > maxStringLength || entry.size() + 1 > maxStringLength ||
         defaultText.size() > maxStringLength)
         return err::outOfStringSpace;
+    bool kept = true;
+    if (!section.empty() && !entry.empty() &&
+        readKept(section, entry, defaultText, returnbuffer, filename, count, kept))
+        return status::ok;
     // Reading never creates a file. One that is not present (missing, not a regular file,
     // read-only and not held) gives the default.
-    ProfileSession session(filename, Opening::ifPresent, Access::read);
+    ProfileSession session(filename, Opening::ifPresent, Access::read,
+                           kept ? ProfileSession::Kept::ask : ProfileSession::Kept::notCurrent);
     if (session.absent()) {
         returnbuffer = defaultText;
         return status::ok;
@@ -196,27 +280,18 @@ Status readString(const std::string& section, const std::string& entry,
     // The classic listings of this file, not the dialect's of kovad_internal.h.
     if (section.empty()) return kova::listSectionNames(file, returnbuffer, count);
 
-    // The header and the key are built in storage of the thread's own that keeps its
-    // capacity, so that a read allocates nothing but its result.
-    static thread_local std::string header;
-    static thread_local std::string key;
     // Bytes kept in memory under a trusted stamp are the same bytes for as long as the stamp
     // holds: where a section stands in them is looked for once.
     readcache::SectionPlace place;
     const fileio::Stamp* trusted = session.trustedStamp();
     if (!trusted || !readcache::knownSection(*trusted, section, place)) {
-        header.resize(section.size() + 2);
-        header.front() = '[';
-        std::memcpy(header.data() + 1, section.data(), section.size());
-        header.back() = ']';
         // A search that could not read the file has not shown that the section is missing.
-        if (auto failure = findSection(file, header, place.at, place.bodyStart, place.sectionEnd))
+        if (auto failure =
+                findSection(file, headerOf(section), place.at, place.bodyStart, place.sectionEnd))
             return failure;
         if (trusted) readcache::rememberSection(*trusted, section, place);
     }
-    key.resize(entry.size() + 1);
-    std::memcpy(key.data(), entry.data(), entry.size());
-    key.back() = '=';
+    const std::string_view key = keyOf(entry);
     const FilePos h = place.at;
     const FilePos bodyStart = place.bodyStart;
     const FilePos sectionEnd = place.sectionEnd;

@@ -104,19 +104,44 @@ bool LocalMemo::ask(int number, const fileio::Stamp& stamp) {
     return local;
 }
 
-bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp) {
+namespace {
+
+// What was kept for name under kind, when a stat of name shows it still the file's; null
+// otherwise, and what was kept is dropped when the stat shows a change.
+Entry* currentEntry(const std::string& name, int kind) {
     Entry* entry = entryFor(name, kind);
-    if (!entry || entry->lentTo != 0) return false;
+    if (!entry || entry->lentTo != 0) return nullptr;
     fileio::Stamp now;
     if (!fileio::stampOfName(name, now) || now != entry->stamp || clockSetBack(entry->clock)) {
         drop(*entry);
-        return false;
+        return nullptr;
     }
-    if (fileio::openInMemory(number, entry->bytes, entry->stamp.size) != 0) return false;
-    entry->lentTo = number;
-    entry->used = ++cache.clock;
+    return entry;
+}
+
+void countAnswer(Entry& entry) {
+    entry.used = ++cache.clock;
     ++cache.answered;
+}
+
+} // namespace
+
+bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp) {
+    Entry* entry = currentEntry(name, kind);
+    if (!entry || fileio::openInMemory(number, entry->bytes, entry->stamp.size) != 0) return false;
+    entry->lentTo = number;
+    countAnswer(*entry);
     stamp = entry->stamp;
+    return true;
+}
+
+bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
+                   fileio::Stamp& stamp) {
+    Entry* entry = currentEntry(name, kind);
+    if (!entry) return false;
+    countAnswer(*entry);
+    stamp = entry->stamp;
+    bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(entry->stamp.size));
     return true;
 }
 
@@ -170,10 +195,10 @@ void forget(const std::string& name) {
         if (entry.valid && entry.lentTo == 0 && entry.name == name) drop(entry);
 }
 
-bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp) {
+bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp,
+                      std::string_view& bytes) {
     fileio::Stamp kept;
     fileio::CoarseTime clock;
-    std::string_view bytes;
     if (!fileio::wholeFileStamp(number, kept, clock, bytes) || kept.size == 0) return false;
     if (!memo.ask(number, kept)) return false;
     fileio::Stamp now;

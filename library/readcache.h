@@ -29,6 +29,10 @@ inline constexpr std::size_t mostBytes = 64 * 1024;
 // stamp to theirs. False, with nothing open, otherwise (and the bytes are dropped when the
 // stat shows a change).
 bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp);
+// The same test, giving the bytes kept for name where they stand instead of opening a
+// number over them: they stay as they are until this thread's next call into the cache.
+bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
+                   fileio::Stamp& stamp);
 // Whether number was opened by answer(); giveBack() returns its bytes to the cache, to do
 // before closing it.
 bool answered(int number);
@@ -52,8 +56,10 @@ struct LocalMemo {
 
 // True when the held file's block read ahead holds the whole file under a trusted stamp that
 // one stat of path shows again, on a local file system (memo), with the coarse clock not set
-// back since: then a read may be served from that block without a lock. stamp is set to it.
-bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp);
+// back since: then a read may be served from that block without a lock. stamp is set to it,
+// and bytes to the block.
+bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, fileio::Stamp& stamp,
+                      std::string_view& bytes);
 
 // Where the classic rules found a section in the bytes of a trusted stamp: its header's
 // position (0 when it has none), the start of its body and its end, as findSection() gives

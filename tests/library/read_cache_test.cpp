@@ -240,6 +240,34 @@ TEST_F(ReadCache, AHeldReadOfAnUnchangedFileIsOneStatOfItsName) {
     EXPECT_EQ(entryK(), "77");
 }
 
+TEST_F(ReadCache, AChangeTheStatShowsCostsNoSecondStat) {
+    // The stat that finds the kept bytes stale is not made again by the locked read after
+    // it, which stats only the journal's name and, for the held file, its own name under
+    // the lock (to see a replacement by rename); the held file is also unlocked at the end.
+    const struct {
+        bool hold;
+        long stats;
+        long flocks;
+    } cases[] = {{false, 2, 1}, {true, 3, 2}};
+    for (const auto& [hold, stats, flocks] : cases) {
+        SCOPED_TRACE(hold ? "held" : "per call");
+        writeFile(fileName, original);
+        settle();
+        if (hold) {
+            std::string name = fileName;
+            ASSERT_EQ(openProfile(name), -1);
+        }
+        EXPECT_EQ(entryK(), "42");
+        const Calls kept = callsOf([] { EXPECT_EQ(entryK(), "42"); });
+        overwriteInPlace(fileName, sameSize);
+        const Calls stale = callsOf([] { EXPECT_EQ(entryK(), "77"); });
+        EXPECT_EQ(kept.stat, 1);
+        EXPECT_EQ(stale.stat, stats);
+        EXPECT_EQ(stale.flock, flocks);
+        closeProfile();
+    }
+}
+
 TEST_F(ReadCache, WritesOfThisProcessLeaveNothingStale) {
     // A read keeps the file; each face's write, on this thread or another, at once after the
     // read (within its clock tick or not) must be seen by the next read, kept or held.
