@@ -203,17 +203,22 @@ TEST_F(ReadCache, TruncatedToTheSameLengthWithOtherBytesIsSeen) {
     EXPECT_EQ(entryK(), "77");
 }
 
+// The original file, its change a clock tick old, held when hold.
+void startSettled(bool hold) {
+    writeFile(fileName, original);
+    settle();
+    if (hold) {
+        std::string name = fileName;
+        ASSERT_EQ(openProfile(name), -1);
+    }
+}
+
 TEST_F(ReadCache, AReplacementByRenameWithTheSameLengthAndTimesIsSeen) {
     // The new file has the length and the modification time of the old one; its inode (and
     // change time) tell it apart, for a per-call read and for the held file.
     for (const bool hold : {false, true}) {
         SCOPED_TRACE(hold ? "held" : "per call");
-        writeFile(fileName, original);
-        settle();
-        if (hold) {
-            std::string name = fileName;
-            ASSERT_EQ(openProfile(name), -1);
-        }
+        ASSERT_NO_FATAL_FAILURE(startSettled(hold));
         EXPECT_EQ(entryK(), "42");
         EXPECT_EQ(entryK(), "42");
         writeFile("new.ini", sameSize);
@@ -251,12 +256,7 @@ TEST_F(ReadCache, AChangeTheStatShowsCostsNoSecondStat) {
     } cases[] = {{false, 2, 1}, {true, 3, 2}};
     for (const auto& [hold, stats, flocks] : cases) {
         SCOPED_TRACE(hold ? "held" : "per call");
-        writeFile(fileName, original);
-        settle();
-        if (hold) {
-            std::string name = fileName;
-            ASSERT_EQ(openProfile(name), -1);
-        }
+        ASSERT_NO_FATAL_FAILURE(startSettled(hold));
         EXPECT_EQ(entryK(), "42");
         const Calls kept = callsOf([] { EXPECT_EQ(entryK(), "42"); });
         overwriteInPlace(fileName, sameSize);
