@@ -547,11 +547,21 @@ std::string journalNameFor(const std::string& filename) {
     return fileio::resolvedName(filename) + "-journal";
 }
 
+namespace {
+thread_local std::string journalName;
+} // namespace
+
 const std::string& journalNameFor(int file, const std::string& filename) {
-    thread_local std::string name;
-    fileio::resolvedNameOf(file, filename, name);
-    name += "-journal";
-    return name;
+    fileio::resolvedNameOf(file, filename, journalName);
+    journalName += "-journal";
+    return journalName;
+}
+
+const std::string& journalLookFor(int file, const std::string& filename) {
+    if (!fileio::openedWithoutLinks(file)) return journalNameFor(file, filename);
+    journalName.assign(filename);
+    journalName += "-journal";
+    return journalName;
 }
 
 std::uint64_t journalChecksum(std::string_view bytes) {

@@ -125,6 +125,12 @@ std::string journalNameFor(const std::string& filename);
 // own that the next call on the thread overwrites: for a name that passes through no
 // symbolic link, no system call (for an absolute name) and no allocation.
 const std::string& journalNameFor(int file, const std::string& filename);
+// The name to look for the journal by within the call that opened filename as file: for a
+// name that passes through no symbolic link, filename itself followed by "-journal", which
+// leads to the same directory entry from the same current directory, relative or not (no
+// call for the current directory); journalNameFor(file, filename) otherwise. In the same
+// buffer as that.
+const std::string& journalLookFor(int file, const std::string& filename);
 
 // The checksum that guards a journal's saved bytes and fields, of bytes as one run.
 std::uint64_t journalChecksum(std::string_view bytes);

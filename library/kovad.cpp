@@ -304,8 +304,11 @@ void ProfileSession::recoverJournal(const std::string& name, bool onHeld, Access
     const bool heldRead = held.file == file_ && !opened_ && access == Access::read;
     if (heldRead && unchanged && held.journalClear) return;
     if (onHeld) journal_.name = held.path + "-journal";
-    // A read keeps the name only when it finds a journal: the look itself allocates nothing.
-    const std::string& journal = onHeld ? journal_.name : journalNameFor(file_, name);
+    // A read keeps the name only when it finds a journal: the look itself allocates nothing,
+    // and a read looks by the name it opened (the journal is rolled back within the call).
+    const std::string& journal = onHeld                   ? journal_.name
+                                 : access == Access::read ? journalLookFor(file_, name)
+                                                          : journalNameFor(file_, name);
     if (access == Access::write) journal_.name = journal;
     // Under our lock no writer is running, so a journal is one that a writer left behind.
     if (!journalPresent(journal)) {

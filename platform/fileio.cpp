@@ -1094,7 +1094,7 @@ bool absoluteWithoutDots(const std::string& name, std::string& into) {
     into.clear(); // "" stands for the root while the name is built
     if (name[0] != '/') {
         char directory[PATH_MAX];
-        if (!::getcwd(directory, sizeof directory) || directory[0] != '/') return false;
+        if (!systemCalls().getcwd(directory, sizeof directory) || directory[0] != '/') return false;
         if (directory[1] != '\0') into.assign(directory);
     }
     // Most names hold no part to take out: no "//", and no part that begins with ".".
@@ -1126,6 +1126,11 @@ bool absoluteWithoutDots(const std::string& name, std::string& into) {
 }
 
 } // namespace
+
+bool openedWithoutLinks(int number) {
+    const OpenFile* file = fileFor(number);
+    return file && file->nameWithoutLinks;
+}
 
 void resolvedNameOf(int number, const std::string& name, std::string& into) {
     const OpenFile* file = fileFor(number);

@@ -328,6 +328,9 @@ std::string resolvedName(const std::string& name);
 // one. A name that passes through a link, or an open that could not tell (a kernel before
 // 5.6, or a test's own open in the seam), takes resolvedName() and its calls.
 void resolvedNameOf(int number, const std::string& name, std::string& into);
+// Whether the open of number showed that the name it was opened by passes through no
+// symbolic link (false also for a number that is not open).
+bool openedWithoutLinks(int number);
 
 // The device and inode that name leads to now (one stat). False when nothing is there.
 bool identityOfName(const std::string& name, std::uint64_t& device, std::uint64_t& inode);

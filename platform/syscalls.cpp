@@ -121,11 +121,11 @@ void disarmAlarm() {
     restoreSignal();
 }
 
-constexpr SystemCalls real{openFile, ::close,     ::pread,     ::pwrite,   ::fstat,
-                           statFile, ::access,    ::ftruncate, ::fsync,    ::flock,
-                           ::unlink, ::nanosleep, armAlarm,    disarmAlarm,
-                           statxOf,  ::rename,    ::link,      ::fstatfs,  coarseClockNow,
-                           openWithoutLinks, ::fdatasync};
+constexpr SystemCalls real{openFile,    ::close,     ::pread,     ::pwrite,       ::fstat,
+                           statFile,    ::access,    ::ftruncate, ::fsync,        ::flock,
+                           ::unlink,    ::nanosleep, armAlarm,    disarmAlarm,    statxOf,
+                           ::rename,    ::link,      ::fstatfs,   coarseClockNow, openWithoutLinks,
+                           ::fdatasync, ::getcwd};
 SystemCalls current = real;
 
 // The failure that failCall plans, and the calls counted under it.
@@ -167,9 +167,7 @@ const SystemCalls failing{
     [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
         return failsNow(Call::pwrite) ? -1 : real.pwrite(fd, buffer, count, offset);
     },
-    [](int fd, struct stat* status) {
-        return failsNow(Call::fstat) ? -1 : real.fstat(fd, status);
-    },
+    [](int fd, struct stat* status) { return failsNow(Call::fstat) ? -1 : real.fstat(fd, status); },
     [](const char* path, struct stat* status) {
         return failsNow(Call::stat) ? -1 : real.stat(path, status);
     },
@@ -180,9 +178,7 @@ const SystemCalls failing{
         return failsNow(Call::ftruncate) ? -1 : real.ftruncate(fd, length);
     },
     [](int fd) { return failsNow(Call::fsync) ? -1 : real.fsync(fd); },
-    [](int fd, int operation) {
-        return failsNow(Call::flock) ? -1 : real.flock(fd, operation);
-    },
+    [](int fd, int operation) { return failsNow(Call::flock) ? -1 : real.flock(fd, operation); },
     [](const char* path) { return failsNow(Call::unlink) ? -1 : real.unlink(path); },
     [](const struct timespec* duration, struct timespec* remaining) {
         return failsNow(Call::nanosleep) ? -1 : real.nanosleep(duration, remaining);
@@ -205,6 +201,9 @@ const SystemCalls failing{
     // Never used under this table: its open is not the real one (see syscalls.h).
     openWithoutLinks,
     [](int fd) { return failsNow(Call::fdatasync) ? -1 : real.fdatasync(fd); },
+    [](char* buffer, size_t size) -> char* {
+        return failsNow(Call::getcwd) ? nullptr : real.getcwd(buffer, size);
+    },
 };
 
 void clearPlan() {
@@ -229,9 +228,9 @@ void resetSystemCalls() {
 
 const char* callName(Call call) {
     static const char* const names[kindCount] = {
-        "open",  "close", "pread",  "pwrite",    "fstat",    "stat",    "access",
-        "ftruncate", "fsync", "flock", "unlink", "nanosleep", "armAlarm", "fstatx",
-        "rename", "link", "fstatfs", "coarseClock", "fdatasync"};
+        "open",      "close", "pread",   "pwrite",      "fstat",     "stat",     "access",
+        "ftruncate", "fsync", "flock",   "unlink",      "nanosleep", "armAlarm", "fstatx",
+        "rename",    "link",  "fstatfs", "coarseClock", "fdatasync", "getcwd"};
     return names[static_cast<std::size_t>(call)];
 }
 

@@ -57,6 +57,8 @@ struct SystemCalls {
     // fdatasync(2): the data and the length on the disk, without the times a later read
     // does not need.
     int (*fdatasync)(int fd);
+    // getcwd(3): the current directory, put in front of a relative name to make it absolute.
+    char* (*getcwd)(char* buffer, size_t size);
 };
 
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
@@ -70,15 +72,33 @@ void resetSystemCalls();
 // For tests: the Nth call of one kind made to fail
 
 // The kinds of call in the table that can fail (disarmAlarm cannot).
-enum class Call { open, close, pread, pwrite, fstat, stat, access, ftruncate, fsync, flock,
-                  unlink, nanosleep, armAlarm, fstatx, rename, link, fstatfs, coarseClock,
-                  fdatasync };
-inline constexpr Call allCalls[] = {Call::open,      Call::close,    Call::pread,  Call::pwrite,
-                                    Call::fstat,     Call::stat,     Call::access, Call::ftruncate,
-                                    Call::fsync,     Call::flock,    Call::unlink, Call::nanosleep,
-                                    Call::armAlarm,  Call::fstatx,   Call::rename, Call::link,
-                                    Call::fstatfs,   Call::coarseClock,
-                                    Call::fdatasync};
+enum class Call {
+    open,
+    close,
+    pread,
+    pwrite,
+    fstat,
+    stat,
+    access,
+    ftruncate,
+    fsync,
+    flock,
+    unlink,
+    nanosleep,
+    armAlarm,
+    fstatx,
+    rename,
+    link,
+    fstatfs,
+    coarseClock,
+    fdatasync,
+    getcwd
+};
+inline constexpr Call allCalls[] = {
+    Call::open,   Call::close,     Call::pread,       Call::pwrite,    Call::fstat,
+    Call::stat,   Call::access,    Call::ftruncate,   Call::fsync,     Call::flock,
+    Call::unlink, Call::nanosleep, Call::armAlarm,    Call::fstatx,    Call::rename,
+    Call::link,   Call::fstatfs,   Call::coarseClock, Call::fdatasync, Call::getcwd};
 const char* callName(Call call);
 
 // Puts a table in place that counts every call by kind and passes it to the real one,

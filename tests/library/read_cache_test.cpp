@@ -84,6 +84,19 @@ timespec modifiedOf(const std::string& path) {
 struct Calls {
     long open, flock, pread, stat;
 };
+// The calls for the current directory that one read makes, with the other calls left real
+// (under failCall the file layer opens without the check for symbolic links).
+long getcwdCallsOf(const std::function<void()>& read) {
+    static long made = 0;
+    made = 0;
+    fileio::systemCalls().getcwd = [](char* buffer, size_t size) {
+        ++made;
+        return fileio::realSystemCalls().getcwd(buffer, size);
+    };
+    read();
+    fileio::resetSystemCalls();
+    return made;
+}
 Calls callsOf(const std::function<void()>& read) {
     fileio::failCall(Call::open, 0, 0, false);
     read();
@@ -245,10 +258,12 @@ TEST_F(ReadCache, AHeldReadOfAnUnchangedFileIsOneStatOfItsName) {
     EXPECT_EQ(entryK(), "77");
 }
 
-TEST_F(ReadCache, AChangeTheStatShowsCostsNoSecondStat) {
+TEST_F(ReadCache, AChangeTheStatShowsCostsNoCallTwice) {
     // The stat that finds the kept bytes stale is not made again by the locked read after
     // it, which stats only the journal's name and, for the held file, its own name under
     // the lock (to see a replacement by rename); the held file is also unlocked at the end.
+    // The journal is looked for by the relative name itself: no call asks for the current
+    // directory.
     const struct {
         bool hold;
         long stats;
@@ -264,6 +279,8 @@ TEST_F(ReadCache, AChangeTheStatShowsCostsNoSecondStat) {
         EXPECT_EQ(kept.stat, 1);
         EXPECT_EQ(stale.stat, stats);
         EXPECT_EQ(stale.flock, flocks);
+        overwriteInPlace(fileName, original);
+        EXPECT_EQ(getcwdCallsOf([] { EXPECT_EQ(entryK(), "42"); }), 0);
         closeProfile();
     }
 }
