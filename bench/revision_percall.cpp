@@ -15,6 +15,9 @@
 //   held                gpps on the file held with openProfile (once, outside the timing)
 //   stat                one stat of the file's name, what a read of an unchanged file that
 //                       the library keeps in memory still makes
+//   gpps-changed        gpps on a file whose times are set to now (utimensat, not timed)
+//                       before each read: the locked path every time, nothing kept
+//   calls-changed       the six calls alone on such a file
 //   gpps-settled        gpps as the first read after a change that a clock tick has passed
 //                       since (as when another program changed the file a moment before), the
 //                       read that keeps the file in memory again; the change and the wait
@@ -137,22 +140,53 @@ void ProfileConfig(benchmark::State& state) {
     profileGet(state, kova::Dialect::config);
 }
 
+bool sixCalls(const std::string& file, const std::string& journal) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat facts {};
+    const bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0 &&
+                    fstatat(AT_FDCWD, journal.c_str(), &facts, 0) != 0 &&
+                    pread(fd, alignedBlock(), callBlock, 0) > 0;
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
 void Calls(benchmark::State& state) {
     const std::string file = fileOf(int(state.range(0)));
     const std::string journal = file + "-journal";
-    char* const block = alignedBlock();
-    for (auto _ : state) {
-        const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat facts {};
-        const bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0 &&
-                        fstatat(AT_FDCWD, journal.c_str(), &facts, 0) != 0 &&
-                        pread(fd, block, callBlock, 0) > 0;
-        if (fd >= 0) close(fd);
-        if (!ok) {
+    for (auto _ : state)
+        if (!sixCalls(file, journal)) {
             state.SkipWithError("cannot read the file");
             return;
         }
+}
+
+// Times read() alone, each one after the file's times are set to now.
+template <typename Read> void afterEachChange(benchmark::State& state, Read read) {
+    const std::string file = fileOf(int(state.range(0)));
+    for (auto _ : state) {
+        if (utimensat(AT_FDCWD, file.c_str(), nullptr, 0) != 0) {
+            state.SkipWithError("cannot change the file");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = read(file);
+        const auto stop = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
+}
+void GppsChanged(benchmark::State& state) {
+    std::string buffer;
+    afterEachChange(state, [&](const std::string& file) {
+        return kova::GPPS(lastSection, entry, "", buffer, file) > 0 && buffer == value;
+    });
+}
+void CallsChanged(benchmark::State& state) {
+    afterEachChange(state,
+                    [](const std::string& file) { return sixCalls(file, file + "-journal"); });
 }
 
 void Raw(benchmark::State& state) {
@@ -225,9 +259,17 @@ void GppsSettled(benchmark::State& state) {
     }
 }
 
+void bothSizes(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("size")->Arg(0)->Arg(1)->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+}
 void sizesOf(benchmark::internal::Benchmark* bench) {
-    bench->ArgName("size")->Arg(0)->Arg(1)->MinTime(0.1)->UseRealTime()->Unit(
-        benchmark::kMicrosecond);
+    bothSizes(bench);
+    bench->UseRealTime();
+}
+// For the jobs that time only their read (afterEachChange).
+void timedSizesOf(benchmark::internal::Benchmark* bench) {
+    bothSizes(bench);
+    bench->UseManualTime();
 }
 
 } // namespace
@@ -240,6 +282,8 @@ BENCHMARK(Calls)->Apply(sizesOf);
 BENCHMARK(Raw)->Apply(sizesOf);
 BENCHMARK(Held)->Apply(sizesOf);
 BENCHMARK(Stat)->Apply(sizesOf);
+BENCHMARK(GppsChanged)->Apply(timedSizesOf);
+BENCHMARK(CallsChanged)->Apply(timedSizesOf);
 // Each round waits for the clock's tick: a fixed number of them.
 BENCHMARK(GppsSettled)
     ->ArgName("size")
