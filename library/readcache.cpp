@@ -25,6 +25,7 @@ struct Cache {
     std::array<Entry, filesKept> entries;
     std::uint64_t clock = 0;
     std::uint64_t answered = 0;
+    Entry* last = nullptr; // the one looked up last, asked first
 };
 thread_local Cache cache;
 
@@ -47,6 +48,7 @@ struct Sections {
     std::uint64_t missedHash = 0;
     bool missedUtf8 = false;
     RememberedSection* free = nullptr;
+    RememberedSection* last = nullptr; // the one taken or remembered last, asked first
 };
 thread_local Sections sections;
 
@@ -58,9 +60,14 @@ std::uint64_t hashOf(std::string_view name) {
     return hash;
 }
 
+bool holds(const Entry& entry, const std::string& name, int kind) {
+    return entry.valid && entry.kind == kind && entry.name == name;
+}
+
 Entry* entryFor(const std::string& name, int kind) {
+    if (cache.last && holds(*cache.last, name, kind)) return cache.last;
     for (Entry& entry : cache.entries)
-        if (entry.valid && entry.kind == kind && entry.name == name) return &entry;
+        if (holds(entry, name, kind)) return cache.last = &entry;
     return nullptr;
 }
 
@@ -211,23 +218,37 @@ bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, file
     return true;
 }
 
+namespace {
+
+bool isPlaceOf(const RememberedSection& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
+               bool utf8, std::string_view section) {
+    return remembered.valid && remembered.hash == hash && remembered.stamp == stamp &&
+           remembered.utf8 == utf8 && remembered.section == section;
+}
+
+bool take(RememberedSection& remembered, SectionPlace& place) {
+    remembered.used = ++sections.clock;
+    ++sections.known;
+    place = remembered.place;
+    sections.free = nullptr;
+    sections.last = &remembered;
+    return true;
+}
+
+} // namespace
+
 bool knownSection(const fileio::Stamp& stamp, std::string_view section, SectionPlace& place) {
     const std::uint64_t hash = hashOf(section);
     const bool utf8 = foldsUtf8();
+    if (sections.last && isPlaceOf(*sections.last, hash, stamp, utf8, section))
+        return take(*sections.last, place);
     RememberedSection* oldest = &sections.places.front();
     for (RememberedSection& remembered : sections.places) {
         if (!remembered.valid) {
             oldest = &remembered;
             continue;
         }
-        if (remembered.hash == hash && remembered.stamp == stamp && remembered.utf8 == utf8 &&
-            remembered.section == section) {
-            remembered.used = ++sections.clock;
-            ++sections.known;
-            place = remembered.place;
-            sections.free = nullptr;
-            return true;
-        }
+        if (isPlaceOf(remembered, hash, stamp, utf8, section)) return take(remembered, place);
         if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
     }
     sections.missedHash = hash;
@@ -249,6 +270,7 @@ void rememberSection(const fileio::Stamp& stamp, std::string_view section,
     chosen->section.assign(section);
     chosen->place = place;
     chosen->used = ++sections.clock;
+    sections.last = chosen;
 }
 
 std::uint64_t answeredCount() {
