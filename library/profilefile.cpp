@@ -798,16 +798,36 @@ bool findEntryHeld(const char* bytes, std::size_t length, std::string_view lineA
 
 } // namespace
 
+bool findSectionIn(std::string_view bytes, std::string_view header, FilePos& at, FilePos& bodyStart,
+                   FilePos& sectionEnd) {
+    return !bytes.empty() && bytes.size() <= mostBlock() &&
+           findSectionHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, header), at,
+                           bodyStart, sectionEnd);
+}
+
+bool findEntryIn(std::string_view bytes, std::string_view key, FilePos bodyStart,
+                 FilePos sectionEnd, FilePos& at) {
+    at = 0;
+    if (key == "=") return true;
+    FilePos c = 0;
+    if (bytes.empty() || bytes.size() > mostBlock() ||
+        !findEntryHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, key), bodyStart,
+                       sectionEnd, c))
+        return false;
+    at = c == 0 ? 0 : c + 2;
+    return true;
+}
+
 Status findSection(int file, std::string_view header, FilePos& at, FilePos& bodyStart,
                    FilePos& sectionEnd) {
-    // Folded once for both searches: CR LF and the header, the header alone behind them.
-    const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
     const char* held = nullptr;
     std::size_t heldLength = 0;
     bool whole = false;
     if (auto failure = holdForSearch(file, held, heldLength, whole)) return failure;
-    if (whole && findSectionHeld(held, heldLength, lineAndHeader, at, bodyStart, sectionEnd))
+    if (whole && findSectionIn({held, heldLength}, header, at, bodyStart, sectionEnd))
         return status::ok;
+    // Folded once for both searches: CR LF and the header, the header alone behind them.
+    const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
     FilePos h = 0;
     if (auto failure = findFolded(1, file, lineAndHeader.substr(2), h, noLimit)) return failure;
     // The first occurrence behind a CR LF is the one: it stands at a line start.
@@ -847,40 +867,23 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
                  FilePos& at) {
     at = 0;
     if (key == "=") return status::ok;
-    // From the CR LF that ends the header line, so that the first body line can match;
-    // a CR LF after the section end belongs to another section and is not looked for.
-    const std::string_view lineAndKey = foldInto(foldedKey, crlf, key);
     const char* held = nullptr;
     std::size_t heldLength = 0;
-    FilePos c = 0;
+    FilePos found = 0;
     if (!heldForSearch(file, held, heldLength) ||
-        !findEntryHeld(held, heldLength, lineAndKey, bodyStart, sectionEnd, c))
-        if (auto failure = findFolded(bodyStart - 2, file, lineAndKey, c, sectionEnd))
+        !findEntryIn({held, heldLength}, key, bodyStart, sectionEnd, found)) {
+        // From the CR LF that ends the header line, so that the first body line can match;
+        // a CR LF after the section end belongs to another section and is not looked for.
+        FilePos c = 0;
+        if (auto failure =
+                findFolded(bodyStart - 2, file, foldInto(foldedKey, crlf, key), c, sectionEnd))
             return failure;
-    if (c == 0) return status::ok;
-    if (auto failure = fileio::seek(file, c + 2)) return failure;
-    at = c + 2;
+        found = c == 0 ? 0 : c + 2;
+    }
+    if (found == 0) return status::ok;
+    if (auto failure = fileio::seek(file, found)) return failure;
+    at = found;
     return status::ok;
-}
-
-bool findSectionIn(std::string_view bytes, std::string_view header, FilePos& at, FilePos& bodyStart,
-                   FilePos& sectionEnd) {
-    return !bytes.empty() && bytes.size() <= mostBlock() &&
-           findSectionHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, header), at,
-                           bodyStart, sectionEnd);
-}
-
-bool findEntryIn(std::string_view bytes, std::string_view key, FilePos bodyStart,
-                 FilePos sectionEnd, FilePos& at) {
-    at = 0;
-    if (key == "=") return true;
-    FilePos c = 0;
-    if (bytes.empty() || bytes.size() > mostBlock() ||
-        !findEntryHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, key), bodyStart,
-                       sectionEnd, c))
-        return false;
-    at = c == 0 ? 0 : c + 2;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
