@@ -557,11 +557,15 @@ const std::string& journalNameFor(int file, const std::string& filename) {
     return journalName;
 }
 
-const std::string& journalLookFor(int file, const std::string& filename) {
-    if (!fileio::openedWithoutLinks(file)) return journalNameFor(file, filename);
+const std::string& journalBeside(const std::string& filename) {
     journalName.assign(filename);
     journalName += "-journal";
     return journalName;
+}
+
+const std::string& journalLookFor(int file, const std::string& filename) {
+    return fileio::openedWithoutLinks(file) ? journalBeside(filename)
+                                            : journalNameFor(file, filename);
 }
 
 std::uint64_t journalChecksum(std::string_view bytes) {

@@ -131,6 +131,9 @@ const std::string& journalNameFor(int file, const std::string& filename);
 // call for the current directory); journalNameFor(file, filename) otherwise. In the same
 // buffer as that.
 const std::string& journalLookFor(int file, const std::string& filename);
+// filename followed by "-journal", in the same buffer: the journal's name for a file opened
+// through no symbolic link, within the call (see journalLookFor()).
+const std::string& journalBeside(const std::string& filename);
 
 // The checksum that guards a journal's saved bytes and fields, of bytes as one run.
 std::uint64_t journalChecksum(std::string_view bytes);

@@ -413,6 +413,16 @@ bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::S
            readcache::answerInPlace(filename, static_cast<int>(Opening::ifPresent), bytes, stamp);
 }
 
+bool readForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
+                 bool& trusted) {
+    // A call on a held file reads that file whatever it names; one with no file number free
+    // fails (see openOwn()).
+    return held.file == 0 && fileio::nextFreeFile() != 0 &&
+           readcache::readInPlace(filename, static_cast<int>(Opening::ifPresent),
+                                  journalBeside(filename), minimumJournalLength, bytes, stamp,
+                                  trusted);
+}
+
 ProfileSession::~ProfileSession() {
     if (creating_) {
         // The write did not finish (refused, nothing to erase, failed): the file is created

@@ -415,6 +415,12 @@ class ProfileSession {
 // False when there are none (and the session need not ask again: Kept::notCurrent), or
 // when no file number is free, whose failure the session reports.
 bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp);
+// When keptForRead() found nothing: filename read whole the plain way, with no session, for a
+// read that searches its bytes where they stand (readcache::readInPlace(), with the journal's
+// name beside it). False when the read must go through a session; trusted tells whether the
+// stamp can be trusted, as there.
+bool readForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
+                 bool& trusted);
 
 // The work of the public functions of the same names, for the functions built on them: they
 // leave the error flag alone and return their failure. count and result are what GPPS and

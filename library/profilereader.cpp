@@ -201,38 +201,42 @@ std::string_view keyOf(const std::string& entry) {
     return key;
 }
 
-// Where section stands in the bytes of a trusted stamp: the place remembered from an
-// earlier read under the same stamp, else the one searched for and remembered (false when
-// the search must go through the file: see findSectionIn).
-bool placeInKept(std::string_view bytes, const fileio::Stamp& stamp, const std::string& section,
-                 detail::readcache::SectionPlace& place) {
+// Where section stands in the file's bytes: under a trusted stamp, the place remembered from
+// an earlier read under the same stamp, else the one searched for and remembered; without
+// one, the one searched for (false when the search must go through the file: see
+// findSectionIn).
+bool placeInBytes(std::string_view bytes, const fileio::Stamp* trusted, const std::string& section,
+                  detail::readcache::SectionPlace& place) {
     namespace readcache = detail::readcache;
-    if (readcache::knownSection(stamp, section, place)) return true;
+    if (trusted && readcache::knownSection(*trusted, section, place)) return true;
     if (!detail::findSectionIn(bytes, headerOf(section), place.at, place.bodyStart,
                                place.sectionEnd))
         return false;
-    readcache::rememberSection(stamp, section, place);
+    if (trusted) readcache::rememberSection(*trusted, section, place);
     return true;
 }
 
-// What a read of one entry gets from bytes kept in memory that one stat shows still the
-// file's (detail::keptForRead), searched where they stand: no session, no file number, no
-// lock and no look for a journal, the results those of readEntry(). kept tells whether
-// there were such bytes; false when the read must go through a session (the bytes are not
-// kept, or cannot be searched where they stand, or the line is longer than a string).
-bool readKept(const std::string& section, const std::string& entry, const std::string& defaultText,
-              std::string& returnbuffer, const std::string& filename, std::int16_t& count,
-              bool& kept) {
+// What a read of one entry gets from the file's bytes whole in memory, searched where they
+// stand, with no session and no file number: the bytes kept that one stat shows still the
+// file's (detail::keptForRead: no lock and no look for a journal), else the file read whole
+// the plain way (detail::readForRead). The results are those of readEntry(). kept tells
+// whether there were bytes kept; false when the read must go through a session (neither
+// way gave the bytes, or they cannot be searched where they stand, or the line is longer
+// than a string).
+bool readInMemory(const std::string& section, const std::string& entry,
+                  const std::string& defaultText, std::string& returnbuffer,
+                  const std::string& filename, std::int16_t& count, bool& kept) {
     std::string_view bytes;
     fileio::Stamp stamp;
+    bool trusted = true;
     kept = detail::keptForRead(filename, bytes, stamp);
-    if (!kept) return false;
+    if (!kept && !detail::readForRead(filename, bytes, stamp, trusted)) return false;
     if (bytes.empty()) { // no section in it
         returnbuffer = defaultText;
         return true;
     }
     detail::readcache::SectionPlace place;
-    if (!placeInKept(bytes, stamp, section, place)) return false;
+    if (!placeInBytes(bytes, trusted ? &stamp : nullptr, section, place)) return false;
     FilePos at = 0;
     if (place.at != 0 &&
         !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
@@ -264,7 +268,7 @@ Status readString(const std::string& section, const std::string& entry,
         return err::outOfStringSpace;
     bool kept = true;
     if (!section.empty() && !entry.empty() &&
-        readKept(section, entry, defaultText, returnbuffer, filename, count, kept))
+        readInMemory(section, entry, defaultText, returnbuffer, filename, count, kept))
         return status::ok;
     // Reading never creates a file. One that is not present (missing, not a regular file,
     // read-only and not held) gives the default.

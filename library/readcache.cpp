@@ -152,6 +152,34 @@ bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
     return true;
 }
 
+bool readInPlace(const std::string& name, int kind, const std::string& beside,
+                 fileio::FilePos besideBytes, std::string_view& bytes, fileio::Stamp& stamp,
+                 bool& trusted) {
+    Entry* entry = entryFor(name, kind);
+    if (entry && entry->lentTo != 0) return false;
+    if (!entry) entry = placeFor(name);
+    if (!entry) return false;
+    // As a session's read keeps a file: one its block read ahead holds whole.
+    const std::size_t ahead = fileio::readAheadLength();
+    const std::size_t most = ahead == 0 ? 0 : std::min(mostBytes, ahead - 1);
+    fileio::WholeRead read;
+    drop(*entry); // until the read shows what is to be kept
+    entry->name = name;
+    if (!fileio::readWholeAtOnce(name, beside, besideBytes, entry->bytes, most, read, entry->memo))
+        return false;
+    stamp = read.stamp;
+    bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(read.stamp.size));
+    trusted = read.stamped && entry->memo.local;
+    if (trusted) {
+        entry->valid = true;
+        entry->kind = kind;
+        entry->stamp = read.stamp;
+        entry->clock = read.clock;
+        entry->used = ++cache.clock;
+    }
+    return true;
+}
+
 bool answered(int number) {
     return number != 0 && std::any_of(cache.entries.begin(), cache.entries.end(),
                                       [&](const Entry& entry) { return entry.lentTo == number; });

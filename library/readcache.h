@@ -33,6 +33,16 @@ bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp)
 // number over them: they stay as they are until this thread's next call into the cache.
 bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
                    fileio::Stamp& stamp);
+// When nothing is kept for name: reads it whole into a place here the plain way, or not at
+// all (fileio::readWholeAtOnce(), beside and besideBytes as there, the longest file the
+// cache keeps), for a read that searches its bytes where they stand. bytes and stamp then
+// show it as answerInPlace() gives them, and trusted tells whether its stamp can be trusted
+// (a stamp as keep() asks for, on a local file system); the place keeps it for later calls
+// then, and only then. False, and nothing kept for name, when the read must go through a
+// session.
+bool readInPlace(const std::string& name, int kind, const std::string& beside,
+                 fileio::FilePos besideBytes, std::string_view& bytes, fileio::Stamp& stamp,
+                 bool& trusted);
 // Whether number was opened by answer(); giveBack() returns its bytes to the cache, to do
 // before closing it.
 bool answered(int number);
@@ -46,11 +56,7 @@ void forget(const std::string& name);
 
 // Whether a file is on a file system whose times can be trusted, asked once per file:
 // remembers the answer for one device and inode.
-struct LocalMemo {
-    bool known = false;
-    bool local = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+struct LocalMemo : fileio::FileSystemMemo {
     bool ask(int number, const fileio::Stamp& stamp);
 };
 

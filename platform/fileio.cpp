@@ -271,11 +271,17 @@ std::atomic<bool> cannotRefuseLinks{false};
 // that passes through a symbolic link, it is asked to: withoutLinks is then true when the
 // file opened, and the name tells where the file stands with no link to resolve. A name
 // refused for a link, or a system that cannot tell, is opened as it is.
+// Whether openNamed() asks the system to refuse a name that passes through a link: only
+// while open is the real one (see syscalls.h), where the system can.
+bool refusesLinks() {
+    return systemCalls().open == realSystemCalls().open &&
+           !cannotRefuseLinks.load(std::memory_order_relaxed);
+}
+
 int openNamed(const std::string& name, int flags, bool& withoutLinks) {
     withoutLinks = false;
     int opened = -1;
-    if (systemCalls().open == realSystemCalls().open &&
-        !cannotRefuseLinks.load(std::memory_order_relaxed)) {
+    if (refusesLinks()) {
         do {
             opened = systemCalls().openWithoutLinks(name.c_str(), flags, 0666);
         } while (opened < 0 && errno == EINTR);
@@ -702,6 +708,21 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* ident
     return 0;
 }
 
+namespace {
+
+// What an fstat or stat showed, as a stamp.
+Stamp stampFrom(const struct stat& status) {
+    return Stamp{static_cast<std::uint64_t>(status.st_dev),
+                 static_cast<std::uint64_t>(status.st_ino),
+                 static_cast<FilePos>(status.st_size),
+                 status.st_mtim.tv_sec,
+                 status.st_mtim.tv_nsec,
+                 status.st_ctim.tv_sec,
+                 status.st_ctim.tv_nsec};
+}
+
+} // namespace
+
 bool coarseNow(CoarseTime& now) {
     return readCoarseClock(now);
 }
@@ -709,21 +730,15 @@ bool coarseNow(CoarseTime& now) {
 bool stampOfName(const std::string& name, Stamp& stamp) {
     struct stat status {};
     if (systemCalls().stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    stamp = Stamp{static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino),
-                  static_cast<FilePos>(status.st_size),
-                  status.st_mtim.tv_sec,
-                  status.st_mtim.tv_nsec,
-                  status.st_ctim.tv_sec,
-                  status.st_ctim.tv_nsec};
+    stamp = stampFrom(status);
     return true;
 }
 
-bool onLocalFileSystem(int number) {
-    const OpenFile* file = fileFor(number);
-    if (!file || file->fd < 0) return false;
+namespace {
+
+bool descriptorOnLocalFileSystem(int fd) {
     struct statfs status {};
-    if (systemCalls().fstatfs(file->fd, &status) != 0) return false;
+    if (systemCalls().fstatfs(fd, &status) != 0) return false;
     // The kinds whose times the kernel keeps itself, on this machine's disks or memory.
     // A network file system may show a change made elsewhere late, or with another
     // machine's clock; a user-space one shows whatever its program says.
@@ -744,6 +759,44 @@ bool onLocalFileSystem(int number) {
     }
 }
 
+} // namespace
+
+bool onLocalFileSystem(int number) {
+    const OpenFile* file = fileFor(number);
+    return file && file->fd >= 0 && descriptorOnLocalFileSystem(file->fd);
+}
+
+bool readWholeAtOnce(const std::string& name, const std::string& beside, FilePos besideBytes,
+                     PageBytes& into, std::size_t most, WholeRead& read, FileSystemMemo& memo) {
+    // Without the open that refuses links the journal's name would have to be resolved.
+    if (!usableName(name) || !refusesLinks()) return false;
+    const int before = reason; // a step that fails here is taken again the long way
+    int fd = -1;
+    struct stat status; // filled by the open that succeeds
+    OpenOutcome outcome;
+    bool withoutLinks = false;
+    const OpenLock lock{LockKind::shared, std::chrono::milliseconds(0)};
+    bool done = openRegular(name, O_RDONLY, false, fd, status, &lock, &outcome, &withoutLinks) == 0;
+    if (done) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        done = withoutLinks && size <= most && mayWrite(name, status) &&
+               !mayHoldBytes(beside, besideBytes);
+        if (done && into.size() < size) into.resize(size);
+        std::size_t got = 0;
+        done = done && readAllAt(fd, 0, into.data(), size, got) == 0 && got == size;
+        read.stamp = stampFrom(status);
+        read.clock = outcome.clock;
+        read.stamped = outcome.clocked && passed(outcome.clock, status);
+        if (done && read.stamped &&
+            (!memo.known || memo.device != read.stamp.device || memo.inode != read.stamp.inode))
+            memo = FileSystemMemo{true, descriptorOnLocalFileSystem(fd), read.stamp.device,
+                                  read.stamp.inode};
+        releaseDescriptor(fd);
+    }
+    if (!done) reason = before;
+    return done;
+}
+
 bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_view& bytes) {
     const OpenFile* file = fileFor(number);
     if (!file || file->mode != Mode::update || !file->stamped || file->fd < 0) return false;
@@ -752,14 +805,7 @@ bool wholeFileStamp(int number, Stamp& stamp, CoarseTime& clock, std::string_vie
     const bool whole = size == 0 || (file->blockUsed > 0 && file->blockStart == 1 &&
                                      FilePos(file->blockUsed) == size && file->blockAtEnd);
     if (!whole) return false;
-    const struct stat& status = file->stamp;
-    stamp = Stamp{static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino),
-                  size,
-                  status.st_mtim.tv_sec,
-                  status.st_mtim.tv_nsec,
-                  status.st_ctim.tv_sec,
-                  status.st_ctim.tv_nsec};
+    stamp = stampFrom(file->stamp);
     clock = file->stampClock;
     bytes = std::string_view(file->block.data(), size == 0 ? 0 : file->blockUsed);
     return true;

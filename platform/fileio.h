@@ -238,6 +238,33 @@ T* PageAllocator<T>::allocate(std::size_t count) {
 }
 using PageBytes = std::vector<char, PageAllocator<char>>;
 
+// Whether a file lies on a local file system (onLocalFileSystem()), remembered for one device
+// and inode so that the system is asked once per file.
+struct FileSystemMemo {
+    bool known = false;
+    bool local = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+// A small file read whole with no file number, for a reader that searches its bytes where
+// they stand: what the read showed.
+struct WholeRead {
+    Stamp stamp;
+    CoarseTime clock;     // read under the lock, before the fstat that gave stamp
+    bool stamped = false; // that clock had passed the change time: stamp can be trusted
+};
+// Reads all of name into into (grown to hold it; its first stamp.size bytes are the file)
+// the plain way, or not at all: name opened for reading through no symbolic link, locked
+// shared where no wait is needed, a regular file of at most most bytes that this process
+// may write (one that it may only read is not there for the profile readers), nothing at
+// the name beside that could hold besideBytes bytes or more (mayHoldBytes()), looked at
+// under the lock, and every byte read; then closed. memo is asked (and filled, one fstatfs)
+// for a file read under a stamp to trust. False whenever any step goes otherwise (a link,
+// another process's lock, a longer file, a failure): nothing is told then, no reason is
+// recorded, and the caller takes the long way, which finds out why.
+bool readWholeAtOnce(const std::string& name, const std::string& beside, FilePos besideBytes,
+                     PageBytes& into, std::size_t most, WholeRead& read, FileSystemMemo& memo);
+
 // Opens number over the whole of a file kept in memory: bytes (length of them) are lent to
 // its block read ahead, every read is served from them, and nothing else is open (no
 // descriptor, no lock; writes fail with 70). They must stay as they are until

@@ -10,6 +10,7 @@
 #include <kova/profile.h>
 #include <kova/winprofile.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -283,6 +285,133 @@ TEST_F(ReadCache, AChangeTheStatShowsCostsNoCallTwice) {
         EXPECT_EQ(getcwdCallsOf([] { EXPECT_EQ(entryK(), "42"); }), 0);
         closeProfile();
     }
+}
+
+// The calls of one read with open left real, so that the file layer opens through no
+// symbolic link as it does outside the tests (under failCall it cannot): each entry counted
+// on its own, and the nth of one kind failed once when asked.
+struct RealCalls {
+    long open, flock, fstat, stat, pread, close, fstatfs;
+};
+std::array<std::atomic<long>, 7> realCounts;
+std::atomic<int> failKind{-1}; // the index in realCounts of the call to fail, -1 for none
+std::atomic<int> failError{0};
+bool failsHere(int kind) {
+    const long made = ++realCounts[static_cast<std::size_t>(kind)];
+    if (kind != failKind || made != 1) return false;
+    errno = failError;
+    return true;
+}
+RealCalls realCallsOf(const std::function<void()>& read, int fail = -1, int error = 0) {
+    for (auto& count : realCounts)
+        count = 0;
+    failKind = fail;
+    failError = error;
+    auto& calls = fileio::systemCalls();
+    const auto& real = fileio::realSystemCalls();
+    calls.openWithoutLinks = [](const char* path, int flags, mode_t mode) {
+        return failsHere(0) ? -1 : fileio::realSystemCalls().openWithoutLinks(path, flags, mode);
+    };
+    calls.flock = [](int fd, int operation) {
+        return failsHere(1) ? -1 : fileio::realSystemCalls().flock(fd, operation);
+    };
+    calls.fstat = [](int fd, struct stat* status) {
+        return failsHere(2) ? -1 : fileio::realSystemCalls().fstat(fd, status);
+    };
+    calls.stat = [](const char* path, struct stat* status) {
+        return failsHere(3) ? -1 : fileio::realSystemCalls().stat(path, status);
+    };
+    calls.pread = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        return failsHere(4) ? -1 : fileio::realSystemCalls().pread(fd, buffer, count, offset);
+    };
+    calls.close = [](int fd) {
+        ++realCounts[5];
+        return fileio::realSystemCalls().close(fd);
+    };
+    calls.fstatfs = [](int fd, struct statfs* status) {
+        ++realCounts[6];
+        return fileio::realSystemCalls().fstatfs(fd, status);
+    };
+    EXPECT_EQ(calls.open, real.open); // what lets the file layer refuse links
+    read();
+    fileio::resetSystemCalls();
+    return {realCounts[0], realCounts[1], realCounts[2], realCounts[3],
+            realCounts[4], realCounts[5], realCounts[6]};
+}
+
+TEST_F(ReadCache, AChangedFileIsReadWithItsSixCallsAlone) {
+    // A read that finds nothing kept reads the file whole the plain way: the open, the
+    // shared lock, its fstat, the look for the journal, one read and the close, with no
+    // file number and no session. An idle journal (shorter than any journal) changes
+    // nothing; the file system is asked once, for the first stamp to trust.
+    for (const bool idleJournal : {false, true}) {
+        SCOPED_TRACE(idleJournal ? "idle journal beside" : "no journal");
+        const std::string file = idleJournal ? "idle.ini" : fileName;
+        writeFile(file, original);
+        if (idleJournal) writeFile(file + "-journal", "idle");
+        overwriteInPlace(file, sameSize); // changed within the clock's tick
+        const auto read = [&] { EXPECT_EQ(entryK(file), "77"); };
+        const RealCalls changedNow = realCallsOf(read);
+        EXPECT_EQ(changedNow.open, 1);
+        EXPECT_EQ(changedNow.flock, 1); // taken; the close lets it go
+        EXPECT_EQ(changedNow.fstat, 1);
+        EXPECT_EQ(changedNow.stat, 1);
+        EXPECT_EQ(changedNow.pread, 1);
+        EXPECT_EQ(changedNow.close, 1);
+        EXPECT_EQ(changedNow.fstatfs, 0); // a stamp not to trust: the file system is not asked
+        settle(file);
+        const RealCalls settled = realCallsOf(read);
+        EXPECT_EQ(settled.open, 1);
+        EXPECT_EQ(settled.fstatfs, 1);
+        const RealCalls kept = realCallsOf(read);
+        EXPECT_EQ(kept.open, 0);
+        EXPECT_EQ(kept.stat, 1);
+    }
+}
+
+TEST_F(ReadCache, AReadWithNoSessionGivesWayWhereverAStepDoesNotGoPlain) {
+    // Each step of the plain read failed once: the read goes the locked way after it, opens
+    // the file again, and reads right, with no reason left behind by the step given up.
+    const struct {
+        const char* step;
+        int kind;
+        int error;
+    } steps[] = {
+        {"open", 0, EMFILE}, {"lock held by another", 1, EWOULDBLOCK},
+        {"fstat", 2, EIO},   {"journal's name", 3, EACCES},
+        {"read", 4, EIO},
+    };
+    for (const auto& [step, kind, error] : steps) {
+        SCOPED_TRACE(step);
+        writeFile(fileName, original);
+        overwriteInPlace(fileName, sameSize);
+        const RealCalls calls = realCallsOf(
+            [] {
+                EXPECT_EQ(entryK(), "77");
+                EXPECT_EQ(errorFlag(), 0);
+                EXPECT_EQ(errorReason(), 0);
+            },
+            kind, error);
+        // The session opens the file again. An open refused for anything but a missing
+        // name is made again without the check for links (not counted here), which the
+        // plain read gives up and closes.
+        EXPECT_EQ(calls.open, 2);
+        EXPECT_EQ(calls.close, 2);
+    }
+    // A lock that another open file holds: the read waits for it the locked way, and fails
+    // when the wait ends, as it always has.
+    writeFile(fileName, original);
+    overwriteInPlace(fileName, sameSize);
+    const int holder = ::open(fileName.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    setLockTimeout(20);
+    std::string value = "left over";
+    EXPECT_EQ(GPPS("S", "k", "-", value, fileName), 0);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(errorReason(), ETIMEDOUT);
+    ::close(holder);
+    EXPECT_EQ(entryK(), "77");
 }
 
 TEST_F(ReadCache, WritesOfThisProcessLeaveNothingStale) {
