@@ -155,9 +155,8 @@ bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
 bool readInPlace(const std::string& name, int kind, const std::string& beside,
                  fileio::FilePos besideBytes, std::string_view& bytes, fileio::Stamp& stamp,
                  bool& trusted) {
-    Entry* entry = entryFor(name, kind);
-    if (entry && entry->lentTo != 0) return false;
-    if (!entry) entry = placeFor(name);
+    // The place that name had, whatever its kind, else a free one or the oldest.
+    Entry* entry = placeFor(name);
     if (!entry) return false;
     // As a session's read keeps a file: one its block read ahead holds whole.
     const std::size_t ahead = fileio::readAheadLength();

@@ -614,7 +614,7 @@ Status fileLength(int number, FilePos& length) {
         length = file->knownLength;
         return 0;
     }
-    struct stat status {};
+    struct stat status;
     if (systemCalls().fstat(file->fd, &status) != 0) return statusFromErrno(errno);
     length = static_cast<FilePos>(status.st_size);
     if (file->mode == Mode::update) file->knownLength = length;
@@ -690,7 +690,7 @@ Status keepReadAheadIfUnchanged(int number, bool& unchanged, FileIdentity* ident
     if (!file || file->mode != Mode::update) return err::badFileName;
     CoarseTime clock;
     const bool clocked = readCoarseClock(clock);
-    struct stat now {};
+    struct stat now;
     if (systemCalls().fstat(file->fd, &now) != 0) {
         forget(*file);
         return statusFromErrno(errno);
@@ -728,7 +728,8 @@ bool coarseNow(CoarseTime& now) {
 }
 
 bool stampOfName(const std::string& name, Stamp& stamp) {
-    struct stat status {};
+    // Filled by the call and read only when it succeeds: not cleared for every read.
+    struct stat status;
     if (systemCalls().stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     stamp = stampFrom(status);
     return true;
@@ -1064,7 +1065,7 @@ bool mayBePresent(const std::string& name) {
 }
 
 bool mayHoldBytes(const std::string& name, FilePos length) {
-    struct stat status {};
+    struct stat status;
     if (systemCalls().stat(name.c_str(), &status) == 0)
         return !S_ISREG(status.st_mode) || status.st_size >= length;
     return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
