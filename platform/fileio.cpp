@@ -267,10 +267,6 @@ bool meansNotPresent(const OpenOutcome& outcome) {
 // Set once the system has shown that it cannot open a name refusing symbolic links.
 std::atomic<bool> cannotRefuseLinks{false};
 
-// Opens name with flags, retrying an interrupted open. Where the system can refuse a name
-// that passes through a symbolic link, it is asked to: withoutLinks is then true when the
-// file opened, and the name tells where the file stands with no link to resolve. A name
-// refused for a link, or a system that cannot tell, is opened as it is.
 // Whether openNamed() asks the system to refuse a name that passes through a link: only
 // while open is the real one (see syscalls.h), where the system can.
 bool refusesLinks() {
@@ -278,6 +274,10 @@ bool refusesLinks() {
            !cannotRefuseLinks.load(std::memory_order_relaxed);
 }
 
+// Opens name with flags, retrying an interrupted open. Where the system can refuse a name
+// that passes through a symbolic link, it is asked to: withoutLinks is then true when the
+// file opened, and the name tells where the file stands with no link to resolve. A name
+// refused for a link, or a system that cannot tell, is opened as it is.
 int openNamed(const std::string& name, int flags, bool& withoutLinks) {
     withoutLinks = false;
     int opened = -1;
@@ -782,7 +782,11 @@ bool readWholeAtOnce(const std::string& name, const std::string& beside, FilePos
         const auto size = static_cast<std::size_t>(status.st_size);
         done = withoutLinks && size <= most && mayWrite(name, status) &&
                !mayHoldBytes(beside, besideBytes);
-        if (done && into.size() < size) into.resize(size);
+        try {
+            if (done && into.size() < size) into.resize(size);
+        } catch (const std::bad_alloc&) {
+            done = false; // the session's read fails as it fails
+        }
         std::size_t got = 0;
         done = done && readAllAt(fd, 0, into.data(), size, got) == 0 && got == size;
         read.stamp = stampFrom(status);
