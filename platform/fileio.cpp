@@ -277,8 +277,9 @@ bool refusesLinks() {
 // Opens name with flags, retrying an interrupted open. Where the system can refuse a name
 // that passes through a symbolic link, it is asked to: withoutLinks is then true when the
 // file opened, and the name tells where the file stands with no link to resolve. A name
-// refused for a link, or a system that cannot tell, is opened as it is.
-int openNamed(const std::string& name, int flags, bool& withoutLinks) {
+// refused for a link, or a system that cannot tell, is opened as it is, unless onlyWithoutLinks.
+int openNamed(const std::string& name, int flags, bool& withoutLinks,
+              bool onlyWithoutLinks = false) {
     withoutLinks = false;
     int opened = -1;
     if (refusesLinks()) {
@@ -295,6 +296,7 @@ int openNamed(const std::string& name, int flags, bool& withoutLinks) {
         if (errno == ENOSYS &&
             systemCalls().openWithoutLinks == realSystemCalls().openWithoutLinks)
             cannotRefuseLinks.store(true, std::memory_order_relaxed);
+        if (onlyWithoutLinks) return opened;
     }
     do {
         opened = systemCalls().open(name.c_str(), flags, 0666);
@@ -307,13 +309,14 @@ int openNamed(const std::string& name, int flags, bool& withoutLinks) {
 // before anything is asked of the open file, so that status shows it as no other process
 // changes it any more. status receives what the open descriptor tells about the file.
 // withoutLinks, when given, tells whether the open showed that name passes through no
-// symbolic link (see openNamed()).
+// symbolic link (see openNamed(), which onlyWithoutLinks is given to).
 Status openRegular(const std::string& name, int flags, bool creating, int& fd, struct stat& status,
                    const OpenLock* lock = nullptr, OpenOutcome* outcome = nullptr,
-                   bool* withoutLinks = nullptr) {
+                   bool* withoutLinks = nullptr, bool onlyWithoutLinks = false) {
     fd = -1;
     bool noLinks = false;
-    const int opened = openNamed(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, noLinks);
+    const int opened =
+        openNamed(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, noLinks, onlyWithoutLinks);
     if (withoutLinks) *withoutLinks = noLinks;
     if (opened < 0) {
         if (outcome) outcome->openErrno = errno;
@@ -777,7 +780,8 @@ bool readWholeAtOnce(const std::string& name, const std::string& beside, FilePos
     OpenOutcome outcome;
     bool withoutLinks = false;
     const OpenLock lock{LockKind::shared, std::chrono::milliseconds(0)};
-    bool done = openRegular(name, O_RDONLY, false, fd, status, &lock, &outcome, &withoutLinks) == 0;
+    bool done =
+        openRegular(name, O_RDONLY, false, fd, status, &lock, &outcome, &withoutLinks, true) == 0;
     if (done) {
         const auto size = static_cast<std::size_t>(status.st_size);
         done = withoutLinks && size <= most && mayWrite(name, status) &&

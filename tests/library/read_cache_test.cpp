@@ -392,12 +392,18 @@ TEST_F(ReadCache, AReadWithNoSessionGivesWayWhereverAStepDoesNotGoPlain) {
                 EXPECT_EQ(errorReason(), 0);
             },
             kind, error);
-        // The session opens the file again. An open refused for anything but a missing
-        // name is made again without the check for links (not counted here), which the
-        // plain read gives up and closes.
+        // The session opens the file again; the plain read closes what it opened.
         EXPECT_EQ(calls.open, 2);
-        EXPECT_EQ(calls.close, 2);
+        EXPECT_EQ(calls.close, kind == 0 ? 1 : 2);
     }
+    // A name through a symbolic link: refused by the plain read's open, which opens nothing
+    // else, and read the locked way, whose journal is the file's own.
+    writeFile(fileName, original);
+    fs::create_symlink(fileName, "link.ini");
+    overwriteInPlace(fileName, sameSize);
+    const RealCalls linked = realCallsOf([] { EXPECT_EQ(entryK("link.ini"), "77"); });
+    EXPECT_EQ(linked.flock, 1);
+    EXPECT_EQ(linked.close, 1);
     // A lock that another open file holds: the read waits for it the locked way, and fails
     // when the wait ends, as it always has.
     writeFile(fileName, original);
