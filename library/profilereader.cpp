@@ -216,6 +216,23 @@ bool placeInBytes(std::string_view bytes, const fileio::Stamp* trusted, const st
     return true;
 }
 
+// Where entry of section stands in the file's bytes, as placeInBytes() finds a section:
+// remembered under a trusted stamp, else searched for (false when a search must go through
+// the file: see findSectionIn and findEntryIn). at is 0 when the file has no such entry.
+bool entryInBytes(std::string_view bytes, const fileio::Stamp* trusted, const std::string& section,
+                  const std::string& entry, FilePos& at) {
+    namespace readcache = detail::readcache;
+    if (trusted && readcache::knownEntry(*trusted, section, entry, at)) return true;
+    readcache::SectionPlace place;
+    if (!placeInBytes(bytes, trusted, section, place)) return false;
+    at = 0;
+    if (place.at != 0 &&
+        !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
+        return false;
+    if (trusted) readcache::rememberEntry(*trusted, section, entry, at);
+    return true;
+}
+
 // What a read of one entry gets from the file's bytes whole in memory, searched where they
 // stand, with no session and no file number: the bytes kept that one stat shows still the
 // file's (detail::keptForRead: no lock and no look for a journal), else the file read whole
@@ -235,12 +252,8 @@ bool readInMemory(const std::string& section, const std::string& entry,
         returnbuffer = defaultText;
         return true;
     }
-    detail::readcache::SectionPlace place;
-    if (!placeInBytes(bytes, trusted ? &stamp : nullptr, section, place)) return false;
     FilePos at = 0;
-    if (place.at != 0 &&
-        !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
-        return false;
+    if (!entryInBytes(bytes, trusted ? &stamp : nullptr, section, entry, at)) return false;
     if (at == 0) {
         returnbuffer = defaultText;
         return true;

@@ -29,28 +29,32 @@ struct Cache {
 };
 thread_local Cache cache;
 
-struct RememberedSection {
+// A place remembered in the bytes of a stamp: of a section by its name, or of an entry by
+// the names of its section and its own (second).
+struct Remembered {
     bool valid = false;
-    std::uint64_t hash = 0; // of the section's name, told apart first
+    std::uint64_t hash = 0; // of the names, told apart first
     fileio::Stamp stamp;
-    bool utf8 = false; // the code page the name was folded under
-    std::string section;
+    bool utf8 = false; // the code page the names were folded under
+    std::string name;
+    std::string second;
     SectionPlace place;
     std::uint64_t used = 0;
 };
-struct Sections {
-    std::array<RememberedSection, sectionsKept> places;
+template <std::size_t count> struct Places {
+    std::array<Remembered, count> places;
     std::uint64_t clock = 0;
     std::uint64_t known = 0;
-    // Left by a knownSection() that found nothing, for the rememberSection() after it: the
-    // name's hash, the code page it was looked for under and the place to take (a free one,
-    // else the one looked at longest ago).
+    // Left by a known() that found nothing, for the remember() after it: the key's hash,
+    // the code page it was looked for under and the place to take (a free one, else the one
+    // looked at longest ago).
     std::uint64_t missedHash = 0;
     bool missedUtf8 = false;
-    RememberedSection* free = nullptr;
-    RememberedSection* last = nullptr; // the one taken or remembered last, asked first
+    Remembered* free = nullptr;
+    Remembered* last = nullptr; // the one taken or remembered last, asked first
 };
-thread_local Sections sections;
+thread_local Places<sectionsKept> sections;
+thread_local Places<entriesKept> entries;
 
 // FNV-1a of a section's name: the places are told apart by it before anything else.
 std::uint64_t hashOf(std::string_view name) {
@@ -247,57 +251,89 @@ bool heldStillCurrent(int number, const std::string& path, LocalMemo& memo, file
 
 namespace {
 
-bool isPlaceOf(const RememberedSection& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
-               bool utf8, std::string_view section) {
-    return remembered.valid && remembered.hash == hash && remembered.stamp == stamp &&
-           remembered.utf8 == utf8 && remembered.section == section;
+std::uint64_t keyHash(std::string_view name, std::string_view second) {
+    return hashOf(name) ^ (hashOf(second) * 0x9e3779b97f4a7c15ULL);
 }
 
-bool take(RememberedSection& remembered, SectionPlace& place) {
-    remembered.used = ++sections.clock;
-    ++sections.known;
+bool isPlaceOf(const Remembered& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
+               bool utf8, std::string_view name, std::string_view second) {
+    return remembered.valid && remembered.hash == hash && remembered.stamp == stamp &&
+           remembered.utf8 == utf8 && remembered.name == name && remembered.second == second;
+}
+
+template <std::size_t count>
+bool take(Places<count>& table, Remembered& remembered, SectionPlace& place) {
+    remembered.used = ++table.clock;
+    ++table.known;
     place = remembered.place;
-    sections.free = nullptr;
-    sections.last = &remembered;
+    table.free = nullptr;
+    table.last = &remembered;
     return true;
+}
+
+template <std::size_t count>
+bool known(Places<count>& table, const fileio::Stamp& stamp, std::string_view name,
+           std::string_view second, SectionPlace& place) {
+    const std::uint64_t hash = keyHash(name, second);
+    const bool utf8 = foldsUtf8();
+    if (table.last && isPlaceOf(*table.last, hash, stamp, utf8, name, second))
+        return take(table, *table.last, place);
+    Remembered* oldest = &table.places.front();
+    for (Remembered& remembered : table.places) {
+        if (!remembered.valid) {
+            oldest = &remembered;
+            continue;
+        }
+        if (isPlaceOf(remembered, hash, stamp, utf8, name, second))
+            return take(table, remembered, place);
+        if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
+    }
+    table.missedHash = hash;
+    table.missedUtf8 = utf8;
+    table.free = oldest;
+    return false;
+}
+
+template <std::size_t count>
+void remember(Places<count>& table, const fileio::Stamp& stamp, std::string_view name,
+              std::string_view second, const SectionPlace& place) {
+    const std::uint64_t hash = keyHash(name, second);
+    Remembered* chosen = table.free;
+    if (!chosen || table.missedHash != hash) return; // not right after a miss for it
+    table.free = nullptr;
+    chosen->valid = true;
+    chosen->hash = hash;
+    chosen->stamp = stamp;
+    chosen->utf8 = table.missedUtf8;
+    chosen->name.assign(name);
+    chosen->second.assign(second);
+    chosen->place = place;
+    chosen->used = ++table.clock;
+    table.last = chosen;
 }
 
 } // namespace
 
 bool knownSection(const fileio::Stamp& stamp, std::string_view section, SectionPlace& place) {
-    const std::uint64_t hash = hashOf(section);
-    const bool utf8 = foldsUtf8();
-    if (sections.last && isPlaceOf(*sections.last, hash, stamp, utf8, section))
-        return take(*sections.last, place);
-    RememberedSection* oldest = &sections.places.front();
-    for (RememberedSection& remembered : sections.places) {
-        if (!remembered.valid) {
-            oldest = &remembered;
-            continue;
-        }
-        if (isPlaceOf(remembered, hash, stamp, utf8, section)) return take(remembered, place);
-        if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
-    }
-    sections.missedHash = hash;
-    sections.missedUtf8 = utf8;
-    sections.free = oldest;
-    return false;
+    return known(sections, stamp, section, {}, place);
 }
 
 void rememberSection(const fileio::Stamp& stamp, std::string_view section,
                      const SectionPlace& place) {
-    const std::uint64_t hash = hashOf(section);
-    RememberedSection* chosen = sections.free;
-    if (!chosen || sections.missedHash != hash) return; // not right after a miss for it
-    sections.free = nullptr;
-    chosen->valid = true;
-    chosen->hash = hash;
-    chosen->stamp = stamp;
-    chosen->utf8 = sections.missedUtf8;
-    chosen->section.assign(section);
-    chosen->place = place;
-    chosen->used = ++sections.clock;
-    sections.last = chosen;
+    remember(sections, stamp, section, {}, place);
+}
+
+bool knownEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
+                fileio::FilePos& at) {
+    SectionPlace place;
+    if (!known(entries, stamp, section, entry, place)) return false;
+    at = place.at;
+    return true;
+}
+
+void rememberEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
+                   fileio::FilePos at) {
+    remember(entries, stamp, section, entry, SectionPlace{at, 0, 0});
 }
 
 std::uint64_t answeredCount() {
@@ -306,6 +342,10 @@ std::uint64_t answeredCount() {
 
 std::uint64_t knownSectionCount() {
     return sections.known;
+}
+
+std::uint64_t knownEntryCount() {
+    return entries.known;
 }
 
 } // namespace kova::detail::readcache

@@ -85,9 +85,20 @@ bool knownSection(const fileio::Stamp& stamp, std::string_view section, SectionP
 void rememberSection(const fileio::Stamp& stamp, std::string_view section,
                      const SectionPlace& place);
 
+// Where the classic rules found entry of section in the bytes of a trusted stamp: its
+// line's position (0 when the file has none), as findEntryIn() gives it, remembered and
+// taken as the sections' places are, by the section's and the entry's names as the caller
+// gave them and the code page: a read of an entry it remembers looks for neither the header
+// nor the entry. Each thread remembers the last entriesKept.
+inline constexpr std::size_t entriesKept = 16;
+bool knownEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
+                fileio::FilePos& at);
+void rememberEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
+                   fileio::FilePos at);
 // The number of reads answered from memory on this thread, and of the places of sections
-// taken as remembered, for tests.
+// and of entries taken as remembered, for tests.
 std::uint64_t answeredCount();
 std::uint64_t knownSectionCount();
+std::uint64_t knownEntryCount();
 
 } // namespace kova::detail::readcache

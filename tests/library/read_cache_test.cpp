@@ -10,8 +10,10 @@
 #include <kova/profile.h>
 #include <kova/winprofile.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -766,31 +768,41 @@ const SectionRead sectionReads[] = {
     {"Alpha", "", "k\rx\r"}, {"Beta", "", "k\rj\r"},   {"Epsilon", "k", "-"},
     {"Beta", "q", "-"},
 };
-std::string readIn(const SectionRead& read, const std::string& file) {
+std::string readIn(const SectionRead& read, const std::string& file, bool entryInCapitals = false) {
+    std::string entry = read.entry;
+    if (entryInCapitals)
+        for (char& c : entry)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string value;
-    GPPS(read.section, read.entry, "-", value, file);
+    GPPS(read.section, entry, "-", value, file);
     return value;
 }
 
 // Every read, per call and held, right on its first look and on the reads that take the
-// place remembered; and they are taken (a place never used would go unseen by the rest).
+// places remembered; and they are taken (a place never used would go unseen by the rest):
+// the second round spells the entries otherwise, so that their sections' places are taken,
+// and the third takes the entries' own.
 TEST_F(ReadCache, SectionsOfAKeptFileReadTheSameFromTheirPlaces) {
-    writeFile(fileName, sectioned);
-    settle();
     for (const bool hold : {false, true}) {
+        writeFile(fileName, sectioned); // under a stamp of its own: nothing remembered holds
+        settle();
         std::string name = fileName;
         if (hold) {
             ASSERT_EQ(openProfile(name), -1);
         }
         readIn(sectionReads[0], fileName); // keeps the file, or the held block
         const std::uint64_t known = rc::knownSectionCount();
+        const std::uint64_t knownEntries = rc::knownEntryCount();
         for (int round = 0; round < 3; ++round)
             for (const SectionRead& read : sectionReads)
-                EXPECT_EQ(readIn(read, fileName), read.expected)
+                EXPECT_EQ(readIn(read, fileName, round == 1), read.expected)
                     << read.section << "/" << read.entry << (hold ? ", held" : "") << ", round "
                     << round;
-        EXPECT_GT(rc::knownSectionCount(), known + std::size(sectionReads))
-            << (hold ? "held" : "per call");
+        const auto entryReads = std::uint64_t(
+            std::count_if(std::begin(sectionReads), std::end(sectionReads),
+                          [](const SectionRead& read) { return *read.entry != '\0'; }));
+        EXPECT_GE(rc::knownSectionCount(), known + entryReads) << (hold ? "held" : "per call");
+        EXPECT_GE(rc::knownEntryCount(), knownEntries + entryReads) << (hold ? "held" : "per call");
         if (hold) closeProfile();
     }
 }
