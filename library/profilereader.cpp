@@ -125,14 +125,26 @@ const char* heldLineEnd(const char* view, std::size_t got, std::size_t rest) {
     return got == rest && rest <= detail::maxStringLength ? view + rest : nullptr;
 }
 
-// The value of the entry line from begin to end: what follows its first "=" (nothing
-// when that is empty).
-void takeValue(const char* begin, const char* end, std::string& returnbuffer, std::int16_t& count) {
+// Where the value of the entry line from begin to end starts: after its first "=" (end when
+// it has none).
+const char* valueOf(const char* begin, const char* end) {
     const auto* equals =
         static_cast<const char*>(std::memchr(begin, '=', static_cast<std::size_t>(end - begin)));
-    if (!equals || end - equals <= 1) return;
-    returnbuffer.assign(equals + 1, end);
+    return equals ? equals + 1 : end;
+}
+
+// The value from value to end, when there is one: count is left 0 and returnbuffer as it is
+// for an empty one.
+void takeValueFrom(const char* value, const char* end, std::string& returnbuffer,
+                   std::int16_t& count) {
+    if (value >= end) return;
+    returnbuffer.assign(value, end);
     count = static_cast<std::int16_t>(returnbuffer.size());
+}
+
+// The value of the entry line from begin to end: what follows its first "=".
+void takeValue(const char* begin, const char* end, std::string& returnbuffer, std::int16_t& count) {
+    takeValueFrom(valueOf(begin, end), end, returnbuffer, count);
 }
 
 Status readEntry(int file, std::string_view key, FilePos bodyStart, FilePos sectionEnd,
@@ -216,20 +228,30 @@ bool placeInBytes(std::string_view bytes, const fileio::Stamp* trusted, const st
     return true;
 }
 
-// Where entry of section stands in the file's bytes, as placeInBytes() finds a section:
-// remembered under a trusted stamp, else searched for (false when a search must go through
-// the file: see findSectionIn and findEntryIn). at is 0 when the file has no such entry.
+// Where entry of section stands in the file's bytes, and its value, as placeInBytes() finds
+// a section: remembered under a trusted stamp, else searched for (false when a search must
+// go through the file, see findSectionIn and findEntryIn, or the line is longer than a
+// string). found.at is 0 when the file has no such entry.
 bool entryInBytes(std::string_view bytes, const fileio::Stamp* trusted, const std::string& section,
-                  const std::string& entry, FilePos& at) {
+                  const std::string& entry, detail::readcache::EntryPlace& found) {
     namespace readcache = detail::readcache;
-    if (trusted && readcache::knownEntry(*trusted, section, entry, at)) return true;
+    if (trusted && readcache::knownEntry(*trusted, section, entry, found)) return true;
     readcache::SectionPlace place;
     if (!placeInBytes(bytes, trusted, section, place)) return false;
-    at = 0;
+    FilePos at = 0;
     if (place.at != 0 &&
         !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
         return false;
-    if (trusted) readcache::rememberEntry(*trusted, section, entry, at);
+    found = readcache::EntryPlace{at, 0, 0};
+    if (at != 0) {
+        const char* view = bytes.data() + (at - 1);
+        const auto rest = bytes.size() - static_cast<std::size_t>(at - 1);
+        const char* end = heldLineEnd(view, rest, rest);
+        if (!end) return false;
+        found.valueBegin = static_cast<std::size_t>(valueOf(view, end) - bytes.data());
+        found.valueEnd = static_cast<std::size_t>(end - bytes.data());
+    }
+    if (trusted) readcache::rememberEntry(*trusted, section, entry, found);
     return true;
 }
 
@@ -252,17 +274,14 @@ bool readInMemory(const std::string& section, const std::string& entry,
         returnbuffer = defaultText;
         return true;
     }
-    FilePos at = 0;
-    if (!entryInBytes(bytes, trusted ? &stamp : nullptr, section, entry, at)) return false;
-    if (at == 0) {
+    detail::readcache::EntryPlace found;
+    if (!entryInBytes(bytes, trusted ? &stamp : nullptr, section, entry, found)) return false;
+    if (found.at == 0) {
         returnbuffer = defaultText;
         return true;
     }
-    const char* view = bytes.data() + (at - 1);
-    const auto rest = bytes.size() - static_cast<std::size_t>(at - 1);
-    const char* end = heldLineEnd(view, rest, rest);
-    if (!end) return false;
-    takeValue(view, end, returnbuffer, count);
+    takeValueFrom(bytes.data() + found.valueBegin, bytes.data() + found.valueEnd, returnbuffer,
+                  count);
     return true;
 }
 

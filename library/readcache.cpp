@@ -31,18 +31,19 @@ thread_local Cache cache;
 
 // A place remembered in the bytes of a stamp: of a section by its name, or of an entry by
 // the names of its section and its own (second).
-struct Remembered {
+template <typename Place> struct Remembered {
     bool valid = false;
     std::uint64_t hash = 0; // of the names, told apart first
     fileio::Stamp stamp;
     bool utf8 = false; // the code page the names were folded under
     std::string name;
     std::string second;
-    SectionPlace place;
+    Place place;
     std::uint64_t used = 0;
 };
-template <std::size_t count> struct Places {
-    std::array<Remembered, count> places;
+template <typename Place, std::size_t count> struct Places {
+    using Kept = Remembered<Place>;
+    std::array<Kept, count> places;
     std::uint64_t clock = 0;
     std::uint64_t known = 0;
     // Left by a known() that found nothing, for the remember() after it: the key's hash,
@@ -50,11 +51,11 @@ template <std::size_t count> struct Places {
     // looked at longest ago).
     std::uint64_t missedHash = 0;
     bool missedUtf8 = false;
-    Remembered* free = nullptr;
-    Remembered* last = nullptr; // the one taken or remembered last, asked first
+    Kept* free = nullptr;
+    Kept* last = nullptr; // the one taken or remembered last, asked first
 };
-thread_local Places<sectionsKept> sections;
-thread_local Places<entriesKept> entries;
+thread_local Places<SectionPlace, sectionsKept> sections;
+thread_local Places<EntryPlace, entriesKept> entries;
 
 // FNV-1a of a section's name: the places are told apart by it before anything else.
 std::uint64_t hashOf(std::string_view name) {
@@ -255,14 +256,15 @@ std::uint64_t keyHash(std::string_view name, std::string_view second) {
     return hashOf(name) ^ (hashOf(second) * 0x9e3779b97f4a7c15ULL);
 }
 
-bool isPlaceOf(const Remembered& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
+template <typename Place>
+bool isPlaceOf(const Remembered<Place>& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
                bool utf8, std::string_view name, std::string_view second) {
     return remembered.valid && remembered.hash == hash && remembered.stamp == stamp &&
            remembered.utf8 == utf8 && remembered.name == name && remembered.second == second;
 }
 
-template <std::size_t count>
-bool take(Places<count>& table, Remembered& remembered, SectionPlace& place) {
+template <typename Table, typename Place>
+bool take(Table& table, typename Table::Kept& remembered, Place& place) {
     remembered.used = ++table.clock;
     ++table.known;
     place = remembered.place;
@@ -271,15 +273,15 @@ bool take(Places<count>& table, Remembered& remembered, SectionPlace& place) {
     return true;
 }
 
-template <std::size_t count>
-bool known(Places<count>& table, const fileio::Stamp& stamp, std::string_view name,
-           std::string_view second, SectionPlace& place) {
+template <typename Table, typename Place>
+bool known(Table& table, const fileio::Stamp& stamp, std::string_view name, std::string_view second,
+           Place& place) {
     const std::uint64_t hash = keyHash(name, second);
     const bool utf8 = foldsUtf8();
     if (table.last && isPlaceOf(*table.last, hash, stamp, utf8, name, second))
         return take(table, *table.last, place);
-    Remembered* oldest = &table.places.front();
-    for (Remembered& remembered : table.places) {
+    auto* oldest = &table.places.front();
+    for (auto& remembered : table.places) {
         if (!remembered.valid) {
             oldest = &remembered;
             continue;
@@ -294,11 +296,11 @@ bool known(Places<count>& table, const fileio::Stamp& stamp, std::string_view na
     return false;
 }
 
-template <std::size_t count>
-void remember(Places<count>& table, const fileio::Stamp& stamp, std::string_view name,
-              std::string_view second, const SectionPlace& place) {
+template <typename Table, typename Place>
+void remember(Table& table, const fileio::Stamp& stamp, std::string_view name,
+              std::string_view second, const Place& place) {
     const std::uint64_t hash = keyHash(name, second);
-    Remembered* chosen = table.free;
+    auto* chosen = table.free;
     if (!chosen || table.missedHash != hash) return; // not right after a miss for it
     table.free = nullptr;
     chosen->valid = true;
@@ -324,16 +326,13 @@ void rememberSection(const fileio::Stamp& stamp, std::string_view section,
 }
 
 bool knownEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
-                fileio::FilePos& at) {
-    SectionPlace place;
-    if (!known(entries, stamp, section, entry, place)) return false;
-    at = place.at;
-    return true;
+                EntryPlace& place) {
+    return known(entries, stamp, section, entry, place);
 }
 
 void rememberEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
-                   fileio::FilePos at) {
-    remember(entries, stamp, section, entry, SectionPlace{at, 0, 0});
+                   const EntryPlace& place) {
+    remember(entries, stamp, section, entry, place);
 }
 
 std::uint64_t answeredCount() {

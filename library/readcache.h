@@ -86,15 +86,21 @@ void rememberSection(const fileio::Stamp& stamp, std::string_view section,
                      const SectionPlace& place);
 
 // Where the classic rules found entry of section in the bytes of a trusted stamp: its
-// line's position (0 when the file has none), as findEntryIn() gives it, remembered and
-// taken as the sections' places are, by the section's and the entry's names as the caller
-// gave them and the code page: a read of an entry it remembers looks for neither the header
-// nor the entry. Each thread remembers the last entriesKept.
+// line's position (0 when the file has none), as findEntryIn() gives it, and where its value
+// begins and ends in the bytes (offsets; an empty value begins where it ends). Remembered
+// and taken as the sections' places are, by the section's and the entry's names as the
+// caller gave them and the code page: a read of an entry it remembers looks for neither
+// the header nor the entry. Each thread remembers the last entriesKept.
+struct EntryPlace {
+    fileio::FilePos at = 0;
+    std::size_t valueBegin = 0;
+    std::size_t valueEnd = 0;
+};
 inline constexpr std::size_t entriesKept = 16;
 bool knownEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
-                fileio::FilePos& at);
+                EntryPlace& place);
 void rememberEntry(const fileio::Stamp& stamp, std::string_view section, std::string_view entry,
-                   fileio::FilePos at);
+                   const EntryPlace& place);
 // The number of reads answered from memory on this thread, and of the places of sections
 // and of entries taken as remembered, for tests.
 std::uint64_t answeredCount();

@@ -754,19 +754,22 @@ TEST_F(ReadCache, EachThreadKeepsItsOwn) {
 
 // A file whose sections catch a place taken for another section or another file: headers
 // of the same length, one differing only in case, a "[" inside an entry string and a header
-// inside a line, and a section that is not there.
+// inside a line, and a section that is not there; and values remembered where they stand:
+// an empty one, a line with no "=", the last line with no line end.
 const std::string sectioned = "[Alpha]\r\nk=a1\r\nx=[Beta]\r\n[Beta]\r\nk=b1\r\nj=b2\r\n"
-                              "[GAMMA]\r\nk=g1\r\n  [Delta] k=no\r\n[delta]\r\nk=d1\r\n";
+                              "[GAMMA]\r\nk=g1\r\ne=\r\nbare\r\n  [Delta] k=no\r\n"
+                              "[delta]\r\nk=d1\r\nlast=end";
 struct SectionRead {
     const char* section;
     const char* entry; // "" for the section's listing
     const char* expected;
 };
 const SectionRead sectionReads[] = {
-    {"Alpha", "k", "a1"},    {"Alpha", "x", "[Beta]"}, {"Beta", "k", "b1"},
-    {"BETA", "j", "b2"},     {"gamma", "k", "g1"},     {"Delta", "k", "d1"},
-    {"Alpha", "", "k\rx\r"}, {"Beta", "", "k\rj\r"},   {"Epsilon", "k", "-"},
-    {"Beta", "q", "-"},
+    {"Alpha", "k", "a1"},     {"Alpha", "x", "[Beta]"}, {"Beta", "k", "b1"},
+    {"BETA", "j", "b2"},      {"gamma", "k", "g1"},     {"Delta", "k", "d1"},
+    {"Alpha", "", "k\rx\r"},  {"Beta", "", "k\rj\r"},   {"Epsilon", "k", "-"},
+    {"Beta", "q", "-"},       {"gamma", "e", ""},       {"gamma", "bare", "-"},
+    {"delta", "last", "end"},
 };
 std::string readIn(const SectionRead& read, const std::string& file, bool entryInCapitals = false) {
     std::string entry = read.entry;
@@ -780,8 +783,8 @@ std::string readIn(const SectionRead& read, const std::string& file, bool entryI
 
 // Every read, per call and held, right on its first look and on the reads that take the
 // places remembered; and they are taken (a place never used would go unseen by the rest):
-// the second round spells the entries otherwise, so that their sections' places are taken,
-// and the third takes the entries' own.
+// the second round takes the entries' places, the third spells the entries otherwise, so
+// that their sections' places are taken.
 TEST_F(ReadCache, SectionsOfAKeptFileReadTheSameFromTheirPlaces) {
     for (const bool hold : {false, true}) {
         writeFile(fileName, sectioned); // under a stamp of its own: nothing remembered holds
@@ -795,7 +798,7 @@ TEST_F(ReadCache, SectionsOfAKeptFileReadTheSameFromTheirPlaces) {
         const std::uint64_t knownEntries = rc::knownEntryCount();
         for (int round = 0; round < 3; ++round)
             for (const SectionRead& read : sectionReads)
-                EXPECT_EQ(readIn(read, fileName, round == 1), read.expected)
+                EXPECT_EQ(readIn(read, fileName, round == 2), read.expected)
                     << read.section << "/" << read.entry << (hold ? ", held" : "") << ", round "
                     << round;
         const auto entryReads = std::uint64_t(
