@@ -127,7 +127,10 @@ KOVA_API std::int16_t closeProfile();
 //   remember, per thread, where the last 8 sections they looked for stand in the bytes
 //   under a stamp, by the section's name as given and the code page, so that a read of the
 //   same section while the stamp holds looks for its header no more; the same stamp shows
-//   the same bytes, and a read under any other stamp looks again.
+//   the same bytes, and a read under any other stamp looks again. A read of one entry
+//   remembers the same way where the last 16 entries it read stand, and their values, by
+//   the section's and the entry's names as given: a read of one of them while the stamp
+//   holds looks for neither its header nor its line.
 // - The stamp: the fstat taken under that lock (device, inode, length, modification and
 //   change times, to the nanosecond). A later read stats the name; when any of these
 //   differs, or the name leads to no regular file, it takes the locked path (and keeps
