@@ -207,8 +207,10 @@ std::vector<std::string> caseSpellings(const std::string& name) {
 Body korvaneUnseenSectionBody(const std::string& file, const Layout& layout, bool held) {
     return [file, &layout, held](benchmark::State& state) {
         const std::vector<std::string> spellings = caseSpellings(layout.lastSection);
-        if (spellings.size() < 16) {
-            state.SkipWithError("the section's name has fewer than four letters");
+        const std::vector<std::string> entrySpellings = caseSpellings(layout.readEntry);
+        if (spellings.size() < 16 || entrySpellings.size() < 32) {
+            state.SkipWithError("the section's name has fewer than four letters, or the entry's "
+                                "fewer than five");
             return;
         }
         std::string name = file;
@@ -218,12 +220,15 @@ Body korvaneUnseenSectionBody(const std::string& file, const Layout& layout, boo
         }
         const std::string target = held ? "" : file; // a held file ignores the name
         std::string value;
+        // The pairs of the two run through 32 or more before one comes again.
         std::size_t next = 0;
+        std::size_t nextEntry = 0;
         for (auto _ : state) {
             const std::string& section = spellings[next];
+            const std::string& entry = entrySpellings[nextEntry];
             next = next + 1 == spellings.size() ? 0 : next + 1;
-            if (kova::GPPS(section, layout.readEntry, "", value, target) <= 0 ||
-                value != layout.readValue) {
+            nextEntry = nextEntry + 1 == entrySpellings.size() ? 0 : nextEntry + 1;
+            if (kova::GPPS(section, entry, "", value, target) <= 0 || value != layout.readValue) {
                 state.SkipWithError("read the wrong entry string");
                 break;
             }

@@ -32,10 +32,11 @@ Body sixCallsBody(const std::string& file);
 Body statBody(const std::string& file);
 Body leanSearchBody(const std::string& file, const Layout& layout);
 Body statSearchBody(const std::string& file, const Layout& layout);
-// Korvane's GPPS of the entry read, each read naming the section by the next of the
-// spellings that differ from its name in case alone: more of them than the sections whose
-// places a thread remembers, so that every read looks for the header again. held: the file
-// held by openProfile for the whole run.
+// Korvane's GPPS of the entry read, each read naming the section and the entry by the next
+// of the spellings that differ from their names in case alone: more of them than the
+// sections and the entries whose places a thread remembers, so that every read looks for
+// the header and the entry's line again. held: the file held by openProfile for the whole
+// run.
 Body korvaneUnseenSectionBody(const std::string& file, const Layout& layout, bool held);
 
 // The per-call jobs above and Korvane's GPPS on a copy (work) of the file that changes before

@@ -257,10 +257,10 @@ std::uint64_t keyHash(std::string_view name, std::string_view second) {
 }
 
 template <typename Place>
-bool isPlaceOf(const Remembered<Place>& remembered, std::uint64_t hash, const fileio::Stamp& stamp,
-               bool utf8, std::string_view name, std::string_view second) {
-    return remembered.valid && remembered.hash == hash && remembered.stamp == stamp &&
-           remembered.utf8 == utf8 && remembered.name == name && remembered.second == second;
+bool sameKey(const Remembered<Place>& remembered, const fileio::Stamp& stamp, bool utf8,
+             std::string_view name, std::string_view second) {
+    return remembered.valid && remembered.stamp == stamp && remembered.utf8 == utf8 &&
+           remembered.name == name && remembered.second == second;
 }
 
 template <typename Table, typename Place>
@@ -276,17 +276,19 @@ bool take(Table& table, typename Table::Kept& remembered, Place& place) {
 template <typename Table, typename Place>
 bool known(Table& table, const fileio::Stamp& stamp, std::string_view name, std::string_view second,
            Place& place) {
-    const std::uint64_t hash = keyHash(name, second);
     const bool utf8 = foldsUtf8();
-    if (table.last && isPlaceOf(*table.last, hash, stamp, utf8, name, second))
+    // The one taken last is compared whole at once; the others are told apart by the hash
+    // first.
+    if (table.last && sameKey(*table.last, stamp, utf8, name, second))
         return take(table, *table.last, place);
+    const std::uint64_t hash = keyHash(name, second);
     auto* oldest = &table.places.front();
     for (auto& remembered : table.places) {
         if (!remembered.valid) {
             oldest = &remembered;
             continue;
         }
-        if (isPlaceOf(remembered, hash, stamp, utf8, name, second))
+        if (remembered.hash == hash && sameKey(remembered, stamp, utf8, name, second))
             return take(table, remembered, place);
         if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
     }
