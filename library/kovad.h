@@ -150,8 +150,9 @@ KOVA_API std::int16_t closeProfile();
 // - A clock set back behind the moment a stamp was taken drops that stamp.
 // - A classic read of one entry that finds nothing kept makes the locked path's calls and no
 //   more (open, shared lock, fstat, the look for the journal, one read, close) for a file
-//   of up to 64 KiB that no writer holds locked and beside which no journal stands, and
-//   searches the bytes read where they stand; anything else takes the full locked path.
+//   of up to 64 KiB, named through no symbolic link, that no writer holds locked and beside
+//   which no journal stands, and searches the bytes read where they stand; anything else
+//   takes the full locked path.
 // What it cannot see, and what it relies on:
 // - A program that changes the file through a shared writable mmap: the kernel need not
 //   move the times until the pages are written back, so until then reads are answered from
