@@ -346,9 +346,12 @@ TEST_F(ReadCache, AChangedFileIsReadWithItsSixCallsAlone) {
     // shared lock, its fstat, the look for the journal, one read and the close, with no
     // file number and no session. An idle journal (shorter than any journal) changes
     // nothing; the file system is asked once, for the first stamp to trust.
+    // Names this process has not read before: the cache remembers the file system of the
+    // file it last kept under a name, and an inode number may come again in a new directory.
+    static int made = 0;
     for (const bool idleJournal : {false, true}) {
         SCOPED_TRACE(idleJournal ? "idle journal beside" : "no journal");
-        const std::string file = idleJournal ? "idle.ini" : fileName;
+        const std::string file = "plain-" + std::to_string(++made) + ".ini";
         writeFile(file, original);
         if (idleJournal) writeFile(file + "-journal", "idle");
         overwriteInPlace(file, sameSize); // changed within the clock's tick
