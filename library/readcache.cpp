@@ -87,6 +87,18 @@ void drop(Entry& entry) {
     entry.valid = false;
 }
 
+// Makes entry keep name, read under kind with stamp (the coarse clock read before it), its
+// bytes already in place.
+void keepAs(Entry& entry, const std::string& name, int kind, const fileio::Stamp& stamp,
+            const fileio::CoarseTime& clock) {
+    entry.valid = true;
+    entry.name = name;
+    entry.kind = kind;
+    entry.stamp = stamp;
+    entry.clock = clock;
+    entry.used = ++cache.clock;
+}
+
 // Where to keep name: the place it had (which remembers its file system), else a free
 // place, else the one answered longest ago; none while every place is lent out.
 Entry* placeFor(const std::string& name) {
@@ -107,13 +119,8 @@ Entry* placeFor(const std::string& name) {
 } // namespace
 
 bool LocalMemo::ask(int number, const fileio::Stamp& stamp) {
-    if (!known || device != stamp.device || inode != stamp.inode) {
-        local = fileio::onLocalFileSystem(number);
-        known = true;
-        device = stamp.device;
-        inode = stamp.inode;
-    }
-    return local;
+    return localFor(stamp.device, stamp.inode,
+                    [number] { return fileio::onLocalFileSystem(number); });
 }
 
 namespace {
@@ -174,13 +181,7 @@ bool readInPlace(const std::string& name, int kind, const std::string& beside,
     stamp = read.stamp;
     bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(read.stamp.size));
     trusted = read.stamped && entry->memo.local;
-    if (trusted) {
-        entry->valid = true;
-        entry->kind = kind;
-        entry->stamp = read.stamp;
-        entry->clock = read.clock;
-        entry->used = ++cache.clock;
-    }
+    if (trusted) keepAs(*entry, name, kind, read.stamp, read.clock);
     return true;
 }
 
@@ -221,12 +222,7 @@ void keep(const std::string& name, int kind, int number) {
     // that it keeps no more memory than it needs.
     if (!fileio::tradeWholeBlock(number, entry->bytes, mostBytes))
         entry->bytes.assign(bytes.begin(), bytes.end());
-    entry->valid = true;
-    entry->name = name;
-    entry->kind = kind;
-    entry->stamp = stamp;
-    entry->clock = clock;
-    entry->used = ++cache.clock;
+    keepAs(*entry, name, kind, stamp, clock);
 }
 
 void forget(const std::string& name) {

@@ -796,10 +796,9 @@ bool readWholeAtOnce(const std::string& name, const std::string& beside, FilePos
         read.stamp = stampFrom(status);
         read.clock = outcome.clock;
         read.stamped = outcome.clocked && passed(outcome.clock, status);
-        if (done && read.stamped &&
-            (!memo.known || memo.device != read.stamp.device || memo.inode != read.stamp.inode))
-            memo = FileSystemMemo{true, descriptorOnLocalFileSystem(fd), read.stamp.device,
-                                  read.stamp.inode};
+        if (done && read.stamped)
+            memo.localFor(read.stamp.device, read.stamp.inode,
+                          [fd] { return descriptorOnLocalFileSystem(fd); });
         releaseDescriptor(fd);
     }
     if (!done) reason = before;

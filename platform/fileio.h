@@ -245,6 +245,14 @@ struct FileSystemMemo {
     bool local = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Whether the file of device and inode is local: ask() (the system's answer) is called
+    // only when the memo holds another file's.
+    template <typename Ask>
+    bool localFor(std::uint64_t fileDevice, std::uint64_t fileInode, Ask ask) {
+        if (!known || device != fileDevice || inode != fileInode)
+            *this = FileSystemMemo{true, ask(), fileDevice, fileInode};
+        return local;
+    }
 };
 // A small file read whole with no file number, for a reader that searches its bytes where
 // they stand: what the read showed.
