@@ -743,77 +743,118 @@ bool heldNeedle(std::string_view key, const FoldMasks& masks, Needle& needle) {
     return true;
 }
 
+// A key of the searches over a file held whole, made ready once and kept for the searches
+// after it: a read of the same entry again (a setting that a program polls while another
+// changes the file) folds no name and builds no needle. Made from a section's name, the key
+// is its header, "[name]"; from an entry's, its "name=". Kept by the name as given and the
+// code page it was folded under; never copied, since the needles look into lineAndKey.
+struct ReadyKey {
+    bool valid = false;
+    bool utf8 = false;
+    std::string name;
+    std::string lineAndKey; // CR LF and the key in upper case
+    // False when the key's first byte cannot be told in the file's bytes as they stand: the
+    // search must go through the file (findFolded() folds its blocks).
+    bool usable = false;
+    Needle alone;         // the key without its CR LF (a header's first search)
+    Needle behindLineEnd; // the key behind its CR LF
+};
+
+// The last few keys made ready of one kind, the oldest made ready again first.
+struct ReadyKeys {
+    std::array<ReadyKey, 4> keys;
+    std::size_t next = 0;
+};
+thread_local ReadyKeys readyHeaders;
+thread_local ReadyKeys readyEntries;
+
+const ReadyKey& readyKey(ReadyKeys& ready, std::string_view name, bool header) {
+    const bool utf8 = foldsUtf8();
+    for (const ReadyKey& key : ready.keys)
+        if (key.valid && key.utf8 == utf8 && key.name == name) return key;
+    ReadyKey& key = ready.keys[ready.next];
+    ready.next = (ready.next + 1) % ready.keys.size();
+    key.valid = false; // until it is whole, should a copy fail
+    key.name.assign(name);
+    std::string& text = key.lineAndKey;
+    text.assign(crlf);
+    if (header) text += '[';
+    text.append(name);
+    text += header ? ']' : '=';
+    // Folded as foldInto() folds the key behind CR LF, which holds no C3 to change a fold.
+    upperInPlace(text.data() + crlf.size(), text.size() - crlf.size(), 0);
+    const FoldMasks& masks = foldMasks();
+    const std::string_view lineAndKey = text;
+    key.usable = heldNeedle(lineAndKey, masks, key.behindLineEnd) &&
+                 (!header || heldNeedle(lineAndKey.substr(crlf.size()), masks, key.alone));
+    key.utf8 = utf8;
+    key.valid = true;
+    return key;
+}
+
 // findSection over a file held whole, by the same rules, on its bytes where they stand. The
 // keys begin with "[" or CR, so no byte in front of them decides how they fold.
-bool findSectionHeld(const char* bytes, std::size_t length, std::string_view lineAndHeader,
-                     FilePos& at, FilePos& bodyStart, FilePos& sectionEnd) {
-    const FoldMasks& masks = foldMasks();
-    const std::string_view header = lineAndHeader.substr(2);
-    Needle alone;
-    if (!heldNeedle(header, masks, alone)) return false;
-    const char* hit = findIn(bytes, length, alone, 0);
+void findSectionHeld(const char* bytes, std::size_t length, const ReadyKey& header, FilePos& at,
+                     FilePos& bodyStart, FilePos& sectionEnd) {
+    const char* hit = findIn(bytes, length, header.alone, 0);
     if (hit && hit != bytes && !(hit - bytes >= 2 && hit[-2] == '\r' && hit[-1] == '\n')) {
         // Inside a line: the first one behind a CR LF, which cannot begin before it.
-        Needle behindLineEnd;
-        if (!heldNeedle(lineAndHeader, masks, behindLineEnd)) return false;
         const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(hit - bytes - 2, 0));
-        hit = findIn(bytes + from, length - from, behindLineEnd, 0);
+        hit = findIn(bytes + from, length - from, header.behindLineEnd, 0);
         if (hit) hit += 2;
     }
     if (!hit) {
         at = 0;
         bodyStart = sectionEnd = FilePos(length);
-        return true;
+        return;
     }
     at = hit - bytes + 1;
-    bodyStart = at + FilePos(header.size()) + 2;
+    bodyStart = at + FilePos(header.alone.key.size()) + 2;
     const char* next = nullptr;
     if (bodyStart <= FilePos(length))
         next = static_cast<const char*>(
             std::memchr(bytes + (bodyStart - 1), '[', length - std::size_t(bodyStart - 1)));
     sectionEnd = next && next - bytes >= 1 ? FilePos(next - bytes) : FilePos(length);
-    return true;
 }
 
 // findEntry over a file held whole: the key behind a CR LF that starts from the header's
-// CR LF (bodyStart - 2) up to sectionEnd.
-bool findEntryHeld(const char* bytes, std::size_t length, std::string_view lineAndKey,
-                   FilePos bodyStart, FilePos sectionEnd, FilePos& found) {
-    Needle needle;
-    if (!heldNeedle(lineAndKey, foldMasks(), needle)) return false;
+// CR LF (bodyStart - 2) up to sectionEnd. found is the position of that CR LF, 0 for none.
+void findEntryHeld(const char* bytes, std::size_t length, const ReadyKey& key, FilePos bodyStart,
+                   FilePos sectionEnd, FilePos& found) {
     found = 0;
     const FilePos start = bodyStart - 2;
-    const auto k = FilePos(lineAndKey.size());
+    const auto k = FilePos(key.lineAndKey.size());
     const auto size = FilePos(length);
-    if (start < 1 || sectionEnd < start) return true;
+    if (start < 1 || sectionEnd < start) return;
     const FilePos end = sectionEnd > size - k ? size : sectionEnd + k - 1;
-    if (start + k - 1 > end) return true;
+    if (start + k - 1 > end) return;
     const char* from = bytes + (start - 1);
-    if (const char* hit = findIn(from, std::size_t(end - start + 1), needle, 0)) {
+    if (const char* hit = findIn(from, std::size_t(end - start + 1), key.behindLineEnd, 0)) {
         const FilePos at = start + (hit - from);
         found = at <= sectionEnd ? at : 0;
     }
-    return true;
 }
 
 } // namespace
 
-bool findSectionIn(std::string_view bytes, std::string_view header, FilePos& at, FilePos& bodyStart,
-                   FilePos& sectionEnd) {
-    return !bytes.empty() && bytes.size() <= mostBlock() &&
-           findSectionHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, header), at,
-                           bodyStart, sectionEnd);
+bool findSectionIn(std::string_view bytes, std::string_view section, FilePos& at,
+                   FilePos& bodyStart, FilePos& sectionEnd) {
+    if (bytes.empty() || bytes.size() > mostBlock()) return false;
+    const ReadyKey& header = readyKey(readyHeaders, section, true);
+    if (!header.usable) return false;
+    findSectionHeld(bytes.data(), bytes.size(), header, at, bodyStart, sectionEnd);
+    return true;
 }
 
-bool findEntryIn(std::string_view bytes, std::string_view key, FilePos bodyStart,
+bool findEntryIn(std::string_view bytes, std::string_view entry, FilePos bodyStart,
                  FilePos sectionEnd, FilePos& at) {
     at = 0;
-    if (key == "=") return true;
+    if (entry.empty()) return true;
+    if (bytes.empty() || bytes.size() > mostBlock()) return false;
+    const ReadyKey& key = readyKey(readyEntries, entry, false);
+    if (!key.usable) return false;
     FilePos c = 0;
-    if (bytes.empty() || bytes.size() > mostBlock() ||
-        !findEntryHeld(bytes.data(), bytes.size(), foldInto(foldedKey, crlf, key), bodyStart,
-                       sectionEnd, c))
-        return false;
+    findEntryHeld(bytes.data(), bytes.size(), key, bodyStart, sectionEnd, c);
     at = c == 0 ? 0 : c + 2;
     return true;
 }
@@ -824,7 +865,9 @@ Status findSection(int file, std::string_view header, FilePos& at, FilePos& body
     std::size_t heldLength = 0;
     bool whole = false;
     if (auto failure = holdForSearch(file, held, heldLength, whole)) return failure;
-    if (whole && findSectionIn({held, heldLength}, header, at, bodyStart, sectionEnd))
+    if (whole && header.size() >= 2 &&
+        findSectionIn({held, heldLength}, header.substr(1, header.size() - 2), at, bodyStart,
+                      sectionEnd))
         return status::ok;
     // Folded once for both searches: CR LF and the header, the header alone behind them.
     const std::string_view lineAndHeader = foldInto(foldedKey, crlf, header);
@@ -871,7 +914,8 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
     std::size_t heldLength = 0;
     FilePos found = 0;
     if (!heldForSearch(file, held, heldLength) ||
-        !findEntryIn({held, heldLength}, key, bodyStart, sectionEnd, found)) {
+        !findEntryIn({held, heldLength}, key.substr(0, key.size() - 1), bodyStart, sectionEnd,
+                     found)) {
         // From the CR LF that ends the header line, so that the first body line can match;
         // a CR LF after the section end belongs to another section and is not looked for.
         FilePos c = 0;

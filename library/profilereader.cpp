@@ -221,8 +221,7 @@ bool placeInBytes(std::string_view bytes, const fileio::Stamp* trusted, const st
                   detail::readcache::SectionPlace& place) {
     namespace readcache = detail::readcache;
     if (trusted && readcache::knownSection(*trusted, section, place)) return true;
-    if (!detail::findSectionIn(bytes, headerOf(section), place.at, place.bodyStart,
-                               place.sectionEnd))
+    if (!detail::findSectionIn(bytes, section, place.at, place.bodyStart, place.sectionEnd))
         return false;
     if (trusted) readcache::rememberSection(*trusted, section, place);
     return true;
@@ -239,8 +238,7 @@ bool entryInBytes(std::string_view bytes, const fileio::Stamp* trusted, const st
     readcache::SectionPlace place;
     if (!placeInBytes(bytes, trusted, section, place)) return false;
     FilePos at = 0;
-    if (place.at != 0 &&
-        !detail::findEntryIn(bytes, keyOf(entry), place.bodyStart, place.sectionEnd, at))
+    if (place.at != 0 && !detail::findEntryIn(bytes, entry, place.bodyStart, place.sectionEnd, at))
         return false;
     found = readcache::EntryPlace{at, 0, 0};
     if (at != 0) {

@@ -878,20 +878,30 @@ TEST_F(ReadCache, ThePlaceOfASectionIsTheCodePagesItWasFoldedUnder) {
     setCodePage(CodePage::cp437);
 }
 
-// More sections than the thread remembers, in turn: each still reads right.
+// More sections and entries than the thread remembers, in turn: each still reads right, from
+// the bytes kept under a stamp and from a file changed before every read (read whole each
+// time, where only the keys made ready for the searches are taken again).
 TEST_F(ReadCache, MoreSectionsThanPlacesReadRight) {
     std::string text;
     const std::size_t count = rc::sectionsKept * 2 + 1;
+    const auto entryOf = [](std::size_t i) { return "k" + std::string(i % 3 + 1, 'x'); };
     for (std::size_t i = 0; i < count; ++i)
-        text += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i * 7) + "\r\n";
-    writeFile(fileName, text);
-    settle();
-    for (int round = 0; round < 3; ++round)
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string value;
-            GPPS("S" + std::to_string(i), "k", "-", value, fileName);
-            EXPECT_EQ(value, std::to_string(i * 7)) << "S" << i << ", round " << round;
-        }
+        text += "[S" + std::to_string(i) + "]\r\nk=-\r\n" + entryOf(i) + "=" +
+                std::to_string(i * 7) + "\r\n";
+    for (const bool changedEachRead : {false, true}) {
+        writeFile(fileName, text);
+        settle();
+        for (int round = 0; round < 3; ++round)
+            for (std::size_t i = 0; i < count; ++i) {
+                if (changedEachRead) {
+                    ASSERT_EQ(utimensat(AT_FDCWD, fileName.c_str(), nullptr, 0), 0);
+                }
+                std::string value;
+                GPPS("S" + std::to_string(i), entryOf(i), "-", value, fileName);
+                EXPECT_EQ(value, std::to_string(i * 7))
+                    << "S" << i << ", round " << round << (changedEachRead ? ", changed" : "");
+            }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
