@@ -166,11 +166,10 @@ constexpr std::array<unsigned char, 256> asciiUpper = [] {
     return upper;
 }();
 
-// before is the byte in front of bytes[0]. A byte below 128 folds alike under both code
-// pages and whatever stands before it (a-z alone), so it is folded here, without a call.
-bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
+// The bytes of the key compared one by one (eight at a time while they are below 128);
+// before is the byte in front of bytes[0].
+bool equalFoldedBytes(const char* bytes, std::string_view key, unsigned char before) {
     std::size_t i = 0;
-    // Eight bytes at a time while they are all below 128.
     for (; i + 8 <= key.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
@@ -187,6 +186,39 @@ bool equalFolded(const char* bytes, std::string_view key, unsigned char before) 
         before = c;
     }
     return true;
+}
+
+// The four bytes at from, as a word.
+std::uint64_t fourAt(const char* from) {
+    std::uint32_t word;
+    std::memcpy(&word, from, 4);
+    return word;
+}
+
+// Whether the bytes from bytes on are the key (in upper case) once folded. before is the byte
+// in front of bytes[0]. A byte below 128 folds alike under both code pages and whatever
+// stands before it (a-z alone), so that a key of four bytes or more is compared in words
+// (two words of four for fewer than eight, else words of eight, the last one taken back to
+// end with the key) when the bytes are all below 128, and one by one otherwise.
+bool equalFolded(const char* bytes, std::string_view key, unsigned char before) {
+    const std::size_t k = key.size();
+    if (k >= 4 && k < 8) {
+        const std::uint64_t word = fourAt(bytes) | fourAt(bytes + k - 4) << 32;
+        if ((word & topBits) == 0)
+            return upperAsciiWord(word) == (fourAt(key.data()) | fourAt(key.data() + k - 4) << 32);
+    } else if (k >= 8) {
+        for (std::size_t i = 0;; i += 8) {
+            const std::size_t at = std::min(i, k - 8);
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            if (word & topBits) break;
+            std::uint64_t wanted;
+            std::memcpy(&wanted, key.data() + at, 8);
+            if (upperAsciiWord(word) != wanted) return false;
+            if (at == k - 8) return true;
+        }
+    }
+    return equalFoldedBytes(bytes, key, before);
 }
 
 // A second byte of the key that candidates must show before they are compared whole: the

@@ -87,6 +87,10 @@ TEST_P(SearchTest, FindTextFindsTheKeyBehindDecoysAtAnyOffset) {
         {"\r\n[Z]", "\r\n[z]", "\r\n{Z]\r\n[z}\r\n[Z\r\n"},
         {"@K", "@k", "`K`k@\xCB@\xEB"},
         {"K", "k", "\xCB\xEB{[@`J"},
+        // Keys longer than a word, with decoys that differ from them only past their first
+        // eight bytes, the anchor and the filter byte alike.
+        {"\r\nLongName1=", "\r\nlongname1=", "\r\nLongNamX1=\r\nLONGNAMe1 \r\nlongnXme1="},
+        {"[LongSection]", "[longsection]", "[LongSectiXn][LONGSECTXON]"},
     };
     for (const auto& k : keys) {
         for (std::size_t offset :
@@ -223,6 +227,9 @@ TEST_P(SearchTest, FindSectionAndFindEntry) {
         {"HeaderEndsTheFile", "[A]\r\nx=1\r\n[B]", "[B]", "x=", 11, 16, 13, 0},
         {"EntryEndsTheFile", "[A]\r\nx=1", "[A]", "x=", 1, 6, 8, 6},
         {"EntryNameAsLongFirst", "[A]\r\nab=1\r\nxy=2\r\n", "[A]", "XY=", 1, 6, 17, 12},
+        {"NamesDifferPastTheFirstWord",
+         "[LongSectiXn]\r\nx=1\r\n[LongSection]\r\nLongNamX1=1\r\nLongName1=2\r\n", "[longsection]",
+         "LONGNAME1=", 21, 36, 61, 49},
     };
     // Each case on the file as opened, and again with the file read ahead whole first, as
     // a file kept in memory or held is searched.
