@@ -57,16 +57,19 @@ int openAsKorvane(const std::string& file) {
 
 // The journal's name is looked for whether or not one is there: the call costs the same.
 // With scan, one look at every byte read follows (memchr for a byte no profile holds): what
-// any read that must scan the whole block for its section costs at the least.
-bool sixCalls(const std::string& file, const std::string& journal, bool scan = false) {
+// any read that must scan the whole block for its section costs at the least. got is the
+// number of bytes read.
+bool sixCalls(const std::string& file, const std::string& journal, bool scan = false,
+              ssize_t* got = nullptr) {
     const int fd = openAsKorvane(file);
     struct stat facts {};
     bool ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &facts) == 0;
     if (ok) fstatat(AT_FDCWD, journal.c_str(), &facts, 0);
-    const ssize_t got = ok ? pread(fd, callBuffer(), callBlock, 0) : -1;
-    ok = got > 0;
-    if (ok && scan) benchmark::DoNotOptimize(std::memchr(callBuffer(), '\x01', std::size_t(got)));
+    const ssize_t read = ok ? pread(fd, callBuffer(), callBlock, 0) : -1;
+    ok = read > 0;
+    if (ok && scan) benchmark::DoNotOptimize(std::memchr(callBuffer(), '\x01', std::size_t(read)));
     if (fd >= 0) close(fd);
+    if (got) *got = read;
     return ok;
 }
 
@@ -80,7 +83,7 @@ std::string wholeFile(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool leanRead(const std::string& block, const Layout& layout, std::string& value) {
+bool leanRead(std::string_view block, const Layout& layout, std::string& value) {
     const auto found = leanFind(block, layout.lastSection, layout.readEntry);
     if (!found) return false;
     value.assign(found->data(), found->size());
@@ -280,6 +283,16 @@ Body changedFileBody(const std::string& contender, const fs::path& pristine, con
         else if (contender == "calls+scan")
             timedRounds(
                 state, touch, [&](long) { return sixCalls(file, journal, true); },
+                "cannot read the file");
+        else if (contender == "calls+search")
+            timedRounds(
+                state, touch,
+                [&](long) {
+                    ssize_t got = 0;
+                    return sixCalls(file, journal, false, &got) &&
+                           leanRead(std::string_view(callBuffer(), std::size_t(got)), layout,
+                                    value);
+                },
                 "cannot read the file");
         else
             timedRounds(

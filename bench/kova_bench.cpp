@@ -352,7 +352,7 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         std::vector<Contender> contenders;
         // Korvane's read here makes the six calls: a change at once before each read leaves
         // the cache nothing for the file, so that no stat asks after it first.
-        for (const char* name : {"Korvane", "calls", "calls+scan", "raw"}) {
+        for (const char* name : {"Korvane", "calls", "calls+scan", "calls+search", "raw"}) {
             const fs::path work =
                 dir / ("changed-" + std::string(name) + "-" + fixture->label + ".ini");
             contenders.push_back(
@@ -542,8 +542,12 @@ void printTables(const Summary& summary, std::ostream& out) {
         reads, readRatios);
 
     out << "\n### Reads of a file changed before each read\n\n";
-    summary.printTable(out, {"ReadChanged"}, {own, "calls", "calls+scan", "raw"},
-                       {{own, "calls"}, {own, "calls+scan"}, {own, "raw"}, {"calls", "raw"}});
+    summary.printTable(out, {"ReadChanged"}, {own, "calls", "calls+scan", "calls+search", "raw"},
+                       {{own, "calls"},
+                        {own, "calls+scan"},
+                        {own, "calls+search"},
+                        {own, "raw"},
+                        {"calls", "raw"}});
     out << "\n### Reads of a file changed a clock tick before each read\n\n";
     summary.printTable(out, {"ReadSettled"}, {own, "stat+calls"}, {{own, "stat+calls"}});
 

@@ -405,22 +405,20 @@ void ProfileSession::release() {
     fileio::closeFile(file_);
 }
 
-bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp) {
-    if (held.file != 0)
-        return !batchOn(held.file) &&
+bool bytesForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
+                  bool& trusted, bool& kept) {
+    trusted = true;
+    kept = false;
+    if (held.file != 0) {
+        // A call on a held file reads that file whatever it names.
+        kept = !batchOn(held.file) &&
                readcache::heldStillCurrent(held.file, held.path, held.local, stamp, bytes);
+        return kept;
+    }
+    // One with no file number free fails (see openOwn()).
     return fileio::nextFreeFile() != 0 &&
-           readcache::answerInPlace(filename, static_cast<int>(Opening::ifPresent), bytes, stamp);
-}
-
-bool readForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
-                 bool& trusted) {
-    // A call on a held file reads that file whatever it names; one with no file number free
-    // fails (see openOwn()).
-    return held.file == 0 && fileio::nextFreeFile() != 0 &&
-           readcache::readInPlace(filename, static_cast<int>(Opening::ifPresent),
-                                  journalBeside(filename), minimumJournalLength, bytes, stamp,
-                                  trusted);
+           readcache::bytesInPlace(filename, static_cast<int>(Opening::ifPresent), journalBeside,
+                                   minimumJournalLength, bytes, stamp, trusted, kept);
 }
 
 ProfileSession::~ProfileSession() {

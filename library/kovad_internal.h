@@ -309,7 +309,7 @@ class ProfileSession {
   public:
     // A read asks whether bytes kept in memory are still the file's (the read cache's, or
     // the held file's block read ahead) before it opens or locks anything; notCurrent tells
-    // a session that its caller has just asked (keptForRead) and found none, so that no
+    // a session that its caller has just asked (bytesForRead) and found none, so that no
     // second stat asks again.
     enum class Kept { ask, notCurrent };
     ProfileSession(const std::string& filename, Opening opening, Access access,
@@ -411,19 +411,17 @@ class ProfileSession {
     std::string temporary_; // the name it is written under, while creating_
 };
 
-// The bytes that a read of filename through an Opening::ifPresent session would take from
-// memory, when one stat shows them still the file's: the held file's block read ahead while
-// a file is held (and no batch runs on it), else what the read cache kept for filename. The
+// The bytes of filename for a read of one entry that searches them where they stand, with
+// no session: those that an Opening::ifPresent session would take from memory when one stat
+// shows them still the file's (kept is then true): the held file's block read ahead while a
+// file is held (and no batch runs on it), else what the read cache kept for filename. With
+// no file held, else, the file read whole the plain way (readcache::bytesInPlace(), with the
+// journal's name beside it); trusted tells whether its stamp can be trusted, as there. The
 // view holds until this thread's next call that opens, reads or writes a profile file.
-// False when there are none (and the session need not ask again: Kept::notCurrent), or
-// when no file number is free, whose failure the session reports.
-bool keptForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp);
-// When keptForRead() found nothing: filename read whole the plain way, with no session, for a
-// read that searches its bytes where they stand (readcache::readInPlace(), with the journal's
-// name beside it). False when the read must go through a session; trusted tells whether the
-// stamp can be trusted, as there.
-bool readForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
-                 bool& trusted);
+// False when the read must go through a session: kept false then tells it that nothing is
+// kept (Kept::notCurrent). No file number free gives false, a failure the session reports.
+bool bytesForRead(const std::string& filename, std::string_view& bytes, fileio::Stamp& stamp,
+                  bool& trusted, bool& kept);
 
 // The work of the public functions of the same names, for the functions built on them: they
 // leave the error flag alone and return their failure. count and result are what GPPS and

@@ -254,20 +254,18 @@ bool entryInBytes(std::string_view bytes, const fileio::Stamp* trusted, const st
 }
 
 // What a read of one entry gets from the file's bytes whole in memory, searched where they
-// stand, with no session and no file number: the bytes kept that one stat shows still the
-// file's (detail::keptForRead: no lock and no look for a journal), else the file read whole
-// the plain way (detail::readForRead). The results are those of readEntry(). kept tells
-// whether there were bytes kept; false when the read must go through a session (neither
-// way gave the bytes, or they cannot be searched where they stand, or the line is longer
-// than a string).
+// stand, with no session and no file number (detail::bytesForRead): the bytes kept that one
+// stat shows still the file's (no lock and no look for a journal), else the file read whole
+// the plain way. The results are those of readEntry(). kept tells whether there were bytes
+// kept; false when the read must go through a session (neither way gave the bytes, or they
+// cannot be searched where they stand, or the line is longer than a string).
 bool readInMemory(const std::string& section, const std::string& entry,
                   const std::string& defaultText, std::string& returnbuffer,
                   const std::string& filename, std::int16_t& count, bool& kept) {
     std::string_view bytes;
     fileio::Stamp stamp;
     bool trusted = true;
-    kept = detail::keptForRead(filename, bytes, stamp);
-    if (!kept && !detail::readForRead(filename, bytes, stamp, trusted)) return false;
+    if (!detail::bytesForRead(filename, bytes, stamp, trusted, kept)) return false;
     if (bytes.empty()) { // no section in it
         returnbuffer = defaultText;
         return true;

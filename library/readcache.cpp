@@ -154,29 +154,32 @@ bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp)
     return true;
 }
 
-bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
-                   fileio::Stamp& stamp) {
-    Entry* entry = currentEntry(name, kind);
-    if (!entry) return false;
-    countAnswer(*entry);
-    stamp = entry->stamp;
-    bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(entry->stamp.size));
-    return true;
-}
-
-bool readInPlace(const std::string& name, int kind, const std::string& beside,
-                 fileio::FilePos besideBytes, std::string_view& bytes, fileio::Stamp& stamp,
-                 bool& trusted) {
-    // The place that name had, whatever its kind, else a free one or the oldest.
+bool bytesInPlace(const std::string& name, int kind,
+                  const std::string& (*besideOf)(const std::string&), fileio::FilePos besideBytes,
+                  std::string_view& bytes, fileio::Stamp& stamp, bool& trusted, bool& kept) {
+    kept = false;
+    // The place that name had, whatever its kind, else a free one or the oldest: asked
+    // first, and read into when it holds nothing current.
     Entry* entry = placeFor(name);
     if (!entry) return false;
+    if (entry->valid && entry->name == name && entry->kind == kind) {
+        fileio::Stamp now;
+        if (fileio::stampOfName(name, now) && now == entry->stamp && !clockSetBack(entry->clock)) {
+            countAnswer(*entry);
+            stamp = entry->stamp;
+            bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(stamp.size));
+            trusted = kept = true;
+            return true;
+        }
+    }
     // As a session's read keeps a file: one its block read ahead holds whole.
     const std::size_t ahead = fileio::readAheadLength();
     const std::size_t most = ahead == 0 ? 0 : std::min(mostBytes, ahead - 1);
     fileio::WholeRead read;
     drop(*entry); // until the read shows what is to be kept
-    entry->name = name;
-    if (!fileio::readWholeAtOnce(name, beside, besideBytes, entry->bytes, most, read, entry->memo))
+    if (entry->name != name) entry->name = name;
+    if (!fileio::readWholeAtOnce(name, besideOf(name), besideBytes, entry->bytes, most, read,
+                                 entry->memo))
         return false;
     stamp = read.stamp;
     bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(read.stamp.size));

@@ -29,20 +29,19 @@ inline constexpr std::size_t mostBytes = 64 * 1024;
 // stamp to theirs. False, with nothing open, otherwise (and the bytes are dropped when the
 // stat shows a change).
 bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp);
-// The same test, giving the bytes kept for name where they stand instead of opening a
-// number over them: they stay as they are until this thread's next call into the cache.
-bool answerInPlace(const std::string& name, int kind, std::string_view& bytes,
-                   fileio::Stamp& stamp);
-// When nothing is kept for name: reads it whole into a place here the plain way, or not at
-// all (fileio::readWholeAtOnce(), beside and besideBytes as there, the longest file the
-// cache keeps), for a read that searches its bytes where they stand. bytes and stamp then
-// show it as answerInPlace() gives them, and trusted tells whether its stamp can be trusted
-// (a stamp as keep() asks for, on a local file system); the place keeps it for later calls
-// then, and only then. False, and nothing kept for name, when the read must go through a
-// session.
-bool readInPlace(const std::string& name, int kind, const std::string& beside,
-                 fileio::FilePos besideBytes, std::string_view& bytes, fileio::Stamp& stamp,
-                 bool& trusted);
+// The bytes of name for a read that searches them where they stand, with no session and no
+// file number. Those kept for name under kind, when a stat of name shows them still the
+// file's, as answer() tests them: kept is then true, and trusted too. Else the file read
+// whole the plain way into the place the name had here (else a free one, else the one
+// answered longest ago), by fileio::readWholeAtOnce(): besideOf(name) and besideBytes are
+// its beside and besideBytes, the most bytes those the cache keeps of a file. kept is then
+// false, and trusted tells whether the stamp can be trusted (a stamp as keep() asks for, on
+// a local file system): the place keeps the file for later calls then, and only then. The
+// bytes stay as they are until this thread's next call into the cache. False when the read
+// must go through a session: kept then tells whether bytes were kept (whose search failed).
+bool bytesInPlace(const std::string& name, int kind,
+                  const std::string& (*besideOf)(const std::string&), fileio::FilePos besideBytes,
+                  std::string_view& bytes, fileio::Stamp& stamp, bool& trusted, bool& kept);
 // Whether number was opened by answer(); giveBack() returns its bytes to the cache, to do
 // before closing it.
 bool answered(int number);
