@@ -152,10 +152,9 @@ KOVA_API std::int16_t closeProfile();
 //   more (open, shared lock, fstat, the look for the journal, one read, close) for a file
 //   of up to 64 KiB, named through no symbolic link, that no writer holds locked and beside
 //   which no journal stands, and searches the bytes read where they stand; anything else
-//   takes the full locked path. Each thread folds the last 4 section names and the last 4
-//   entry names it looked for so into the header and key it searches for (by the names as
-//   given and the code page) once, so that a read of the same entry of a file that changed
-//   again folds nothing.
+//   takes the full locked path. Each thread keeps the header and the key it last searched
+//   for so, folded (by the names as given and the code page), so that a read of the same
+//   entry of a file that changed again folds nothing.
 // What it cannot see, and what it relies on:
 // - A program that changes the file through a shared writable mmap: the kernel need not
 //   move the times until the pages are written back, so until then reads are answered from

@@ -243,7 +243,7 @@ Status findEntry(int file, std::string_view key, FilePos bodyStart, FilePos sect
 // findSection() and findEntry() over the bytes of a whole file in memory, where they stand
 // (findEntryIn() sets at and seeks nowhere), by the section's and the entry's names: the
 // header "[section]" and the key "entry=" are made from them once and kept for the next
-// searches for the same names (the last four of each, per thread). False, having found
+// searches for the same names (the last of each, per thread). False, having found
 // nothing, when the search must go through the file instead: no bytes, more than the longest
 // search block (BlockLengths::searchMax), or a key whose bytes cannot be told without folding
 // the file's. An empty entry is never found.

@@ -492,17 +492,18 @@ namespace {
 thread_local std::string foldedText;
 thread_local std::string foldedKey;
 
-// Sets into to prefix (CR LF or nothing) followed by text in upper case, folded as
-// upperCase(text) folds it, and returns it.
-std::string_view foldInto(std::string& into, std::string_view prefix, std::string_view text) {
-    const std::size_t size = prefix.size() + text.size();
+// Sets into to prefix (CR LF, CR LF "[", or nothing), text in upper case, folded as
+// upperCase(text) folds it, and suffix ("]", "=" or nothing), and returns it.
+std::string_view foldInto(std::string& into, std::string_view prefix, std::string_view text,
+                          std::string_view suffix = {}) {
+    const std::size_t size = prefix.size() + text.size() + suffix.size();
     if (into.size() < size) into.resize(size); // the storage only grows: the view is the key
     char* const out = into.data();
-    for (std::size_t i = 0; i < prefix.size(); ++i) // CR LF or nothing: no call for it
+    for (std::size_t i = 0; i < prefix.size(); ++i) // a few bytes or none: no call for them
         out[i] = prefix[i];
     // Copied and folded a-z in one pass; the bytes of 128 or more, if any, after it. The
     // byte in front of text decides nothing here: only a C3 in front changes how a byte
-    // folds, and prefix holds none.
+    // folds, and prefix holds none; nor does suffix, which no C3 is folded with.
     char* const folded = out + prefix.size();
     unsigned char seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -511,6 +512,8 @@ std::string_view foldInto(std::string& into, std::string_view prefix, std::strin
         folded[i] = static_cast<char>(asciiUpper[c]);
     }
     if (seen & 0x80) upperInPlace(folded, text.size(), 0);
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        folded[text.size() + i] = suffix[i];
     return {out, size};
 }
 
@@ -778,47 +781,34 @@ bool heldNeedle(std::string_view key, const FoldMasks& masks, Needle& needle) {
 // A key of the searches over a file held whole, made ready once and kept for the searches
 // after it: a read of the same entry again (a setting that a program polls while another
 // changes the file) folds no name and builds no needle. Made from a section's name, the key
-// is its header, "[name]"; from an entry's, its "name=". Kept by the name as given and the
-// code page it was folded under; never copied, since the needles look into lineAndKey.
+// is its header, "[name]"; from an entry's, its "name=". Each thread keeps the last one of
+// each kind, by the name as given and the code page it was folded under; it is never
+// copied, since its needle looks into its storage.
 struct ReadyKey {
     bool valid = false;
     bool utf8 = false;
     std::string name;
-    std::string lineAndKey; // CR LF and the key in upper case
+    std::string storage; // CR LF and the key in upper case at its start; it only grows
+    std::size_t length = 0;
     // False when the key's first byte cannot be told in the file's bytes as they stand: the
     // search must go through the file (findFolded() folds its blocks).
     bool usable = false;
-    Needle alone;         // the key without its CR LF (a header's first search)
-    Needle behindLineEnd; // the key behind its CR LF
+    Needle needle; // a header alone, an entry's key behind its CR LF
+    std::string_view lineAndKey() const { return {storage.data(), length}; }
 };
+thread_local ReadyKey readyHeader;
+thread_local ReadyKey readyEntry;
 
-// The last few keys made ready of one kind, the oldest made ready again first.
-struct ReadyKeys {
-    std::array<ReadyKey, 4> keys;
-    std::size_t next = 0;
-};
-thread_local ReadyKeys readyHeaders;
-thread_local ReadyKeys readyEntries;
-
-const ReadyKey& readyKey(ReadyKeys& ready, std::string_view name, bool header) {
+const ReadyKey& readyKey(ReadyKey& key, std::string_view name, bool header) {
     const bool utf8 = foldsUtf8();
-    for (const ReadyKey& key : ready.keys)
-        if (key.valid && key.utf8 == utf8 && key.name == name) return key;
-    ReadyKey& key = ready.keys[ready.next];
-    ready.next = (ready.next + 1) % ready.keys.size();
+    if (key.valid && key.utf8 == utf8 && key.name == name) return key;
     key.valid = false; // until it is whole, should a copy fail
     key.name.assign(name);
-    std::string& text = key.lineAndKey;
-    text.assign(crlf);
-    if (header) text += '[';
-    text.append(name);
-    text += header ? ']' : '=';
-    // Folded as foldInto() folds the key behind CR LF, which holds no C3 to change a fold.
-    upperInPlace(text.data() + crlf.size(), text.size() - crlf.size(), 0);
-    const FoldMasks& masks = foldMasks();
-    const std::string_view lineAndKey = text;
-    key.usable = heldNeedle(lineAndKey, masks, key.behindLineEnd) &&
-                 (!header || heldNeedle(lineAndKey.substr(crlf.size()), masks, key.alone));
+    const std::string_view lineAndKey =
+        header ? foldInto(key.storage, "\r\n[", name, "]") : foldInto(key.storage, crlf, name, "=");
+    key.length = lineAndKey.size();
+    key.usable =
+        heldNeedle(header ? lineAndKey.substr(crlf.size()) : lineAndKey, foldMasks(), key.needle);
     key.utf8 = utf8;
     key.valid = true;
     return key;
@@ -828,11 +818,15 @@ const ReadyKey& readyKey(ReadyKeys& ready, std::string_view name, bool header) {
 // keys begin with "[" or CR, so no byte in front of them decides how they fold.
 void findSectionHeld(const char* bytes, std::size_t length, const ReadyKey& header, FilePos& at,
                      FilePos& bodyStart, FilePos& sectionEnd) {
-    const char* hit = findIn(bytes, length, header.alone, 0);
+    const char* hit = findIn(bytes, length, header.needle, 0);
     if (hit && hit != bytes && !(hit - bytes >= 2 && hit[-2] == '\r' && hit[-1] == '\n')) {
-        // Inside a line: the first one behind a CR LF, which cannot begin before it.
+        // Inside a line: the first one behind a CR LF, which cannot begin before it. Its
+        // anchor is the "[", which no other byte folds to: its needle is always made.
         const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(hit - bytes - 2, 0));
-        hit = findIn(bytes + from, length - from, header.behindLineEnd, 0);
+        Needle behindLineEnd;
+        hit = heldNeedle(header.lineAndKey(), foldMasks(), behindLineEnd)
+                  ? findIn(bytes + from, length - from, behindLineEnd, 0)
+                  : nullptr;
         if (hit) hit += 2;
     }
     if (!hit) {
@@ -841,7 +835,7 @@ void findSectionHeld(const char* bytes, std::size_t length, const ReadyKey& head
         return;
     }
     at = hit - bytes + 1;
-    bodyStart = at + FilePos(header.alone.key.size()) + 2;
+    bodyStart = at + FilePos(header.needle.key.size()) + 2;
     const char* next = nullptr;
     if (bodyStart <= FilePos(length))
         next = static_cast<const char*>(
@@ -855,13 +849,13 @@ void findEntryHeld(const char* bytes, std::size_t length, const ReadyKey& key, F
                    FilePos sectionEnd, FilePos& found) {
     found = 0;
     const FilePos start = bodyStart - 2;
-    const auto k = FilePos(key.lineAndKey.size());
+    const auto k = FilePos(key.length);
     const auto size = FilePos(length);
     if (start < 1 || sectionEnd < start) return;
     const FilePos end = sectionEnd > size - k ? size : sectionEnd + k - 1;
     if (start + k - 1 > end) return;
     const char* from = bytes + (start - 1);
-    if (const char* hit = findIn(from, std::size_t(end - start + 1), key.behindLineEnd, 0)) {
+    if (const char* hit = findIn(from, std::size_t(end - start + 1), key.needle, 0)) {
         const FilePos at = start + (hit - from);
         found = at <= sectionEnd ? at : 0;
     }
@@ -872,7 +866,7 @@ void findEntryHeld(const char* bytes, std::size_t length, const ReadyKey& key, F
 bool findSectionIn(std::string_view bytes, std::string_view section, FilePos& at,
                    FilePos& bodyStart, FilePos& sectionEnd) {
     if (bytes.empty() || bytes.size() > mostBlock()) return false;
-    const ReadyKey& header = readyKey(readyHeaders, section, true);
+    const ReadyKey& header = readyKey(readyHeader, section, true);
     if (!header.usable) return false;
     findSectionHeld(bytes.data(), bytes.size(), header, at, bodyStart, sectionEnd);
     return true;
@@ -883,7 +877,7 @@ bool findEntryIn(std::string_view bytes, std::string_view entry, FilePos bodySta
     at = 0;
     if (entry.empty()) return true;
     if (bytes.empty() || bytes.size() > mostBlock()) return false;
-    const ReadyKey& key = readyKey(readyEntries, entry, false);
+    const ReadyKey& key = readyKey(readyEntry, entry, false);
     if (!key.usable) return false;
     FilePos c = 0;
     findEntryHeld(bytes.data(), bytes.size(), key, bodyStart, sectionEnd, c);

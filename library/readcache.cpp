@@ -99,13 +99,18 @@ void keepAs(Entry& entry, const std::string& name, int kind, const fileio::Stamp
     entry.used = ++cache.clock;
 }
 
-// Where to keep name: the place it had (which remembers its file system), else a free
-// place, else the one answered longest ago; none while every place is lent out.
-Entry* placeFor(const std::string& name) {
+// Where to keep name: the place it had (which remembers its file system; named is then
+// true), else a free place, else the one answered longest ago; none while every place is
+// lent out.
+Entry* placeFor(const std::string& name, bool& named) {
+    named = false;
     Entry* chosen = nullptr;
     for (Entry& entry : cache.entries) {
         if (entry.lentTo != 0) continue;
-        if (entry.name == name) return &entry;
+        if (entry.name == name) {
+            named = true;
+            return &entry;
+        }
         if (!chosen || (chosen->valid && (!entry.valid || entry.used < chosen->used)))
             chosen = &entry;
     }
@@ -160,9 +165,11 @@ bool bytesInPlace(const std::string& name, int kind,
     kept = false;
     // The place that name had, whatever its kind, else a free one or the oldest: asked
     // first, and read into when it holds nothing current.
-    Entry* entry = placeFor(name);
+    bool named = cache.last && cache.last->lentTo == 0 && cache.last->name == name;
+    Entry* entry = named ? cache.last : placeFor(name, named);
     if (!entry) return false;
-    if (entry->valid && entry->name == name && entry->kind == kind) {
+    cache.last = entry;
+    if (named && entry->valid && entry->kind == kind) {
         fileio::Stamp now;
         if (fileio::stampOfName(name, now) && now == entry->stamp && !clockSetBack(entry->clock)) {
             countAnswer(*entry);
@@ -177,7 +184,7 @@ bool bytesInPlace(const std::string& name, int kind,
     const std::size_t most = ahead == 0 ? 0 : std::min(mostBytes, ahead - 1);
     fileio::WholeRead read;
     drop(*entry); // until the read shows what is to be kept
-    if (entry->name != name) entry->name = name;
+    if (!named) entry->name = name;
     if (!fileio::readWholeAtOnce(name, besideOf(name), besideBytes, entry->bytes, most, read,
                                  entry->memo))
         return false;
@@ -212,7 +219,8 @@ void keep(const std::string& name, int kind, int number) {
         if (entry) drop(*entry);
         return;
     }
-    if (!entry) entry = placeFor(name);
+    bool named = false;
+    if (!entry) entry = placeFor(name, named);
     if (!entry) return;
     if (!entry->memo.ask(number, stamp)) {
         // Kept invalid with its memo, so that the next call asks no fstatfs again.
