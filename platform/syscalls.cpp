@@ -121,12 +121,18 @@ void disarmAlarm() {
     restoreSignal();
 }
 
-constexpr SystemCalls real{openFile,    ::close,     ::pread,     ::pwrite,       ::fstat,
-                           statFile,    ::access,    ::ftruncate, ::fsync,        ::flock,
-                           ::unlink,    ::nanosleep, armAlarm,    disarmAlarm,    statxOf,
-                           ::rename,    ::link,      ::fstatfs,   coarseClockNow, openWithoutLinks,
-                           ::fdatasync, ::getcwd};
-SystemCalls current = real;
+} // namespace
+
+constexpr SystemCalls realCalls{
+    openFile,       ::close,          ::pread,     ::pwrite, ::fstat,  statFile,
+    ::access,       ::ftruncate,      ::fsync,     ::flock,  ::unlink, ::nanosleep,
+    armAlarm,       disarmAlarm,      statxOf,     ::rename, ::link,   ::fstatfs,
+    coarseClockNow, openWithoutLinks, ::fdatasync, ::getcwd};
+SystemCalls callsInUse = realCalls;
+
+namespace {
+
+const SystemCalls& real = realCalls;
 
 // The failure that failCall plans, and the calls counted under it.
 constexpr std::size_t kindCount = std::size(allCalls);
@@ -215,14 +221,8 @@ void clearPlan() {
 
 } // namespace
 
-SystemCalls& systemCalls() {
-    return current;
-}
-const SystemCalls& realSystemCalls() {
-    return real;
-}
 void resetSystemCalls() {
-    current = real;
+    callsInUse = realCalls;
     clearPlan();
 }
 
@@ -237,7 +237,7 @@ const char* callName(Call call) {
 void failCall(Call call, long nth, int error, bool everyLaterToo) {
     clearPlan();
     plan = FailurePlan{call, nth, error, everyLaterToo};
-    current = failing;
+    callsInUse = failing;
 }
 
 long callsMade(Call call) {

@@ -61,10 +61,19 @@ struct SystemCalls {
     char* (*getcwd)(char* buffer, size_t size);
 };
 
+// The table in use and the operating system's own calls, reached through the two calls
+// below.
+extern SystemCalls callsInUse;
+extern const SystemCalls realCalls;
+
 // The table in use. Entries may be replaced; each call sets errno on failure as POSIX does.
-SystemCalls& systemCalls();
+inline SystemCalls& systemCalls() {
+    return callsInUse;
+}
 // The operating system's own calls.
-const SystemCalls& realSystemCalls();
+inline const SystemCalls& realSystemCalls() {
+    return realCalls;
+}
 // The real calls back in the table, and no call counted or made to fail (see failCall).
 void resetSystemCalls();
 
