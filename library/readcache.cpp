@@ -290,18 +290,26 @@ bool known(Table& table, const fileio::Stamp& stamp, std::string_view name, std:
         return take(table, *table.last, place);
     const std::uint64_t hash = keyHash(name, second);
     auto* oldest = &table.places.front();
+    // The same names in an earlier version of the same file (its device and inode): no read
+    // can take that place again, so that the new one takes it, and a file that changes
+    // again and again keeps one place, not all of them.
+    typename Table::Kept* earlier = nullptr;
     for (auto& remembered : table.places) {
         if (!remembered.valid) {
             oldest = &remembered;
             continue;
         }
-        if (remembered.hash == hash && sameKey(remembered, stamp, utf8, name, second))
-            return take(table, remembered, place);
+        if (remembered.hash == hash && remembered.utf8 == utf8 && remembered.name == name &&
+            remembered.second == second) {
+            if (remembered.stamp == stamp) return take(table, remembered, place);
+            if (remembered.stamp.device == stamp.device && remembered.stamp.inode == stamp.inode)
+                earlier = &remembered;
+        }
         if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
     }
     table.missedHash = hash;
     table.missedUtf8 = utf8;
-    table.free = oldest;
+    table.free = earlier ? earlier : oldest;
     return false;
 }
 

@@ -904,6 +904,30 @@ TEST_F(ReadCache, MoreSectionsThanPlacesReadRight) {
     }
 }
 
+// Catches the places of a file that changes again and again filling the memory with its
+// earlier versions: the entry of another file, read before, is still taken after more
+// changes of the first than the memory keeps places, each read under a stamp of its own.
+TEST_F(ReadCache, AFileChangedAgainAndAgainKeepsOnePlaceForAnEntry) {
+    const std::string steady = "steady.ini";
+    writeFile(steady, "[S]\r\nx=1\r\n");
+    settle(steady);
+    std::string value;
+    GPPS("S", "x", "-", value, steady); // keeps the file under a trusted stamp
+    GPPS("S", "x", "-", value, steady); // remembers where its entry stands
+    for (std::size_t change = 1; change <= rc::entriesKept + 4; ++change) {
+        writeFile(fileName, "[T]\r\nk=" + std::to_string(change) + "\r\n");
+        settle();
+        GPPS("T", "k", "-", value, fileName);
+        EXPECT_EQ(value, std::to_string(change));
+        GPPS("T", "k", "-", value, fileName);
+        EXPECT_EQ(value, std::to_string(change)) << "from its place, change " << change;
+    }
+    const std::uint64_t known = rc::knownEntryCount();
+    GPPS("S", "x", "-", value, steady);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(rc::knownEntryCount(), known + 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Under a writer killed again and again
 
