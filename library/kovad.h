@@ -130,7 +130,9 @@ KOVA_API std::int16_t closeProfile();
 //   the same bytes, and a read under any other stamp looks again. A read of one entry
 //   remembers the same way where the last 16 entries it read stand, and their values, by
 //   the section's and the entry's names as given: a read of one of them while the stamp
-//   holds looks for neither its header nor its line.
+//   holds looks for neither its header nor its line. A place under an earlier stamp of
+//   the same file (its device and inode) is given to the same names under the new one, so
+//   that a file that changes again and again keeps one place for each.
 // - The stamp: the fstat taken under that lock (device, inode, length, modification and
 //   change times, to the nanosecond). A later read stats the name; when any of these
 //   differs, or the name leads to no regular file, it takes the locked path (and keeps
