@@ -166,20 +166,9 @@ constexpr std::array<unsigned char, 256> asciiUpper = [] {
     return upper;
 }();
 
-// The bytes of the key compared one by one (eight at a time while they are below 128);
-// before is the byte in front of bytes[0].
+// The bytes of the key compared one by one; before is the byte in front of bytes[0].
 bool equalFoldedBytes(const char* bytes, std::string_view key, unsigned char before) {
-    std::size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & topBits) break;
-        std::uint64_t wanted;
-        std::memcpy(&wanted, key.data() + i, 8);
-        if (upperAsciiWord(word) != wanted) return false;
-    }
-    if (i > 0) before = static_cast<unsigned char>(bytes[i - 1]);
-    for (; i < key.size(); ++i) {
+    for (std::size_t i = 0; i < key.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const unsigned char upper = c < 0x80 ? asciiUpper[c] : upperByteAfter(before, c);
         if (upper != static_cast<unsigned char>(key[i])) return false;
@@ -188,10 +177,15 @@ bool equalFoldedBytes(const char* bytes, std::string_view key, unsigned char bef
     return true;
 }
 
-// The four bytes at from, as a word.
+// The four and the eight bytes at from, as a word.
 std::uint64_t fourAt(const char* from) {
     std::uint32_t word;
     std::memcpy(&word, from, 4);
+    return word;
+}
+std::uint64_t eightAt(const char* from) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
     return word;
 }
 
@@ -209,12 +203,9 @@ bool equalFolded(const char* bytes, std::string_view key, unsigned char before) 
     } else if (k >= 8) {
         for (std::size_t i = 0;; i += 8) {
             const std::size_t at = std::min(i, k - 8);
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
+            const std::uint64_t word = eightAt(bytes + at);
             if (word & topBits) break;
-            std::uint64_t wanted;
-            std::memcpy(&wanted, key.data() + at, 8);
-            if (upperAsciiWord(word) != wanted) return false;
+            if (upperAsciiWord(word) != eightAt(key.data() + at)) return false;
             if (at == k - 8) return true;
         }
     }
