@@ -99,21 +99,20 @@ void keepAs(Entry& entry, const std::string& name, int kind, const fileio::Stamp
     entry.used = ++cache.clock;
 }
 
-// Where to keep name: the place it had (which remembers its file system; named is then
-// true), else a free place, else the one answered longest ago; none while every place is
-// lent out.
-Entry* placeFor(const std::string& name, bool& named) {
-    named = false;
+// Where to keep name: the place it had (which remembers its file system; *named is then
+// true), the one looked up last asked first, else a free place, else the one answered
+// longest ago; none while every place is lent out.
+Entry* placeFor(const std::string& name, bool* named = nullptr) {
+    if (named) *named = true;
+    if (cache.last && cache.last->lentTo == 0 && cache.last->name == name) return cache.last;
     Entry* chosen = nullptr;
     for (Entry& entry : cache.entries) {
         if (entry.lentTo != 0) continue;
-        if (entry.name == name) {
-            named = true;
-            return &entry;
-        }
+        if (entry.name == name) return &entry;
         if (!chosen || (chosen->valid && (!entry.valid || entry.used < chosen->used)))
             chosen = &entry;
     }
+    if (named) *named = false;
     if (chosen) {
         chosen->valid = false;
         chosen->memo = LocalMemo{};
@@ -130,13 +129,18 @@ bool LocalMemo::ask(int number, const fileio::Stamp& stamp) {
 
 namespace {
 
+// Whether a stat of name, the name entry keeps, shows its bytes still the file's.
+bool stillCurrent(const Entry& entry, const std::string& name) {
+    fileio::Stamp now;
+    return fileio::stampOfName(name, now) && now == entry.stamp && !clockSetBack(entry.clock);
+}
+
 // What was kept for name under kind, when a stat of name shows it still the file's; null
 // otherwise, and what was kept is dropped when the stat shows a change.
 Entry* currentEntry(const std::string& name, int kind) {
     Entry* entry = entryFor(name, kind);
     if (!entry || entry->lentTo != 0) return nullptr;
-    fileio::Stamp now;
-    if (!fileio::stampOfName(name, now) || now != entry->stamp || clockSetBack(entry->clock)) {
+    if (!stillCurrent(*entry, name)) {
         drop(*entry);
         return nullptr;
     }
@@ -165,19 +169,16 @@ bool bytesInPlace(const std::string& name, int kind,
     kept = false;
     // The place that name had, whatever its kind, else a free one or the oldest: asked
     // first, and read into when it holds nothing current.
-    bool named = cache.last && cache.last->lentTo == 0 && cache.last->name == name;
-    Entry* entry = named ? cache.last : placeFor(name, named);
+    bool named = false;
+    Entry* entry = placeFor(name, &named);
     if (!entry) return false;
     cache.last = entry;
-    if (named && entry->valid && entry->kind == kind) {
-        fileio::Stamp now;
-        if (fileio::stampOfName(name, now) && now == entry->stamp && !clockSetBack(entry->clock)) {
-            countAnswer(*entry);
-            stamp = entry->stamp;
-            bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(stamp.size));
-            trusted = kept = true;
-            return true;
-        }
+    if (named && entry->valid && entry->kind == kind && stillCurrent(*entry, name)) {
+        countAnswer(*entry);
+        stamp = entry->stamp;
+        bytes = std::string_view(entry->bytes.data(), static_cast<std::size_t>(stamp.size));
+        trusted = kept = true;
+        return true;
     }
     // As a session's read keeps a file: one its block read ahead holds whole.
     const std::size_t ahead = fileio::readAheadLength();
@@ -219,8 +220,7 @@ void keep(const std::string& name, int kind, int number) {
         if (entry) drop(*entry);
         return;
     }
-    bool named = false;
-    if (!entry) entry = placeFor(name, named);
+    if (!entry) entry = placeFor(name);
     if (!entry) return;
     if (!entry->memo.ask(number, stamp)) {
         // Kept invalid with its memo, so that the next call asks no fstatfs again.
@@ -264,10 +264,16 @@ std::uint64_t keyHash(std::string_view name, std::string_view second) {
 }
 
 template <typename Place>
+bool sameNames(const Remembered<Place>& remembered, bool utf8, std::string_view name,
+               std::string_view second) {
+    return remembered.utf8 == utf8 && remembered.name == name && remembered.second == second;
+}
+
+template <typename Place>
 bool sameKey(const Remembered<Place>& remembered, const fileio::Stamp& stamp, bool utf8,
              std::string_view name, std::string_view second) {
-    return remembered.valid && remembered.stamp == stamp && remembered.utf8 == utf8 &&
-           remembered.name == name && remembered.second == second;
+    return remembered.valid && remembered.stamp == stamp &&
+           sameNames(remembered, utf8, name, second);
 }
 
 template <typename Table, typename Place>
@@ -299,8 +305,7 @@ bool known(Table& table, const fileio::Stamp& stamp, std::string_view name, std:
             oldest = &remembered;
             continue;
         }
-        if (remembered.hash == hash && remembered.utf8 == utf8 && remembered.name == name &&
-            remembered.second == second) {
+        if (remembered.hash == hash && sameNames(remembered, utf8, name, second)) {
             if (remembered.stamp == stamp) return take(table, remembered, place);
             if (remembered.stamp.device == stamp.device && remembered.stamp.inode == stamp.inode)
                 earlier = &remembered;

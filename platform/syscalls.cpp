@@ -132,8 +132,6 @@ SystemCalls callsInUse = realCalls;
 
 namespace {
 
-const SystemCalls& real = realCalls;
-
 // The failure that failCall plans, and the calls counted under it.
 constexpr std::size_t kindCount = std::size(allCalls);
 struct FailurePlan {
@@ -158,57 +156,65 @@ bool failsNow(Call call) {
 
 const SystemCalls failing{
     [](const char* path, int flags, mode_t mode) {
-        return failsNow(Call::open) ? -1 : real.open(path, flags, mode);
+        return failsNow(Call::open) ? -1 : realCalls.open(path, flags, mode);
     },
     [](int fd) {
-        if (!failsNow(Call::close)) return real.close(fd);
+        if (!failsNow(Call::close)) return realCalls.close(fd);
         const int error = errno;
-        real.close(fd);
+        realCalls.close(fd);
         errno = error;
         return -1;
     },
     [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
-        return failsNow(Call::pread) ? -1 : real.pread(fd, buffer, count, offset);
+        return failsNow(Call::pread) ? -1 : realCalls.pread(fd, buffer, count, offset);
     },
     [](int fd, const void* buffer, size_t count, off_t offset) -> ssize_t {
-        return failsNow(Call::pwrite) ? -1 : real.pwrite(fd, buffer, count, offset);
+        return failsNow(Call::pwrite) ? -1 : realCalls.pwrite(fd, buffer, count, offset);
     },
-    [](int fd, struct stat* status) { return failsNow(Call::fstat) ? -1 : real.fstat(fd, status); },
+    [](int fd, struct stat* status) {
+        return failsNow(Call::fstat) ? -1 : realCalls.fstat(fd, status);
+    },
     [](const char* path, struct stat* status) {
-        return failsNow(Call::stat) ? -1 : real.stat(path, status);
+        return failsNow(Call::stat) ? -1 : realCalls.stat(path, status);
     },
     [](const char* path, int mode) {
-        return failsNow(Call::access) ? -1 : real.access(path, mode);
+        return failsNow(Call::access) ? -1 : realCalls.access(path, mode);
     },
     [](int fd, off_t length) {
-        return failsNow(Call::ftruncate) ? -1 : real.ftruncate(fd, length);
+        return failsNow(Call::ftruncate) ? -1 : realCalls.ftruncate(fd, length);
     },
-    [](int fd) { return failsNow(Call::fsync) ? -1 : real.fsync(fd); },
-    [](int fd, int operation) { return failsNow(Call::flock) ? -1 : real.flock(fd, operation); },
-    [](const char* path) { return failsNow(Call::unlink) ? -1 : real.unlink(path); },
+    [](int fd) { return failsNow(Call::fsync) ? -1 : realCalls.fsync(fd); },
+    [](int fd, int operation) {
+        return failsNow(Call::flock) ? -1 : realCalls.flock(fd, operation);
+    },
+    [](const char* path) { return failsNow(Call::unlink) ? -1 : realCalls.unlink(path); },
     [](const struct timespec* duration, struct timespec* remaining) {
-        return failsNow(Call::nanosleep) ? -1 : real.nanosleep(duration, remaining);
+        return failsNow(Call::nanosleep) ? -1 : realCalls.nanosleep(duration, remaining);
     },
-    [](long nanoseconds) { return failsNow(Call::armAlarm) ? -1 : real.armAlarm(nanoseconds); },
-    [] { real.disarmAlarm(); },
+    [](long nanoseconds) {
+        return failsNow(Call::armAlarm) ? -1 : realCalls.armAlarm(nanoseconds);
+    },
+    [] { realCalls.disarmAlarm(); },
     [](int fd, unsigned mask, struct statx* status) {
-        return failsNow(Call::fstatx) ? -1 : real.fstatx(fd, mask, status);
+        return failsNow(Call::fstatx) ? -1 : realCalls.fstatx(fd, mask, status);
     },
     [](const char* from, const char* to) {
-        return failsNow(Call::rename) ? -1 : real.rename(from, to);
+        return failsNow(Call::rename) ? -1 : realCalls.rename(from, to);
     },
     [](const char* from, const char* to) {
-        return failsNow(Call::link) ? -1 : real.link(from, to);
+        return failsNow(Call::link) ? -1 : realCalls.link(from, to);
     },
     [](int fd, struct statfs* status) {
-        return failsNow(Call::fstatfs) ? -1 : real.fstatfs(fd, status);
+        return failsNow(Call::fstatfs) ? -1 : realCalls.fstatfs(fd, status);
     },
-    [](struct timespec* now) { return failsNow(Call::coarseClock) ? -1 : real.coarseClock(now); },
+    [](struct timespec* now) {
+        return failsNow(Call::coarseClock) ? -1 : realCalls.coarseClock(now);
+    },
     // Never used under this table: its open is not the real one (see syscalls.h).
     openWithoutLinks,
-    [](int fd) { return failsNow(Call::fdatasync) ? -1 : real.fdatasync(fd); },
+    [](int fd) { return failsNow(Call::fdatasync) ? -1 : realCalls.fdatasync(fd); },
     [](char* buffer, size_t size) -> char* {
-        return failsNow(Call::getcwd) ? nullptr : real.getcwd(buffer, size);
+        return failsNow(Call::getcwd) ? nullptr : realCalls.getcwd(buffer, size);
     },
 };
 
