@@ -284,16 +284,18 @@ Body changedFileBody(const std::string& contender, const fs::path& pristine, con
             timedRounds(
                 state, touch, [&](long) { return sixCalls(file, journal, true); },
                 "cannot read the file");
-        else if (contender == "calls+search")
+        else if (contender == "calls+search" || contender == "stat+calls+search")
             timedRounds(
                 state, touch,
-                [&](long) {
+                [&, stats = contender.starts_with("stat+")](long) {
+                    struct stat facts {};
                     ssize_t got = 0;
-                    return sixCalls(file, journal, false, &got) &&
+                    return (!stats || stat(file.c_str(), &facts) == 0) &&
+                           sixCalls(file, journal, false, &got) &&
                            leanRead(std::string_view(callBuffer(), std::size_t(got)), layout,
                                     value);
                 },
-                "cannot read the file");
+                "read the wrong entry string");
         else
             timedRounds(
                 state, touch, [&](long) { return rawOnce(file); }, "cannot read the file");

@@ -365,7 +365,7 @@ void registerGoalJobs(const std::vector<Fixture>& fixtures, const fs::path& dir)
         // the next read stats it first and then makes the six calls. Each round waits for
         // the tick, so their number is fixed.
         std::vector<Contender> settled;
-        for (const char* name : {"Korvane", "stat+calls"}) {
+        for (const char* name : {"Korvane", "stat+calls", "stat+calls+search"}) {
             const fs::path work =
                 dir / ("settled-" + std::string(name) + "-" + fixture->label + ".ini");
             settled.push_back({name,
@@ -549,7 +549,8 @@ void printTables(const Summary& summary, std::ostream& out) {
                         {own, "raw"},
                         {"calls", "raw"}});
     out << "\n### Reads of a file changed a clock tick before each read\n\n";
-    summary.printTable(out, {"ReadSettled"}, {own, "stat+calls"}, {{own, "stat+calls"}});
+    summary.printTable(out, {"ReadSettled"}, {own, "stat+calls", "stat+calls+search"},
+                       {{own, "stat+calls"}, {own, "stat+calls+search"}});
 
     out << "\n### Many reads of one held or loaded file (time per read)\n\n";
     std::vector<std::string> held = all;

@@ -32,27 +32,29 @@ thread_local Cache cache;
 // A place remembered in the bytes of a stamp: of a section by its name, or of an entry by
 // the names of its section and its own (second).
 template <typename Place> struct Remembered {
-    bool valid = false;
-    std::uint64_t hash = 0; // of the names, told apart first
     fileio::Stamp stamp;
     bool utf8 = false; // the code page the names were folded under
     std::string name;
     std::string second;
     Place place;
-    std::uint64_t used = 0;
 };
 template <typename Place, std::size_t count> struct Places {
     using Kept = Remembered<Place>;
     std::array<Kept, count> places;
+    // For each place, the hash of its names and when it was last taken (0 while it holds
+    // nothing): apart from the places, so that a lookup that finds nothing reads these few
+    // cache lines alone, not every place.
+    std::array<std::uint64_t, count> hashes{};
+    std::array<std::uint64_t, count> used{};
     std::uint64_t clock = 0;
     std::uint64_t known = 0;
     // Left by a known() that found nothing, for the remember() after it: the key's hash,
     // the code page it was looked for under and the place to take (a free one, else the one
-    // looked at longest ago).
+    // looked at longest ago), count while none.
     std::uint64_t missedHash = 0;
     bool missedUtf8 = false;
-    Kept* free = nullptr;
-    Kept* last = nullptr; // the one taken or remembered last, asked first
+    std::size_t free = count;
+    std::size_t last = count; // the one taken or remembered last, asked first
 };
 thread_local Places<SectionPlace, sectionsKept> sections;
 thread_local Places<EntryPlace, entriesKept> entries;
@@ -269,20 +271,12 @@ bool sameNames(const Remembered<Place>& remembered, bool utf8, std::string_view 
     return remembered.utf8 == utf8 && remembered.name == name && remembered.second == second;
 }
 
-template <typename Place>
-bool sameKey(const Remembered<Place>& remembered, const fileio::Stamp& stamp, bool utf8,
-             std::string_view name, std::string_view second) {
-    return remembered.valid && remembered.stamp == stamp &&
-           sameNames(remembered, utf8, name, second);
-}
-
-template <typename Table, typename Place>
-bool take(Table& table, typename Table::Kept& remembered, Place& place) {
-    remembered.used = ++table.clock;
+template <typename Table, typename Place> bool take(Table& table, std::size_t at, Place& place) {
+    table.used[at] = ++table.clock;
     ++table.known;
-    place = remembered.place;
-    table.free = nullptr;
-    table.last = &remembered;
+    place = table.places[at].place;
+    table.free = table.places.size();
+    table.last = at;
     return true;
 }
 
@@ -290,31 +284,32 @@ template <typename Table, typename Place>
 bool known(Table& table, const fileio::Stamp& stamp, std::string_view name, std::string_view second,
            Place& place) {
     const bool utf8 = foldsUtf8();
+    const std::size_t count = table.places.size();
     // The one taken last is compared whole at once; the others are told apart by the hash
     // first.
-    if (table.last && sameKey(*table.last, stamp, utf8, name, second))
-        return take(table, *table.last, place);
+    if (table.last < count) {
+        const auto& last = table.places[table.last];
+        if (last.stamp == stamp && sameNames(last, utf8, name, second))
+            return take(table, table.last, place);
+    }
     const std::uint64_t hash = keyHash(name, second);
-    auto* oldest = &table.places.front();
+    std::size_t oldest = 0; // a free one (used 0) before any other
     // The same names in an earlier version of the same file (its device and inode): no read
     // can take that place again, so that the new one takes it, and a file that changes
     // again and again keeps one place, not all of them.
-    typename Table::Kept* earlier = nullptr;
-    for (auto& remembered : table.places) {
-        if (!remembered.valid) {
-            oldest = &remembered;
-            continue;
-        }
-        if (remembered.hash == hash && sameNames(remembered, utf8, name, second)) {
-            if (remembered.stamp == stamp) return take(table, remembered, place);
-            if (remembered.stamp.device == stamp.device && remembered.stamp.inode == stamp.inode)
-                earlier = &remembered;
-        }
-        if (oldest->valid && remembered.used < oldest->used) oldest = &remembered;
+    std::size_t earlier = count;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (table.used[at] < table.used[oldest]) oldest = at;
+        if (table.used[at] == 0 || table.hashes[at] != hash) continue;
+        const auto& remembered = table.places[at];
+        if (!sameNames(remembered, utf8, name, second)) continue;
+        if (remembered.stamp == stamp) return take(table, at, place);
+        if (remembered.stamp.device == stamp.device && remembered.stamp.inode == stamp.inode)
+            earlier = at;
     }
     table.missedHash = hash;
     table.missedUtf8 = utf8;
-    table.free = earlier ? earlier : oldest;
+    table.free = earlier < count ? earlier : oldest;
     return false;
 }
 
@@ -322,18 +317,19 @@ template <typename Table, typename Place>
 void remember(Table& table, const fileio::Stamp& stamp, std::string_view name,
               std::string_view second, const Place& place) {
     const std::uint64_t hash = keyHash(name, second);
-    auto* chosen = table.free;
-    if (!chosen || table.missedHash != hash) return; // not right after a miss for it
-    table.free = nullptr;
-    chosen->valid = true;
-    chosen->hash = hash;
-    chosen->stamp = stamp;
-    chosen->utf8 = table.missedUtf8;
-    chosen->name.assign(name);
-    chosen->second.assign(second);
-    chosen->place = place;
-    chosen->used = ++table.clock;
-    table.last = chosen;
+    const std::size_t at = table.free;
+    if (at >= table.places.size() || table.missedHash != hash)
+        return; // not right after a miss for it
+    table.free = table.places.size();
+    auto& chosen = table.places[at];
+    chosen.stamp = stamp;
+    chosen.utf8 = table.missedUtf8;
+    chosen.name.assign(name);
+    chosen.second.assign(second);
+    chosen.place = place;
+    table.hashes[at] = hash;
+    table.used[at] = ++table.clock;
+    table.last = at;
 }
 
 } // namespace
