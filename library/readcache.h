@@ -37,8 +37,8 @@ bool answer(const std::string& name, int kind, int number, fileio::Stamp& stamp)
 // its beside and besideBytes, the most bytes those the cache keeps of a file. kept is then
 // false, and trusted tells whether the stamp can be trusted (a stamp as keep() asks for, on
 // a local file system): the place keeps the file for later calls then, and only then. The
-// bytes stay as they are until this thread's next call into the cache. False when the read
-// must go through a session: kept then tells whether bytes were kept (whose search failed).
+// bytes stay as they are until this thread's next call into the cache. False, with kept
+// false, when the read must go through a session.
 bool bytesInPlace(const std::string& name, int kind,
                   const std::string& (*besideOf)(const std::string&), fileio::FilePos besideBytes,
                   std::string_view& bytes, fileio::Stamp& stamp, bool& trusted, bool& kept);
